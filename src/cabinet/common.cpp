@@ -1,0 +1,94 @@
+// The common header, type detection, message text reading and translation.
+#include "cabinet/common.h"
+
+#include <cstring>
+
+#include "cabinet/record_cursor.h"
+
+namespace fileclerk {
+
+// 0x5F (underscore) stands where code page 437 has no matching character.
+// Note the crossed pair: 0xB6 becomes 0xE3 and 0xE3 becomes 0xB6.
+const std::array<std::uint8_t, 128> ANSI_TO_OEM = {
+    // 0x80
+    0x5F, 0x5F, 0x5F, 0x9F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F,
+    // 0x90
+    0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F,
+    // 0xA0
+    0x5F, 0xAD, 0x9B, 0x9C, 0x5F, 0x9D, 0x5F, 0x15, 0x5F, 0x5F, 0x5F, 0xAE, 0xAA, 0x5F, 0x5F, 0x5F,
+    // 0xB0
+    0xF8, 0xF1, 0xFD, 0x5F, 0x5F, 0xE6, 0xE3, 0x5F, 0x5F, 0x5F, 0x5F, 0xAF, 0xAC, 0xAB, 0x5F, 0xA8,
+    // 0xC0
+    0x5F, 0x5F, 0x5F, 0x5F, 0x8E, 0x8F, 0x92, 0x80, 0x5F, 0x90, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F,
+    // 0xD0
+    0x5F, 0xA5, 0x5F, 0x5F, 0x5F, 0x5F, 0x99, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x9A, 0x5F, 0x5F, 0xE1,
+    // 0xE0
+    0x85, 0xA0, 0x83, 0xB6, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,
+    // 0xF0
+    0xEB, 0xA4, 0x95, 0xA2, 0x93, 0x5F, 0x94, 0xF6, 0xED, 0x97, 0xA3, 0x96, 0x81, 0x5F, 0x5F, 0x98,
+};
+
+void translateToOem(char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) text[i] = static_cast<char>(ANSI_TO_OEM[b - 0x80u]);
+  }
+}
+
+std::uint8_t detectFileType(const std::string& path) {
+  InputStream in;
+  if (!in.open(path)) return FILE_CANNOT_OPEN;
+  std::array<char, 10> head{};
+  std::size_t got = in.read(head.data(), head.size());
+  in.close();
+  if (got < head.size()) return FILE_NOT_CABINET;
+  // The comparison is exact: a file that begins with lower-case "vis" is none.
+  if (std::memcmp(head.data(), "VIS", 3) != 0) return FILE_NOT_CABINET;
+  if (std::memcmp(head.data() + 3, "000", 3) != 0) return FILE_NOT_CABINET;
+  return static_cast<std::uint8_t>(head[9]);
+}
+
+bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate) {
+  RecordCursor cur(in, translate);
+  cur.bytes(header.magic.data(), 3)
+      .bytes(header.version.data(), 3)
+      .u8(header.extraByte)
+      .le16(header.extraWord)
+      .u8(header.fileType)
+      .stamp(header.creationDate)
+      .stamp(header.receiptDate)
+      .le32(header.presentationSize)
+      .pstring(header.subject)
+      .pstring(header.creatorName)
+      .pstring(header.creatorAddress)
+      .pstring(header.serviceName);
+  return cur.ok();
+}
+
+void cutAtNul(WorkBuffer& buffer) {
+  std::size_t nul = buffer.find('\0');
+  if (nul != WorkBuffer::npos) buffer.resize(nul);
+}
+
+std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate) {
+  buffer.resize(length);
+  std::size_t got = in.read(buffer.data(), length);
+  buffer.resize(got);
+  cutAtNul(buffer);
+  if (translate) translateToOem(buffer);
+  if (in.error()) return 0;
+  return got;
+}
+
+FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
+                           bool translate) {
+  if (length >= WORK_BUFFER_SIZE) {
+    buffer.clear();
+    return STATUS_BODY_ERROR;
+  }
+  if (readBody(buffer, static_cast<std::uint16_t>(length), in, translate) == 0)
+    return STATUS_BODY_ERROR;
+  return STATUS_OK;
+}
+
+}  // namespace fileclerk

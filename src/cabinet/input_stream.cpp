@@ -1,0 +1,115 @@
+// Buffered forward reading of input files and of bytes in memory.
+#include "cabinet/input_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace fileclerk {
+
+namespace {
+// Small enough that skipping a long message text (the thread map skips every
+// text) passes over it without reading it.
+constexpr std::size_t kBufferSize = 16 * 1024;
+}  // namespace
+
+InputStream::~InputStream() { close(); }
+
+bool InputStream::open(const std::string& path) {
+  close();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  fd_ = fd;
+  buffer_.resize(kBufferSize);
+  return true;
+}
+
+void InputStream::openMemory(std::string_view bytes) {
+  close();
+  memory_ = true;
+  memoryBytes_ = bytes;
+}
+
+void InputStream::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_ = false;
+  memoryBytes_ = {};
+  pos_ = 0;
+  bufferStart_ = 0;
+  bufferLength_ = 0;
+  error_ = false;
+}
+
+bool InputStream::refill() {
+  bufferStart_ = pos_;
+  bufferLength_ = 0;
+  if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(pos_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error_ = true;
+      return false;
+    }
+    bufferLength_ = static_cast<std::size_t>(got);
+    return got > 0;
+  }
+}
+
+std::size_t InputStream::read(void* dst, std::size_t n) {
+  char* out = static_cast<char*>(dst);
+  if (memory_) {
+    if (pos_ >= memoryBytes_.size()) return 0;
+    std::size_t avail = memoryBytes_.size() - static_cast<std::size_t>(pos_);
+    std::size_t take = std::min(n, avail);
+    std::memcpy(out, memoryBytes_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  if (fd_ < 0) return 0;
+  std::size_t done = 0;
+  while (done < n) {
+    if (pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferLength_) {
+      std::size_t offset = static_cast<std::size_t>(pos_ - bufferStart_);
+      std::size_t take = std::min(n - done, bufferLength_ - offset);
+      std::memcpy(out + done, buffer_.data() + offset, take);
+      done += take;
+      pos_ += take;
+      continue;
+    }
+    std::size_t want = n - done;
+    if (want >= buffer_.size()) {
+      // A long read (a message text) goes straight to its destination.
+      if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+      ssize_t got = ::pread(fd_, out + done, want, static_cast<off_t>(pos_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error_ = true;
+        break;
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+      pos_ += static_cast<std::uint64_t>(got);
+      continue;
+    }
+    if (!refill()) break;
+  }
+  return done;
+}
+
+bool InputStream::skip(std::uint64_t n) {
+  if (!isOpen()) return false;
+  if (n > std::numeric_limits<std::uint64_t>::max() - pos_) return false;
+  pos_ += n;
+  return true;
+}
+
+}  // namespace fileclerk

@@ -1,0 +1,55 @@
+// A forward-reading input stream over a file opened read-only, or over bytes
+// in memory. The readers of every record read through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fileclerk {
+
+/// Reads a filing-cabinet file from its start to its end. Reads deliver what
+/// the file still holds; a move forward past the end succeeds (as a seek on a
+/// file does), so the next read then finds nothing. The stream is only ever
+/// opened for reading: nothing is written to an input file.
+class InputStream {
+ public:
+  InputStream() = default;
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+  ~InputStream();
+
+  /// Opens the file at path for reading. False when it cannot be opened.
+  bool open(const std::string& path);
+  /// Reads from bytes, which must outlive the stream.
+  void openMemory(std::string_view bytes);
+  void close();
+  bool isOpen() const { return fd_ >= 0 || memory_; }
+
+  /// Reads up to n bytes into dst and returns how many arrived: fewer than n
+  /// at the end of the file or on a read error.
+  std::size_t read(void* dst, std::size_t n);
+  /// Moves forward by n bytes from the current position. Fails only when the
+  /// position would overflow.
+  bool skip(std::uint64_t n);
+  /// The current position, counted from the start of the file.
+  std::uint64_t position() const { return pos_; }
+  /// True once a read has failed with an error (not merely at the end).
+  bool error() const { return error_; }
+
+ private:
+  bool refill();
+
+  int fd_ = -1;
+  bool memory_ = false;
+  std::string_view memoryBytes_;
+  std::uint64_t pos_ = 0;       // logical position of the next byte
+  std::vector<char> buffer_;    // bytes [bufferStart_, bufferStart_ + bufferLength_)
+  std::uint64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+  bool error_ = false;
+};
+
+}  // namespace fileclerk

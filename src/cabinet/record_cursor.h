@@ -1,0 +1,84 @@
+// A cursor that reads the fields of one record in order and remembers the
+// first field that did not arrive whole. Every record reader reads straight
+// down its layout through it and checks ok() once at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cabinet/input_stream.h"
+#include "cabinet/types.h"
+
+namespace fileclerk {
+
+/// All multi-byte numbers of a filing-cabinet file are little-endian. They are
+/// assembled from unsigned bytes so that no shift happens on a promoted int.
+inline std::uint16_t decodeLe16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t decodeLe32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+/// Reads one length byte and that many bytes into slot. The slot is emptied
+/// first; the text ends at its first NUL but every stored byte is consumed.
+/// With translate the text is translated to code page 437. False when the
+/// length byte or the text is cut short.
+bool readPString(PString& slot, InputStream& in, bool translate);
+
+class RecordCursor {
+ public:
+  RecordCursor(InputStream& in, bool translate) : in_(in), translate_(translate) {}
+
+  /// Each reader stores its value only when it arrived whole; after the first
+  /// failure nothing more is read and the fields stay as they were.
+  RecordCursor& u8(std::uint8_t& value);
+  RecordCursor& le16(std::uint16_t& value);
+  RecordCursor& le32(std::uint32_t& value);
+  RecordCursor& bytes(void* dst, std::size_t n);
+  RecordCursor& stamp(DateStamp& value);
+  RecordCursor& pstring(PString& slot);
+  /// Moves forward by n bytes (a seek; it succeeds past the end of the file).
+  RecordCursor& skip(std::uint64_t n);
+
+  /// Marks the record as failed (a value the record cannot hold).
+  void fail() { ok_ = false; }
+  bool ok() const { return ok_; }
+  InputStream& stream() { return in_; }
+  std::uint64_t position() const { return in_.position(); }
+
+ private:
+  InputStream& in_;
+  bool translate_;
+  bool ok_ = true;
+};
+
+/// The framing of records that open with a 16-bit length of the bytes that
+/// follow it: their optional groups are read only while fewer bytes than the
+/// length have been consumed, and the rest of the record is skipped after.
+class RecordFrame {
+ public:
+  /// Call right after the length word has been read.
+  RecordFrame(const RecordCursor& cursor, std::uint16_t length)
+      : start_(cursor.position()), length_(length) {}
+
+  /// Bytes consumed since the length word.
+  std::int64_t consumed(const RecordCursor& cursor) const {
+    return static_cast<std::int64_t>(cursor.position() - start_);
+  }
+  /// Whether an optional group that starts here is present.
+  bool more(const RecordCursor& cursor) const { return consumed(cursor) < length_; }
+  /// Moves forward over what remains of the record. A record whose known
+  /// fields ran past its length stays where the last field ended.
+  void finish(RecordCursor& cursor) const {
+    std::int64_t rest = static_cast<std::int64_t>(length_) - consumed(cursor);
+    if (rest > 0) cursor.skip(static_cast<std::uint64_t>(rest));
+  }
+
+ private:
+  std::uint64_t start_;
+  std::uint16_t length_;
+};
+
+}  // namespace fileclerk

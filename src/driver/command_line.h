@@ -1,0 +1,52 @@
+// The command line: switches in the classic "/X" form (matched without regard
+// to case), their long "--x" forms, and the file arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cabinet/types.h"
+
+namespace fileclerk {
+
+inline constexpr int MARGIN_MIN = 0;
+inline constexpr int MARGIN_MAX = 20;
+inline constexpr int MARGIN_DEFAULT = 0;
+inline constexpr int LINE_LENGTH_MIN = 65;
+inline constexpr int LINE_LENGTH_MAX = 255;
+inline constexpr int LINE_LENGTH_DEFAULT = 80;
+
+/// What the command line asks for.
+enum class CommandAction {
+  Run,        ///< handle the files
+  Usage,      ///< empty command line: usage text, exit 99
+  Help,       ///< -h, --help: usage text, exit 0
+  Version,    ///< -V, --version
+  BadOption,  ///< an unknown "-" option: exit 2
+};
+
+struct CommandLine {
+  CommandAction action = CommandAction::Run;
+  OptionFlags options = OPT_DEFAULTS;
+  int margin = MARGIN_DEFAULT;
+  int lineLength = LINE_LENGTH_DEFAULT;
+  std::optional<std::string> outputName;  ///< /O:, --output=, -o; case kept
+  std::vector<std::string> files;         ///< file arguments in order, case kept
+  std::string badOption;                  ///< the unknown option as typed
+};
+
+/// Reads the arguments (without the program name) from left to right. The
+/// first of a help or version request or an unknown option decides at once.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+/// Reads a decimal number as the switches do: leading blanks and tabs, an
+/// optional sign, digits up to the first non-digit (none give 0), then clamps
+/// to [low, high] on the value read.
+int parseClampedNumber(std::string_view text, int low, int high);
+
+/// The usage text, with its line ends.
+std::string usageText();
+
+}  // namespace fileclerk

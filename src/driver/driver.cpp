@@ -1,0 +1,213 @@
+// The file processing driver and the program entry.
+#include "driver/driver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "cabinet/common.h"
+#include "driver/command_line.h"
+#include "driver/file_search.h"
+#include "report/output.h"
+#include "views/article_view.h"
+#include "views/email_view.h"
+#include "views/forum_message_view.h"
+#include "views/story_view.h"
+#include "views/thread_view.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr const char* kDbHeaderLine =
+    "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
+    "\"To\",\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\","
+    "\"Message Body\"\n";
+
+int clampInt(int value, int low, int high) {
+  if (value <= low) return low;
+  if (value >= high) return high;
+  return value;
+}
+
+// The output file may never be one of the files that are read: opening it
+// for writing would destroy them.
+bool outputIsInput(const std::string& outputName,
+                   const std::vector<std::vector<std::string>>& matches) {
+  struct stat out {};
+  if (::stat(outputName.c_str(), &out) != 0) return false;
+  for (const auto& paths : matches) {
+    for (const std::string& path : paths) {
+      struct stat in {};
+      if (::stat(path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return true;
+    }
+  }
+  return false;
+}
+
+int openOutput(const std::string& name, bool append) {
+  if (name.empty()) return -1;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+const char* fileStatusMessage(int status) {
+  switch (status) {
+    case STATUS_OK: return "OK.";
+    case STATUS_NOT_FOUND: return "Error: File not found";
+    case STATUS_INVALID_FORMAT: return "Error: Invalid file format";
+    case STATUS_OPEN_ERROR: return "Error opening file";
+    case STATUS_HEADER_ERROR: return "Error reading message header";
+    case STATUS_BODY_ERROR: return "Error reading message body";
+    default: return "Unknown error code !!!";
+  }
+}
+
+void reportFileStatus(int status, const std::string& path) {
+  if (status == STATUS_OK) return;
+  // What the report wrote so far goes out first, so that a terminal shows the
+  // status line after the report of the files before it.
+  g_out.flush();
+  std::string_view name = fileNamePart(path);
+  g_err.raw(g_margin);
+  g_err.raw(name);
+  if (name.size() < 12) g_err.blanks(12 - name.size());
+  g_err.raw(" - ");
+  g_err.raw(fileStatusMessage(status));
+  g_err.raw('\n');
+  g_err.flush();
+}
+
+const char* runResultMessage(RunResult result) {
+  switch (result) {
+    case RUN_OUTPUT_ERROR: return "\nError: Specified output file cannot be created.\n";
+    case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
+    case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
+    case RUN_NO_FILENAME: return "\nError: No filename given.\n";
+    case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
+    default: return nullptr;
+  }
+}
+
+int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
+  std::uint8_t type = detectFileType(path);
+  switch (type) {
+    case FILE_EMAIL:
+      return viewEmailFile(path, buffers.workBuffer1, buffers.workBuffer2, buffers.workBuffer3,
+                           options);
+    case FILE_FORUM_MESSAGE: return viewForumMessageFile(path, buffers.workBuffer1, options);
+    case FILE_FORUM_THREAD:
+      return viewThreadFile(path, buffers.workBuffer1, buffers.workBuffer2, options);
+    case FILE_DISPLAY_ARTICLE: return viewArticleFile(path, buffers.workBuffer1, options);
+    case FILE_NEWS_STORY: return viewStoryFile(path, buffers.workBuffer1, options);
+    case FILE_CANNOT_OPEN: return STATUS_NOT_FOUND;
+    default: return STATUS_INVALID_FORMAT;
+  }
+}
+
+RunResult processFiles(OptionFlags options, int margin, int lineLength,
+                       const std::optional<std::string>& outputName,
+                       const std::vector<std::string>& files, WorkBuffers& buffers) {
+  // Without wrapping every run uses margin 0 and line length 80; an export
+  // has no margin.
+  if (!(options & OPT_WRAP)) {
+    margin = 0;
+    lineLength = 80;
+  }
+  if (options & OPT_DB) margin = 0;
+  margin = clampInt(margin, 0, 20);
+  lineLength = clampInt(lineLength, 65, 255);
+  configureOutput(options, margin, lineLength);
+
+  if (files.empty()) return RUN_NO_FILENAME;
+
+  // The matches are found before the output file is opened, so that an output
+  // file that is one of them is refused before it is truncated.
+  std::vector<std::vector<std::string>> matches;
+  matches.reserve(files.size());
+  for (const std::string& pattern : files) matches.push_back(findMatchingFiles(pattern));
+
+  int outFd = -1;
+  if (outputName) {
+    if (outputIsInput(*outputName, matches)) return RUN_OUTPUT_IS_INPUT;
+    outFd = openOutput(*outputName, (options & OPT_APPEND) != 0);
+    if (outFd < 0) return RUN_OUTPUT_ERROR;
+    g_out.toFd(outFd);
+  }
+
+  if (options & OPT_MAXHEADER) options |= OPT_HEADER;
+  if (options & OPT_DB) g_out.raw(kDbHeaderLine);
+
+  for (std::size_t i = 0; i < files.size() && !g_out.brokenPipe(); ++i) {
+    if (matches[i].empty()) {
+      reportFileStatus(STATUS_NOT_FOUND, files[i]);
+      continue;
+    }
+    for (const std::string& path : matches[i]) {
+      reportFileStatus(processFile(path, buffers, options), path);
+      if (g_out.brokenPipe()) break;
+    }
+  }
+
+  bool writeOk = g_out.flush();
+  bool quiet = g_out.brokenPipe();
+  if (outFd >= 0) {
+    // Only a regular file is deleted when it stayed empty: a device or a pipe
+    // has no length, and removing it by name would remove the node.
+    struct stat st {};
+    bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    if (::close(outFd) != 0) writeOk = false;
+    g_out.toMemory(nullptr);
+    if (emptyRegular && writeOk) ::unlink(outputName->c_str());
+  }
+  if (!writeOk && !quiet) return RUN_WRITE_ERROR;
+  return RUN_OK;
+}
+
+int runProgram(const std::vector<std::string>& args) {
+  g_out.toFd(STDOUT_FILENO);
+  g_err.toFd(STDERR_FILENO);
+  CommandLine cl = parseCommandLine(args);
+  switch (cl.action) {
+    case CommandAction::Usage:
+    case CommandAction::Help:
+      g_out.raw(usageText());
+      g_out.flush();
+      return cl.action == CommandAction::Usage ? RUN_USAGE : RUN_OK;
+    case CommandAction::Version:
+      g_out.raw("fileclerk " FILECLERK_VERSION "\n");
+      g_out.flush();
+      return RUN_OK;
+    case CommandAction::BadOption:
+      g_err.raw("\nError: Unknown option '");
+      g_err.raw(cl.badOption);
+      g_err.raw("'. Use --help for the usage.\n");
+      g_err.flush();
+      return RUN_BAD_OPTION;
+    case CommandAction::Run: break;
+  }
+
+  WorkBuffers buffers;
+  RunResult result = allocWorkBuffers(buffers);
+  if (result == RUN_OK)
+    result = processFiles(cl.options, cl.margin, cl.lineLength, cl.outputName, cl.files, buffers);
+  if (const char* message = runResultMessage(result)) {
+    g_err.raw(message);
+    g_err.flush();
+  }
+  freeWorkBuffers(buffers);
+  g_out.flush();
+  return result == RUN_OUTPUT_IS_INPUT ? RUN_OUTPUT_ERROR : result;
+}
+
+}  // namespace fileclerk

@@ -1,0 +1,112 @@
+// The output of a run: one sink that every report line, message text and
+// export record goes through, and the layout settings that every printer
+// reads. The sink knows the character set of the run and keeps three kinds of
+// output apart: cabinet text (converted in the UTF-8 mode), drawing
+// characters (rules and tree lines, in one of three forms) and platform
+// strings and literals (paths and labels, written as they are).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cabinet/types.h"
+
+namespace fileclerk {
+
+/// How the bytes of cabinet text are written.
+enum class TextEncoding {
+  Utf8,   ///< bytes from 0x80 up as the UTF-8 form of their Windows-1252 character
+  Cp437,  ///< as read; the readers have translated them to code page 437
+  Ansi,   ///< as read, untranslated
+};
+
+/// How rules and tree lines are drawn.
+enum class GlyphStyle {
+  Unicode,  ///< box-drawing characters, in UTF-8
+  Cp437,    ///< box-drawing bytes of code page 437
+  Ascii,    ///< "=", "-", "+", "|"
+};
+
+/// The drawing characters, named by their code page 437 bytes.
+enum class Glyph : std::uint8_t {
+  DoubleRule = 205,  ///< U+2550, "="
+  SingleRule = 196,  ///< U+2500, "-"
+  Branch = 195,      ///< U+251C, "+"
+  Corner = 192,      ///< U+2514, "+"
+  Vertical = 179,    ///< U+2502, "|"
+};
+
+/// /UTF8 gives UTF-8; otherwise /ANSI gives ANSI; otherwise /CP437 gives code
+/// page 437; otherwise UTF-8.
+TextEncoding textEncodingFor(OptionFlags options);
+/// ASCII whenever /ANSI is given; else the box characters of the text's set.
+GlyphStyle glyphStyleFor(OptionFlags options);
+/// Whether the readers translate strings and texts to code page 437.
+bool readerTranslates(OptionFlags options);
+
+/// A buffered writer to a file descriptor or to a string in memory. Write
+/// errors are remembered, not reported: the driver asks failed() at the end.
+class OutputSink {
+ public:
+  OutputSink() = default;
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+  ~OutputSink();
+
+  /// Writes to fd, which the caller keeps open until after flush().
+  void toFd(int fd);
+  /// Appends to target (tests and fuzzers); target must outlive the sink's use.
+  void toMemory(std::string* target);
+  void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
+  TextEncoding encoding() const { return encoding_; }
+
+  /// A platform string or a literal: written as it is.
+  void raw(std::string_view bytes);
+  void raw(char c);
+  /// Cabinet text: converted according to the encoding.
+  void text(std::string_view bytes);
+  /// count drawing characters in the given style.
+  void glyphs(Glyph glyph, std::size_t count, GlyphStyle style);
+  /// count blanks.
+  void blanks(std::size_t count);
+  /// printf-style formatting of numbers and literals (never of cabinet text).
+  void format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+  /// Writes out what is buffered; false when any write of the sink failed.
+  bool flush();
+  bool failed() const { return failed_; }
+  /// The reader of the output went away (a closed pipe): stop quietly.
+  bool brokenPipe() const { return brokenPipe_; }
+  /// Bytes handed to the sink since it was attached.
+  std::uint64_t written() const { return written_; }
+
+ private:
+  void put(const char* data, std::size_t n);
+  void drain();
+
+  int fd_ = -1;
+  std::string* memory_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  TextEncoding encoding_ = TextEncoding::Utf8;
+  bool failed_ = false;
+  bool brokenPipe_ = false;
+  std::uint64_t written_ = 0;
+};
+
+/// The output stream of the run: standard output or the /O: file.
+extern OutputSink g_out;
+/// Standard error: the status lines and the messages of a failed run.
+extern OutputSink g_err;
+/// 0 to 20 blanks written at the start of every report line and status line.
+extern std::string g_margin;
+/// 65 to 255; the text behind the margin is held to g_lineLength - 1 columns.
+extern std::uint16_t g_lineLength;
+
+/// Sets the layout and the character set of g_out for a run.
+void configureOutput(OptionFlags options, int margin, int lineLength);
+
+}  // namespace fileclerk

@@ -1,0 +1,187 @@
+// The primitives of every filing-cabinet file: strings, the common header,
+// detection of a file's kind, message text reading and translation.
+#include "cabinet/common.h"
+
+#include <gtest/gtest.h>
+
+#include "cabinet/record_cursor.h"
+#include "support/test_support.h"
+#include "writer/cabinet_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using writer::ByteWriter;
+using writer::CommonHeaderSpec;
+
+std::string header10(std::string_view magic, std::string_view version, std::uint8_t type) {
+  ByteWriter w;
+  w.bytes(magic).bytes(version).u8(0).le16(0).u8(type);
+  return w.str();
+}
+
+TEST(DetectFileType, TypeByteAndRejections) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint8_t expected;
+  } cases[] = {
+      {"email", header10("VIS", "000", 1), 1},
+      {"thread", header10("VIS", "000", 3), 3},
+      {"type4", header10("VIS", "000", 4), 4},
+      {"type9", header10("VIS", "000", 9), 9},
+      {"type254", header10("VIS", "000", 254), 254},
+      {"type255", header10("VIS", "000", 255), 255},
+      {"lowercase", header10("vis", "000", 1), FILE_NOT_CABINET},
+      {"badversion", header10("VIS", "001", 1), FILE_NOT_CABINET},
+      {"nine bytes", header10("VIS", "000", 1).substr(0, 9), FILE_NOT_CABINET},
+      {"empty", "", FILE_NOT_CABINET},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detectFileType(dir.write(c.name, c.bytes)), c.expected) << c.name;
+  }
+  EXPECT_EQ(detectFileType(dir.file("missing")), FILE_CANNOT_OPEN);
+}
+
+TEST(ReadPString, LengthsZeroAnd255AndCutShort) {
+  ByteWriter w;
+  std::string full(255, 'x');
+  w.pstring("").pstring(full).pstringRaw(10, "abc");
+  InputStream in;
+  in.openMemory(w.str());
+  PString s;
+  ASSERT_TRUE(readPString(s, in, false));
+  EXPECT_EQ(s.size, 0);
+  EXPECT_EQ(in.position(), 1u);
+  ASSERT_TRUE(readPString(s, in, false));
+  EXPECT_EQ(s.view(), full);
+  EXPECT_EQ(s.data[255], '\0');
+  EXPECT_FALSE(readPString(s, in, false));
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(ReadPString, NulEndsTheTextButAllBytesAreConsumed) {
+  ByteWriter w;
+  w.pstringRaw(5, std::string("ab\0cd", 5)).u8(0x42);
+  InputStream in;
+  in.openMemory(w.str());
+  PString s;
+  ASSERT_TRUE(readPString(s, in, false));
+  EXPECT_EQ(s.view(), "ab");
+  EXPECT_EQ(in.position(), 6u);
+}
+
+TEST(Translation, AnsiToOem) {
+  std::string text = "\xE4\xF6\xFC";
+  translateToOem(text);
+  EXPECT_EQ(text, "\x84\x94\x81");
+  std::string crossed = "\xB6\xE3";
+  translateToOem(crossed);
+  EXPECT_EQ(crossed, "\xE3\xB6");
+  // No entry is 0: translation never shortens a text.
+  for (std::uint8_t b : ANSI_TO_OEM) EXPECT_NE(b, 0);
+
+  ByteWriter w;
+  w.pstring("\xE4\xF6\xFC").pstring("\xE4\xF6\xFC");
+  InputStream in;
+  in.openMemory(w.str());
+  PString s;
+  ASSERT_TRUE(readPString(s, in, true));
+  EXPECT_EQ(s.view(), "\x84\x94\x81");
+  ASSERT_TRUE(readPString(s, in, false));
+  EXPECT_EQ(s.view(), "\xE4\xF6\xFC");
+}
+
+TEST(ReadCommonHeader, AllFieldsAndEveryCut) {
+  CommonHeaderSpec spec;
+  spec.fileType = 6;
+  spec.extraByte = 7;
+  spec.extraWord = 0x1234;
+  spec.presentationSize = 0x80000010u;
+  spec.subject = "Hello";
+  spec.creatorName = "Ann";
+  spec.creatorAddress = "70000,1";
+  spec.serviceName = "Svc";
+  ByteWriter w;
+  writeCommonHeader(w, spec);
+
+  InputStream in;
+  in.openMemory(w.str());
+  CommonHeader h;
+  ASSERT_TRUE(readCommonHeader(h, in, false));
+  EXPECT_EQ(std::string(h.magic.data(), 3), "VIS");
+  EXPECT_EQ(std::string(h.version.data(), 3), "000");
+  EXPECT_EQ(h.extraByte, 7);
+  EXPECT_EQ(h.extraWord, 0x1234);
+  EXPECT_EQ(h.fileType, 6);
+  EXPECT_EQ(h.creationDate.year, 24);
+  EXPECT_EQ(h.creationDate.month, 3);
+  EXPECT_EQ(h.presentationLength(), 16u);
+  EXPECT_EQ(h.notReadBit(), 1);
+  EXPECT_EQ(h.subject.view(), "Hello");
+  EXPECT_EQ(h.serviceName.view(), "Svc");
+  EXPECT_EQ(in.position(), w.size());
+
+  // Every cut short of the whole header fails.
+  for (std::size_t n = 0; n < w.size(); ++n) {
+    InputStream cut;
+    cut.openMemory(std::string_view(w.str()).substr(0, n));
+    CommonHeader partial;
+    EXPECT_FALSE(readCommonHeader(partial, cut, false)) << n;
+  }
+}
+
+TEST(LoadMessageBody, Limits) {
+  std::string text(70000, 'a');
+  struct Case {
+    std::uint32_t length;
+    std::size_t available;
+    FileStatus status;
+    std::size_t size;
+  } cases[] = {
+      {65503, 70000, STATUS_OK, 65503},
+      {65504, 70000, STATUS_BODY_ERROR, 0},
+      {0x10000u + 5, 70000, STATUS_BODY_ERROR, 0},  // high 16 bits set
+      {100, 40, STATUS_OK, 40},                     // cut short: accepted
+      {0, 70000, STATUS_BODY_ERROR, 0},
+      {10, 0, STATUS_BODY_ERROR, 0},
+  };
+  for (const Case& c : cases) {
+    InputStream in;
+    in.openMemory(std::string_view(text).substr(0, c.available));
+    WorkBuffer buffer;
+    EXPECT_EQ(loadMessageBody(buffer, c.length, in, false), c.status) << c.length;
+    if (c.status == STATUS_OK) {
+      EXPECT_EQ(buffer.size(), c.size) << c.length;
+    }
+  }
+}
+
+TEST(LoadMessageBody, NulEndsTheTextAndTranslationApplies) {
+  InputStream in;
+  std::string bytes("ab\xE4\0cd", 6);
+  in.openMemory(bytes);
+  WorkBuffer buffer;
+  ASSERT_EQ(loadMessageBody(buffer, 6, in, true), STATUS_OK);
+  EXPECT_EQ(buffer, "ab\x84");
+  EXPECT_EQ(in.position(), 6u);
+}
+
+TEST(InputStream, SkipPastTheEndSucceedsAndTheNextReadFails) {
+  test::TempDir dir;
+  std::string path = dir.write("f", std::string(40000, 'z'));
+  InputStream in;
+  ASSERT_TRUE(in.open(path));
+  std::string buf(30000, '\0');
+  EXPECT_EQ(in.read(buf.data(), 10), 10u);
+  EXPECT_TRUE(in.skip(20000));
+  EXPECT_EQ(in.read(buf.data(), 30000), 19990u);
+  EXPECT_TRUE(in.skip(1'000'000'000));
+  char c = 0;
+  EXPECT_EQ(in.read(&c, 1), 0u);
+  EXPECT_FALSE(in.error());
+}
+
+}  // namespace
+}  // namespace fileclerk

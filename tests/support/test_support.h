@@ -1,0 +1,64 @@
+// Support for the tests: temporary folders, capturing the output sinks in
+// memory, and running the built program as a user would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cabinet/types.h"
+
+namespace fileclerk::test {
+
+/// A fresh folder that is removed with everything in it at the end of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name
+  std::string file(const std::string& name) const;
+  /// Writes bytes to the file name in the folder and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+/// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+/// Sends g_out and g_err to strings for the length of a scope, with the
+/// layout and character set of options (margin 0 and line length 80 unless
+/// given), and restores them after.
+class CapturedOutput {
+ public:
+  explicit CapturedOutput(OptionFlags options = OPT_DEFAULTS, int margin = 0, int lineLength = 80);
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  void clear() { out_.clear(), err_.clear(); }
+
+ private:
+  std::string out_;
+  std::string err_;
+};
+
+/// The result of running the fileclerk executable.
+struct RunOutcome {
+  int status = -1;  ///< exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+/// Runs the built fileclerk with args in the folder cwd (the current one when
+/// empty), standard input empty.
+RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd = "");
+
+}  // namespace fileclerk::test

@@ -1,0 +1,13 @@
+// The sample files: each kind adds its writer call here.
+#include "writer/examples.h"
+
+#include "writer/cabinet_writer.h"
+
+namespace fileclerk::writer {
+
+bool writeExamples(const std::string& dir) {
+  (void)dir;
+  return true;
+}
+
+}  // namespace fileclerk::writer
