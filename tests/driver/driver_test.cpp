@@ -1,0 +1,217 @@
+// A whole run: exit statuses and their messages, status lines, the output
+// file (kept, appended to, deleted when empty, never a device or an input),
+// write errors, and the work buffers.
+#include "driver/driver.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "driver/command_line.h"
+#include "support/test_support.h"
+#include "writer/cabinet_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::runFileclerk;
+using test::TempDir;
+
+// A valid display article: a common header and its text.
+std::string articleBytes(const std::string& text = "Some text.") {
+  writer::CommonHeaderSpec spec;
+  spec.fileType = FILE_DISPLAY_ARTICLE;
+  spec.presentationSize = static_cast<std::uint32_t>(text.size());
+  writer::ByteWriter w;
+  writer::writeCommonHeader(w, spec);
+  w.bytes(text);
+  return w.str();
+}
+
+std::string typedHeader(std::uint8_t type) {
+  writer::ByteWriter w;
+  w.bytes("VIS000").u8(0).le16(0).u8(type);
+  return w.str();
+}
+
+const std::string kDbHeader =
+    "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\",\"To\","
+    "\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\",\"Message Body\"\n";
+
+TEST(Run, UsageHelpVersionAndBadOptions) {
+  auto none = runFileclerk({});
+  EXPECT_EQ(none.status, 99);
+  EXPECT_EQ(none.out, usageText());
+  EXPECT_EQ(none.err, "");
+
+  auto help = runFileclerk({"--help", "nothing"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usageText());
+
+  auto version = runFileclerk({"-V"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "fileclerk 1.0.0\n");
+
+  TempDir dir;
+  auto bad = runFileclerk({"x.msg", "--frobnicate", "/O:" + dir.file("out.txt")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "\nError: Unknown option '--frobnicate'. Use --help for the usage.\n");
+  EXPECT_FALSE(test::fileExists(dir.file("out.txt")));
+}
+
+TEST(Run, NoFileNameCreatesNoOutputFile) {
+  TempDir dir;
+  auto r = runFileclerk({"/NOH", "/NOM", "/O:" + dir.file("out.txt")});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "\nError: No filename given.\n");
+  EXPECT_FALSE(test::fileExists(dir.file("out.txt")));
+}
+
+TEST(Run, OutputFileThatCannotBeCreated) {
+  TempDir dir;
+  dir.write("a.art", articleBytes());
+  for (const std::string& name : {std::string(), dir.file("no/such/dir/out.txt")}) {
+    auto r = runFileclerk({dir.file("a.art"), "/O:" + name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "\nError: Specified output file cannot be created.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Run, StatusLinesWithMarginAndTheTwelveColumnName) {
+  TempDir dir;
+  dir.write("SHORT.MSG", "VIS00");
+  dir.write("type4.msg", typedHeader(4));
+  dir.write("type255.msg", typedHeader(255));
+  dir.write("averyveryverylongname.msg", typedHeader(9));
+  auto r = runFileclerk({"/M:5", "*.MSG", "nomatch*.xyz", "type255.msg", "a*ng*"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "     SHORT.MSG    - Error: Invalid file format\n"
+            "     averyveryverylongname.msg - Error: Invalid file format\n"
+            "     type255.msg  - Error: File not found\n"
+            "     type4.msg    - Error: Invalid file format\n"
+            "     nomatch*.xyz - Error: File not found\n"
+            "     type255.msg  - Error: File not found\n"
+            "     averyveryverylongname.msg - Error: Invalid file format\n");
+}
+
+TEST(Run, EmptyOutputFileIsDeletedAndAFilledOneKept) {
+  TempDir dir;
+  dir.write("bad.msg", "garbage");
+  dir.write("a.art", articleBytes());
+  std::string out = dir.file("out.txt");
+
+  auto failed = runFileclerk({dir.file("bad.msg"), "/O:" + out});
+  EXPECT_EQ(failed.status, 0);
+  EXPECT_EQ(failed.err, "bad.msg      - Error: Invalid file format\n");
+  EXPECT_FALSE(test::fileExists(out));
+
+  // With /DB the header line is always written, so the file stays.
+  auto db = runFileclerk({dir.file("bad.msg"), "/DB", "/O:" + out});
+  EXPECT_EQ(db.status, 0);
+  EXPECT_EQ(test::readFile(out), kDbHeader);
+
+  // /A appends; an existing non-empty file stays even when nothing is added.
+  auto again = runFileclerk({dir.file("bad.msg"), "/DB", "/A", "/O:" + out});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(test::readFile(out), kDbHeader + kDbHeader);
+  auto nothing = runFileclerk({dir.file("bad.msg"), "/A", "/O:" + out});
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(test::readFile(out), kDbHeader + kDbHeader);
+
+  // Without /A the file is emptied, and then deleted as empty.
+  auto truncated = runFileclerk({dir.file("bad.msg"), "/O:" + out});
+  EXPECT_EQ(truncated.status, 0);
+  EXPECT_FALSE(test::fileExists(out));
+}
+
+// Device nodes of the test's own: never the machine's, since a build that
+// still deleted an empty output file would remove them.
+std::string makeDevice(const TempDir& dir, const char* name, unsigned minor) {
+  std::string path = dir.file(name);
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return {};
+  return path;
+}
+
+TEST(Run, DeviceAsOutputIsWrittenAndLeftAlone) {
+  TempDir dir;
+  std::string null = makeDevice(dir, "null", 3);
+  if (null.empty()) GTEST_SKIP() << "mknod needs privileges";
+  dir.write("a.art", articleBytes());
+  auto r = runFileclerk({dir.file("a.art"), "/O:" + null});
+  EXPECT_EQ(r.status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(null.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(Run, FullDiskEndsWithStatusFive) {
+  TempDir dir;
+  std::string full = makeDevice(dir, "full", 7);
+  if (full.empty()) GTEST_SKIP() << "mknod needs privileges";
+  dir.write("a.art", articleBytes());
+  auto r = runFileclerk({dir.file("a.art"), "/DB", "/O:" + full});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "\nError: Output could not be written.\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(full.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(Run, OutputFileThatIsAnInputIsRefusedUntouched) {
+  TempDir dir;
+  std::string bytes = articleBytes();
+  std::string mail = dir.write("MAIL.MSG", bytes);
+  auto r = runFileclerk({"*.msg", "/O:MAIL.MSG"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\nError: Output file is one of the input files.\n");
+  EXPECT_EQ(test::readFile(mail), bytes);
+
+  // A file of the same name in another folder is fine.
+  TempDir other;
+  auto ok = runFileclerk({mail, "/DB", "/O:MAIL.MSG"}, other.path());
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(test::readFile(mail), bytes);
+  EXPECT_EQ(test::readFile(other.file("MAIL.MSG")).rfind(kDbHeader, 0), 0u);
+}
+
+TEST(Run, EveryFileFailingStillEndsWithZeroAndTwoArgumentsHandleAFileTwice) {
+  TempDir dir;
+  dir.write("x.msg", typedHeader(4));
+  auto r = runFileclerk({"x.msg", "X.MSG"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "x.msg        - Error: Invalid file format\n"
+            "x.msg        - Error: Invalid file format\n");
+}
+
+TEST(WorkBuffers, AllOrNothing) {
+  WorkBuffers buffers;
+  EXPECT_EQ(allocWorkBuffers(buffers), RUN_OK);
+  EXPECT_TRUE(buffers.allocated);
+  EXPECT_GE(buffers.workBuffer3.capacity(), WORK_BUFFER_SIZE);
+  freeWorkBuffers(buffers);
+  EXPECT_FALSE(buffers.allocated);
+
+  // A size that no allocator can give fails all three.
+  WorkBuffers huge;
+  EXPECT_EQ(allocWorkBuffers(huge, std::size_t{1} << 62), RUN_NO_MEMORY);
+  EXPECT_FALSE(huge.allocated);
+  EXPECT_EQ(huge.workBuffer1.capacity(), WorkBuffer().capacity());
+  EXPECT_STREQ(runResultMessage(RUN_NO_MEMORY), "\nError: Not enough main memory available.\n");
+}
+
+TEST(FileStatusMessage, Table) {
+  EXPECT_STREQ(fileStatusMessage(0), "OK.");
+  EXPECT_STREQ(fileStatusMessage(103), "Error opening file");
+  EXPECT_STREQ(fileStatusMessage(104), "Error reading message header");
+  EXPECT_STREQ(fileStatusMessage(105), "Error reading message body");
+  EXPECT_STREQ(fileStatusMessage(42), "Unknown error code !!!");
+}
+
+}  // namespace
+}  // namespace fileclerk
