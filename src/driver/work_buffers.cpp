@@ -6,11 +6,9 @@
 
 namespace fileclerk {
 
-namespace {
-
-bool reserve(WorkBuffer& buffer, std::size_t size) {
+bool reserveWorkBuffer(WorkBuffer& buffer) {
   try {
-    buffer.reserve(size);
+    buffer.reserve(WORK_BUFFER_SIZE);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -19,14 +17,12 @@ bool reserve(WorkBuffer& buffer, std::size_t size) {
   }
 }
 
-}  // namespace
-
-RunResult allocWorkBuffers(WorkBuffers& buffers, std::size_t size) {
+RunResult allocWorkBuffers(WorkBuffers& buffers, bool (*reserve)(WorkBuffer&)) {
   // All three are asked for, one after the other, without stopping at a
   // failure; then all are kept or all released.
-  bool ok1 = reserve(buffers.workBuffer1, size);
-  bool ok2 = reserve(buffers.workBuffer2, size);
-  bool ok3 = reserve(buffers.workBuffer3, size);
+  bool ok1 = reserve(buffers.workBuffer1);
+  bool ok2 = reserve(buffers.workBuffer2);
+  bool ok3 = reserve(buffers.workBuffer3);
   if (ok1 && ok2 && ok3) {
     buffers.allocated = true;
     return RUN_OK;

@@ -15,9 +15,13 @@ struct WorkBuffers {
   bool allocated = false;
 };
 
-/// Reserves size bytes for each of the three buffers: RUN_OK, or RUN_NO_MEMORY
-/// with all three released when any of them cannot be had.
-RunResult allocWorkBuffers(WorkBuffers& buffers, std::size_t size = WORK_BUFFER_SIZE);
+/// Reserves WORK_BUFFER_SIZE bytes for one buffer; false when memory is short.
+bool reserveWorkBuffer(WorkBuffer& buffer);
+
+/// Reserves each of the three buffers with reserve: RUN_OK, or RUN_NO_MEMORY
+/// with all three released when any of them cannot be had. Tests pass a
+/// reserve function that fails.
+RunResult allocWorkBuffers(WorkBuffers& buffers, bool (*reserve)(WorkBuffer&) = reserveWorkBuffer);
 void freeWorkBuffers(WorkBuffers& buffers);
 
 }  // namespace fileclerk

@@ -197,11 +197,15 @@ TEST(WorkBuffers, AllOrNothing) {
   freeWorkBuffers(buffers);
   EXPECT_FALSE(buffers.allocated);
 
-  // A size that no allocator can give fails all three.
-  WorkBuffers huge;
-  EXPECT_EQ(allocWorkBuffers(huge, std::size_t{1} << 62), RUN_NO_MEMORY);
-  EXPECT_FALSE(huge.allocated);
-  EXPECT_EQ(huge.workBuffer1.capacity(), WorkBuffer().capacity());
+  // The second of three failing releases the first again.
+  static int calls;
+  calls = 0;
+  auto secondFails = [](WorkBuffer& b) { return ++calls != 2 && reserveWorkBuffer(b); };
+  WorkBuffers partial;
+  EXPECT_EQ(allocWorkBuffers(partial, secondFails), RUN_NO_MEMORY);
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(partial.allocated);
+  EXPECT_EQ(partial.workBuffer1.capacity(), WorkBuffer().capacity());
   EXPECT_STREQ(runResultMessage(RUN_NO_MEMORY), "\nError: Not enough main memory available.\n");
 }
 
