@@ -1,19 +1,155 @@
-// Placeholder until the view is built: reads the common header only.
+// The view of e-mail message files: the report with a short or a full
+// header block and the texts of the contents items, or the export records.
 #include "views/email_view.h"
 
+#include <vector>
+
 #include "cabinet/common.h"
+#include "cabinet/email.h"
 #include "report/output.h"
+#include "report/report_lines.h"
+#include "views/email_text.h"
+#include "views/view_frame.h"
 
 namespace fileclerk {
 
+namespace {
+
+// The three lines of one recipient in the full header.
+void printRecipient(const RecipientEntry& entry) {
+  printLabelledLine(" Recipient Name    = ", entry.name.view());
+  printLabelledLine(" Recipient Address = ", entry.address.view());
+  g_out.raw(g_margin);
+  g_out.format(" Recipient Options = %08lX\n", static_cast<unsigned long>(entry.options));
+}
+
+void printParties(std::string_view label, const std::vector<RecipientEntry>& first,
+                  const std::vector<RecipientEntry>& second) {
+  for (const RecipientEntry& e : first) printPartyLine(label, e.name.view(), e.address.view());
+  for (const RecipientEntry& e : second) printPartyLine(label, e.name.view(), e.address.view());
+}
+
+void printShortHeader(const CommonHeader& common, const MessageHeader& message,
+                      const EmailHeader& email) {
+  g_out.raw('\n');
+  // The subject shown is the common header's, not the message header's own.
+  printLabelledLine("Subject    : ", common.subject.view());
+  g_out.raw('\n');
+  printParties("To", message.primaryEntries, message.morePrimaryEntries);
+  printParties("Copy to", email.copyEntries, email.moreCopyEntries);
+  printParties("Blind Copy", email.blindEntries, email.moreBlindEntries);
+  printPartyLine("From", message.authorName.view(), message.authorAddress.view());
+  printDateLine("Created    : ", message.creationDate, "\n");
+}
+
+// A count line of the full header: the sum of both lists of one kind, then
+// every entry of the first list and of the second.
+void printRecipientBlock(const char* label, const std::vector<RecipientEntry>& first,
+                         const std::vector<RecipientEntry>& second) {
+  g_out.raw(g_margin);
+  g_out.raw(label);
+  g_out.format("%lu ---------------\n", static_cast<unsigned long>(first.size() + second.size()));
+  for (const RecipientEntry& e : first) printRecipient(e);
+  for (const RecipientEntry& e : second) printRecipient(e);
+}
+
+void printItem(const ContentsItem& item) {
+  g_out.raw(g_margin);
+  g_out.format(" Item ID           = %u\n", static_cast<unsigned>(item.itemId));
+  g_out.raw(g_margin);
+  g_out.format(" Item Size         = %lu\n", static_cast<unsigned long>(item.itemSize));
+  printLabelledLine(" Subject           = ", item.subject.view());
+  printLabelledLine(" File Name, if file= ", item.fileName.view());
+  g_out.raw(g_margin);
+  g_out.format(" Item Type         = %u, ", static_cast<unsigned>(item.itemType));
+  g_out.raw(itemTypeText(item.itemType));
+  g_out.raw(g_margin);
+  g_out.format(" Directory ID (MAC)= %lu\n", static_cast<unsigned long>(item.directoryId));
+  printLabelledLine(" Path Name, if file= ", item.pathName.view());
+}
+
+void printFullHeader(const CommonHeader& common, const MessageHeader& message,
+                     const EmailHeader& email) {
+  printCommonHeaderBlock(common, "Common Header info:");
+
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.raw("Message Header info:\n");
+  printDateLine("Creation Date      = ", message.creationDate, "\n");
+  printDateLine("Receipt  Date      = ", message.receiptDate, "\n");
+  printLabelledLine("Subject            = ", message.subject.view());
+  printLabelledLine("Author Name        = ", message.authorName.view());
+  printLabelledLine("Author Address     = ", message.authorAddress.view());
+  printRecipientBlock("Primary Recipients = ", message.primaryEntries, message.morePrimaryEntries);
+  if (message.hasFlags) {
+    g_out.raw(g_margin);
+    g_out.format("Flags              = %04X\n", static_cast<unsigned>(message.flags));
+  }
+
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.raw("E-Mail Header info:\n");
+  g_out.raw(g_margin);
+  g_out.format("E-Mail type        = %u, ", static_cast<unsigned>(email.emailType));
+  g_out.raw(emailTypeText(email.emailType));
+  printRecipientBlock("Copy Recipients    = ", email.copyEntries, email.moreCopyEntries);
+  printRecipientBlock("Blind Copy Recip.  = ", email.blindEntries, email.moreBlindEntries);
+  printLabelledLine("Message ID         = ", email.messageId.view());
+  g_out.raw(g_margin);
+  g_out.format("Options            = %08lX\n", static_cast<unsigned long>(email.options));
+  g_out.raw(g_margin);
+  if (email.hasSendOptionsHigh) {
+    // High byte first: the four digits read as one 16-bit value.
+    g_out.format("Send Options       = %02X%02X\n", static_cast<unsigned>(email.sendOptionsHigh),
+                 static_cast<unsigned>(email.sendOptions));
+  } else {
+    g_out.format("Send Options       = %02X\n", static_cast<unsigned>(email.sendOptions));
+  }
+  printDateLine("Release Date       = ", email.releaseDate, "\n");
+  printDateLine("Expiration Date    = ", email.expirationDate, "\n");
+  printLabelledLine("In reply to        = ", email.inReplyTo.view());
+  g_out.raw(g_margin);
+  g_out.format("Number of contents = %u\n", static_cast<unsigned>(email.itemCount));
+  for (const ContentsItem& item : email.items) printItem(item);
+}
+
+}  // namespace
+
 int viewEmailFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
                   WorkBuffer& buffer3, OptionFlags options) {
-  (void)buffer1, (void)buffer2, (void)buffer3;
+  // The recipient and item lists live in the records themselves; the other
+  // two work buffers are not needed for them.
+  (void)buffer2, (void)buffer3;
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  CommonHeader header;
-  if (!readCommonHeader(header, in, readerTranslates(options))) return STATUS_HEADER_ERROR;
-  return STATUS_OK;
+  const bool translate = readerTranslates(options);
+  CommonHeader common;
+  MessageHeader message;
+  EmailHeader email;
+  if (!readCommonHeader(common, in, translate) ||
+      !readMessageHeader(message, in, static_cast<std::uint32_t>(WORK_BUFFER_SIZE), translate) ||
+      !readEmailHeader(email, in, static_cast<std::uint32_t>(WORK_BUFFER_SIZE), translate)) {
+    in.close();
+    return STATUS_HEADER_ERROR;
+  }
+
+  if (options & OPT_DB) return exportEmail(path, common, message, email, in, buffer1, options);
+
+  printRule(options);
+  printFileLines(path, "E-Mail message file");
+  if (options & OPT_HEADER) {
+    if (options & OPT_MAXHEADER) {
+      printFullHeader(common, message, email);
+    } else {
+      printShortHeader(common, message, email);
+    }
+  }
+  FileStatus status = STATUS_OK;
+  if (options & OPT_MESSAGE) status = printEmailText(email, in, buffer1, options);
+  in.close();
+  g_out.raw('\n');
+  printRule(options);
+  return status;
 }
 
 }  // namespace fileclerk

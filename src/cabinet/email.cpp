@@ -1,0 +1,177 @@
+// Reading the message header and the e-mail header of an e-mail message
+// file, with their recipient lists and contents items.
+#include "cabinet/email.h"
+
+#include "cabinet/record_cursor.h"
+
+namespace fileclerk {
+
+namespace {
+
+// Adds a list of count entries at charge each to the running total of its
+// record. A count that the capacity cannot hold (a damaged count, or more
+// recipients than the program handles) fails the record before a single
+// entry of the list is read or room is made for it.
+bool admit(std::uint64_t& total, std::uint32_t count, std::uint32_t charge,
+           std::uint32_t capacity) {
+  total += static_cast<std::uint64_t>(count) * charge;
+  return total <= capacity;
+}
+
+// Reads count entries one after the other; false at the first that fails.
+// The entries read up to then, the failed one included, stay in the list.
+template <typename Entry>
+bool readList(std::vector<Entry>& list, std::size_t count, InputStream& in, bool translate,
+              bool (*readEntry)(Entry&, InputStream&, bool)) {
+  list.clear();
+  list.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    list.emplace_back();
+    if (!readEntry(list.back(), in, translate)) return false;
+  }
+  return true;
+}
+
+bool readRecipients(std::vector<RecipientEntry>& list, std::uint32_t count, std::uint64_t& total,
+                    std::uint32_t capacity, InputStream& in, bool translate) {
+  if (!admit(total, count, RECIPIENT_CHARGE, capacity)) return false;
+  return readList(list, count, in, translate, &readRecipientEntry);
+}
+
+}  // namespace
+
+std::string_view emailTypeText(std::uint8_t emailType) {
+  switch (emailType) {
+    case EMAIL_UNTYPED: return "untyped message\n";
+    case EMAIL_INBASKET: return "inbasket message\n";
+    case EMAIL_OUTBASKET: return "outbasket message\n";
+    case EMAIL_RECEIVED_CABINET: return "received cabinet message\n";
+    case EMAIL_UNSENT_CABINET: return "unsent cabinet message\n";
+    default: return "unknown\n";
+  }
+}
+
+std::string_view itemTypeText(std::uint8_t itemType) {
+  switch (itemType) {
+    case ITEM_TEXT_MESSAGE: return "Text message\n";
+    case ITEM_GIF_FILE: return "GIF file\n";
+    case ITEM_BINARY_FILE: return "Binary file\n";
+    case ITEM_TEXT_FILE: return "Text file\n";
+    case ITEM_TEXT_OBJECT: return "Text object\n";
+    case ITEM_JPEG_FILE: return "JPEG file\n";
+    case ITEM_MAC_BINARY_FILE: return "MAC binary file\n";
+    default: return "unknown\n";
+  }
+}
+
+ItemKind itemKindOf(std::uint8_t itemType) {
+  switch (itemType) {
+    case ITEM_TEXT_MESSAGE:
+    case ITEM_TEXT_OBJECT: return ItemKind::Text;
+    case ITEM_GIF_FILE:
+    case ITEM_BINARY_FILE:
+    case ITEM_TEXT_FILE:
+    case ITEM_JPEG_FILE: return ItemKind::File;
+    // 255 has a name in the full header but no text of its own.
+    default: return ItemKind::Unknown;
+  }
+}
+
+bool readRecipientEntry(RecipientEntry& entry, InputStream& in, bool translate) {
+  RecordCursor cur(in, translate);
+  cur.pstring(entry.name).pstring(entry.address).le32(entry.options);
+  return cur.ok();
+}
+
+bool readContentsItem(ContentsItem& item, InputStream& in, bool translate) {
+  RecordCursor cur(in, translate);
+  cur.u8(item.itemId)
+      .le32(item.itemSize)
+      .pstring(item.subject)
+      .pstring(item.fileName)
+      .u8(item.itemType)
+      .le32(item.directoryId)
+      .pstring(item.pathName);
+  return cur.ok();
+}
+
+bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t capacity,
+                       bool translate) {
+  header = MessageHeader{};
+  RecordCursor cur(in, translate);
+  if (!cur.le16(header.recordLength).ok()) return false;
+  const RecordFrame frame(cur, header.recordLength);
+
+  // The fixed fields are read whatever the record length says.
+  cur.stamp(header.creationDate)
+      .stamp(header.receiptDate)
+      .pstring(header.subject)
+      .pstring(header.authorName)
+      .pstring(header.authorAddress)
+      .u8(header.primaryCount);
+  if (!cur.ok()) return false;
+  std::uint64_t total = 0;
+  if (!readRecipients(header.primaryEntries, header.primaryCount, total, capacity, in, translate))
+    return false;
+
+  if (frame.more(cur)) {
+    if (!cur.le16(header.flags).ok()) return false;
+    header.hasFlags = true;
+  }
+  if (frame.more(cur)) {
+    if (!cur.le16(header.morePrimaryCount).ok()) return false;
+    if (!readRecipients(header.morePrimaryEntries, header.morePrimaryCount, total, capacity, in,
+                        translate))
+      return false;
+  }
+  frame.finish(cur);
+  return cur.ok();
+}
+
+bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacity,
+                     bool translate) {
+  header = EmailHeader{};
+  RecordCursor cur(in, translate);
+  if (!cur.le16(header.recordLength).ok()) return false;
+  const RecordFrame frame(cur, header.recordLength);
+
+  std::uint64_t total = 0;
+  if (!cur.u8(header.emailType).u8(header.copyCount).ok()) return false;
+  if (!readRecipients(header.copyEntries, header.copyCount, total, capacity, in, translate))
+    return false;
+  if (!cur.u8(header.blindCount).ok()) return false;
+  if (!readRecipients(header.blindEntries, header.blindCount, total, capacity, in, translate))
+    return false;
+
+  cur.pstring(header.messageId)
+      .le32(header.options)
+      .u8(header.sendOptions)
+      .stamp(header.releaseDate)
+      .stamp(header.expirationDate)
+      .pstring(header.inReplyTo)
+      .u8(header.itemCount);
+  if (!cur.ok()) return false;
+  if (!admit(total, header.itemCount, ITEM_CHARGE, capacity)) return false;
+  if (!readList(header.items, header.itemCount, in, translate, &readContentsItem)) return false;
+
+  if (frame.more(cur)) {
+    if (!cur.u8(header.sendOptionsHigh).ok()) return false;
+    header.hasSendOptionsHigh = true;
+  }
+  // The second copy and blind-copy lists are one group: once it has begun,
+  // both are read, even where the record length ends between them.
+  if (frame.more(cur)) {
+    if (!cur.le16(header.moreCopyCount).ok()) return false;
+    if (!readRecipients(header.moreCopyEntries, header.moreCopyCount, total, capacity, in,
+                        translate))
+      return false;
+    if (!cur.le16(header.moreBlindCount).ok()) return false;
+    if (!readRecipients(header.moreBlindEntries, header.moreBlindCount, total, capacity, in,
+                        translate))
+      return false;
+  }
+  frame.finish(cur);
+  return cur.ok();
+}
+
+}  // namespace fileclerk

@@ -1,0 +1,118 @@
+// Byte layout of the e-mail records.
+#include "writer/email_writer.h"
+
+#include <stdexcept>
+
+namespace fileclerk::writer {
+
+namespace {
+
+void writeRecipients(ByteWriter& out, const std::vector<RecipientSpec>& list) {
+  for (const RecipientSpec& r : list) writeRecipientEntry(out, r);
+}
+
+std::uint8_t count8(std::optional<std::uint8_t> override, std::size_t size) {
+  if (override) return *override;
+  if (size > 255) throw std::invalid_argument("more than 255 entries for a count byte");
+  return static_cast<std::uint8_t>(size);
+}
+
+std::uint16_t count16(std::optional<std::uint16_t> override, std::size_t size) {
+  if (override) return *override;
+  if (size > 0xFFFF) throw std::invalid_argument("more than 65535 entries for a count word");
+  return static_cast<std::uint16_t>(size);
+}
+
+// Writes the length word in front of body: the override, or body's size.
+void writeFramed(ByteWriter& out, std::optional<std::uint16_t> recordLength,
+                 const ByteWriter& body) {
+  if (!recordLength && body.size() > 0xFFFF)
+    throw std::invalid_argument("record longer than its length word can say");
+  out.le16(recordLength ? *recordLength : static_cast<std::uint16_t>(body.size()));
+  out.bytes(body.str());
+}
+
+}  // namespace
+
+ContentsItemSpec textItem(const std::string& text, std::uint8_t itemType) {
+  ContentsItemSpec item;
+  item.itemSize = static_cast<std::uint32_t>(text.size());
+  item.itemType = itemType;
+  return item;
+}
+
+void writeRecipientEntry(ByteWriter& out, const RecipientSpec& spec) {
+  out.pstring(spec.name).pstring(spec.address).le32(spec.options);
+}
+
+void writeContentsItem(ByteWriter& out, const ContentsItemSpec& spec) {
+  out.u8(spec.itemId)
+      .le32(spec.itemSize)
+      .pstring(spec.subject)
+      .pstring(spec.fileName)
+      .u8(spec.itemType)
+      .le32(spec.directoryId)
+      .pstring(spec.pathName);
+}
+
+void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& spec) {
+  ByteWriter body;
+  body.stamp(spec.creationDate)
+      .stamp(spec.receiptDate)
+      .pstring(spec.subject)
+      .pstring(spec.authorName)
+      .pstring(spec.authorAddress)
+      .u8(count8(spec.primaryCount, spec.primary.size()));
+  writeRecipients(body, spec.primary);
+  if (spec.flags || spec.morePrimary) body.le16(spec.flags.value_or(0));
+  if (spec.morePrimary) {
+    body.le16(count16(spec.morePrimaryCount, spec.morePrimary->size()));
+    writeRecipients(body, *spec.morePrimary);
+  }
+  body.bytes(spec.extra);
+  writeFramed(out, spec.recordLength, body);
+}
+
+void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& spec) {
+  ByteWriter body;
+  body.u8(spec.emailType).u8(count8(spec.copyCount, spec.copies.size()));
+  writeRecipients(body, spec.copies);
+  body.u8(count8(spec.blindCount, spec.blind.size()));
+  writeRecipients(body, spec.blind);
+  body.pstring(spec.messageId)
+      .le32(spec.options)
+      .u8(spec.sendOptions)
+      .stamp(spec.releaseDate)
+      .stamp(spec.expirationDate)
+      .pstring(spec.inReplyTo)
+      .u8(count8(spec.itemCount, spec.items.size()));
+  for (const ContentsItemSpec& item : spec.items) writeContentsItem(body, item);
+  const bool group2 = spec.moreCopies || spec.moreBlind;
+  if (spec.sendOptionsHigh || group2) body.u8(spec.sendOptionsHigh.value_or(0));
+  if (group2) {
+    const std::vector<RecipientSpec> none;
+    const std::vector<RecipientSpec>& copies = spec.moreCopies ? *spec.moreCopies : none;
+    const std::vector<RecipientSpec>& blind = spec.moreBlind ? *spec.moreBlind : none;
+    body.le16(count16(spec.moreCopyCount, copies.size()));
+    writeRecipients(body, copies);
+    body.le16(count16(spec.moreBlindCount, blind.size()));
+    writeRecipients(body, blind);
+  }
+  body.bytes(spec.extra);
+  writeFramed(out, spec.recordLength, body);
+}
+
+void writeEmailFile(ByteWriter& out, const EmailFileSpec& spec) {
+  writeCommonHeader(out, spec.common);
+  writeMessageHeader(out, spec.message);
+  writeEmailHeader(out, spec.email);
+  out.bytes(spec.text);
+}
+
+std::string emailFile(const EmailFileSpec& spec) {
+  ByteWriter out;
+  writeEmailFile(out, spec);
+  return out.str();
+}
+
+}  // namespace fileclerk::writer
