@@ -1,19 +1,226 @@
-// Placeholder until the view is built: reads the common header only.
+// The view of forum thread files: the thread header block, then every
+// message in turn (banner, message header, text) or the reply tree, or one
+// export record per distinct message.
 #include "views/thread_view.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "cabinet/common.h"
+#include "cabinet/thread.h"
+#include "report/db_record.h"
+#include "report/message_text.h"
 #include "report/output.h"
+#include "report/report_lines.h"
+#include "views/thread_map.h"
+#include "views/view_frame.h"
 
 namespace fileclerk {
 
+namespace {
+
+// The banner shows at most this many bytes of the thread's subject.
+constexpr std::size_t kBannerSubjectLength = 40;
+
+void printShortThreadHeader(const CommonHeader& common, const ThreadHeader& thread) {
+  g_out.raw('\n');
+  printLabelledLine("Forum      : ", thread.forumName.view());
+  printLabelledLine("Section    : ", thread.sectionName.view());
+  printLabelledLine("Subject    : ", thread.subject.view());
+  g_out.raw('\n');
+  // Here "Created" is the common header's receipt date and "Last update"
+  // its creation date, the other way round from the full dump's labels.
+  printDateLine("Created    : ", common.receiptDate, "\n");
+  printDateLine("Last update: ", common.creationDate, "\n");
+}
+
+void printHexAndDecimal(const char* label, std::uint32_t value) {
+  g_out.raw(g_margin);
+  g_out.raw(label);
+  g_out.format("%08lX = %lu\n", static_cast<unsigned long>(value),
+               static_cast<unsigned long>(value));
+}
+
+void printFullThreadHeader(const CommonHeader& common, const ThreadHeader& thread) {
+  printCommonHeaderBlock(common, "Common Header info:");
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.raw("Forum Thread Header info:\n");
+  g_out.raw(g_margin);
+  g_out.raw("Section Name       = ");
+  g_out.text(thread.sectionName.view());  // whole, not cut to the line length
+  g_out.format(", ID = %d\n", thread.sectionId);
+  printLabelledLine("Service Name       = ", thread.serviceName.view());
+  printLabelledLine("Forum Name         = ", thread.forumName.view());
+  printHexAndDecimal("Thread ID          = ", thread.threadId);
+  g_out.raw(g_margin);
+  g_out.format("Number of Messages = %u\n", static_cast<unsigned>(thread.messageCount));
+  printLabelledLine("Subject            = ", thread.subject.view());
+  g_out.raw(g_margin);
+  g_out.format("High Water Mark    = %08lX\n", static_cast<unsigned long>(thread.highWaterMark));
+}
+
+// "==== Message   1 ==== <subject> ====...": with a number of at most three
+// digits as wide as a rule, g_lineLength - 1 columns behind the margin.
+void printMessageBanner(unsigned number, const ThreadHeader& thread, OptionFlags options) {
+  const GlyphStyle style = glyphStyleFor(options);
+  const std::string_view subject = thread.subject.view().substr(0, kBannerSubjectLength);
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.glyphs(Glyph::DoubleRule, 4, style);
+  g_out.format(" Message %3u ", number);
+  g_out.glyphs(Glyph::DoubleRule, 4, style);
+  g_out.raw(' ');
+  g_out.text(subject);
+  g_out.raw(' ');
+  const long fill = static_cast<long>(g_lineLength) - 24 - static_cast<long>(subject.size());
+  if (fill > 0) g_out.glyphs(Glyph::DoubleRule, static_cast<std::size_t>(fill), style);
+  g_out.raw('\n');
+}
+
+void printShortMessageHeader(const ThreadMessageHeader& message) {
+  g_out.raw('\n');
+  printPartyLine("To", message.recipientName.view(), message.recipientAddress.view());
+  printPartyLine("From", message.authorName.view(), message.authorAddress.view());
+  // The six blanks keep the line open for the number of replies.
+  printDateLine("Created    : ", message.creationDate, "      ");
+  if (message.replyCount == 0)
+    g_out.raw('\n');
+  else if (message.replyCount == 1)
+    g_out.raw("1 reply\n");
+  else
+    g_out.format("%d replies\n", message.replyCount);
+}
+
+void printFullMessageHeader(const ThreadMessageHeader& message) {
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.raw("Forum Thread Message Header info:\n");
+  printHexAndDecimal("This Message ID    = ", message.messageId);
+  printHexAndDecimal("Parent ID          = ", message.parentId);
+  printHexAndDecimal("Next Sibling ID    = ", message.nextSiblingId);
+  printHexAndDecimal("First Child ID     = ", message.firstChildId);
+  g_out.raw(g_margin);
+  g_out.format("Number of Replies  = %d\n", message.replyCount);
+  printDateLine("Creation Date      = ", message.creationDate, "\n");
+  printDateLine("Receipt  Date      = ", message.receiptDate, "\n");
+  printLabelledLine("Author Name        = ", message.authorName.view());
+  printLabelledLine("Author Address     = ", message.authorAddress.view());
+  printLabelledLine("Recipient Name     = ", message.recipientName.view());
+  printLabelledLine("Recipient Address  = ", message.recipientAddress.view());
+  g_out.raw(g_margin);
+  g_out.format("Flags              = %02X\n", message.messageFlags);
+  g_out.raw(g_margin);
+  g_out.format("Message Size       = %u\n", static_cast<unsigned>(message.messageSize));
+}
+
+// Reads the text of the current message. A text too long for a work buffer
+// is refused without being read; it is skipped so that the stream stands at
+// the next message header, as every other outcome leaves it, instead of
+// reading the refused text as message headers.
+FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message,
+                          InputStream& in, bool translate) {
+  if (message.messageSize >= WORK_BUFFER_SIZE) {
+    buffer.clear();
+    in.skip(message.messageSize);
+    return STATUS_BODY_ERROR;
+  }
+  return loadMessageBody(buffer, message.messageSize, in, translate);
+}
+
+// The message list of the report. The result is the status of the last
+// message's text: 0 for a thread without messages.
+FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer1, const ThreadHeader& thread,
+                               OptionFlags options) {
+  const bool translate = readerTranslates(options);
+  FileStatus result = STATUS_OK;
+  unsigned number = 1;
+  ThreadMessageHeader message;
+  while (readThreadMessageHeader(message, in, translate)) {
+    if (options & OPT_HEADER) {
+      printMessageBanner(number++, thread, options);
+      if (options & OPT_MAXHEADER)
+        printFullMessageHeader(message);
+      else
+        printShortMessageHeader(message);
+    }
+    // Every text is read, also when it is not printed, so that the stream
+    // reaches the next header and the status counts.
+    result = loadThreadText(buffer1, message, in, translate);
+    if (result == STATUS_OK && (options & OPT_MESSAGE)) printMessageBody(buffer1, options, true);
+  }
+  return result;
+}
+
+// One export record per distinct message id, in file order; the first
+// occurrence of an id wins. A text that cannot be read ends the export.
+FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBuffer& buffer1,
+                                const ThreadHeader& thread, OptionFlags options) {
+  const bool translate = readerTranslates(options);
+  std::unordered_set<std::uint32_t> exportedIds;
+  ThreadMessageHeader message;
+  while (readThreadMessageHeader(message, in, translate)) {
+    // The text is read before the id is looked up, so that a repeated
+    // message moves the stream past its text like any other.
+    FileStatus status = loadThreadText(buffer1, message, in, translate);
+    if (status != STATUS_OK) return status;
+    if (!exportedIds.insert(message.messageId).second) continue;
+    prepareMessageText(buffer1, options, true);
+    DbRecord record;
+    record.path = path;
+    record.typeName = "Forum thread";
+    record.forumName = thread.forumName.view();
+    record.sectionName = thread.sectionName.view();
+    record.messageId = message.messageId;
+    record.parentId = message.parentId;
+    record.hasIds = true;
+    record.subject = thread.subject.view();
+    record.toName = message.recipientName.view();
+    record.toId = message.recipientAddress.view();
+    record.fromName = message.authorName.view();
+    record.fromId = message.authorAddress.view();
+    record.creationDate = message.creationDate;
+    record.body = buffer1;
+    writeDbRecord(record);
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
 int viewThreadFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
                    OptionFlags options) {
-  (void)buffer1, (void)buffer2;
+  // The exported ids are kept in a set of their own; no second buffer is needed.
+  (void)buffer2;
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  CommonHeader header;
-  if (!readCommonHeader(header, in, readerTranslates(options))) return STATUS_HEADER_ERROR;
-  return STATUS_OK;
+  const bool translate = readerTranslates(options);
+  CommonHeader common;
+  ThreadHeader thread;
+  if (!readCommonHeader(common, in, translate) || !readThreadHeader(thread, in, translate))
+    return STATUS_HEADER_ERROR;
+
+  if (options & OPT_DB) return exportThreadMessages(path, in, buffer1, thread, options);
+
+  printRule(options);
+  printFileLines(path, "Forum thread file");
+  if (options & OPT_HEADER) {
+    if (options & OPT_MAXHEADER)
+      printFullThreadHeader(common, thread);
+    else
+      printShortThreadHeader(common, thread);
+  }
+  int result;
+  if (options & OPT_MAP) {
+    ThreadMapTable table;
+    result = printThreadMap(in, table, options);
+  } else {
+    result = printThreadMessages(in, buffer1, thread, options);
+  }
+  in.close();
+  g_out.raw('\n');
+  printRule(options);
+  return result;
 }
 
 }  // namespace fileclerk

@@ -1,0 +1,140 @@
+// Building and printing the reply tree of a forum thread.
+#include "views/thread_map.h"
+
+#include <algorithm>
+
+#include "cabinet/thread.h"
+#include "report/output.h"
+
+namespace fileclerk {
+
+std::int16_t g_mapDepth = 0;
+std::array<bool, MAP_MAX_DEPTH + 1> g_moreSiblings{};
+
+namespace {
+
+// First pass: one entry per distinct message id, in the order of first
+// occurrence. A repeated id keeps the name of its first occurrence and takes
+// the first non-zero parent of all its occurrences.
+void collectEntries(InputStream& in, ThreadMapTable& table, bool translate) {
+  table.entries.clear();
+  table.indexOf.clear();
+  ThreadMessageHeader header;
+  while (readThreadMessageHeader(header, in, translate)) {
+    // A full table ends the reading; the header just read is not used.
+    if (table.entries.size() >= MAP_MAX_MESSAGES) break;
+    auto found = table.indexOf.find(header.messageId);
+    if (found != table.indexOf.end()) {
+      ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(found->second)];
+      if (entry.parentId == 0) entry.parentId = header.parentId;
+    } else {
+      ThreadMapEntry entry;
+      entry.name = std::string(header.authorName.view().substr(0, MAP_NAME_LENGTH));
+      entry.messageId = header.messageId;
+      entry.parentId = header.parentId;
+      entry.nextSiblingId = header.nextSiblingId;
+      entry.firstChildId = header.firstChildId;
+      table.indexOf.emplace(header.messageId, static_cast<int>(table.entries.size()));
+      table.entries.push_back(std::move(entry));
+    }
+    // The texts are never read. A skip past the end of the file makes the
+    // next header read fail, which ends the list.
+    in.skip(header.messageSize);
+  }
+}
+
+// Second pass: the links stored in the file are replaced by links derived
+// from the parent ids alone. The results are those of scans in table order
+// from the first entry: the first reply in table order is the first child,
+// and the next sibling is the first later entry with the same parent.
+void repairLinks(ThreadMapTable& table) {
+  // A parent that is not in the file makes the message a root. A repaired
+  // parent id matched no message id, so repairing every entry before the
+  // searches gives the same searches as repairing them one by one.
+  for (ThreadMapEntry& entry : table.entries) {
+    if (entry.parentId != 0 && !table.indexOf.contains(entry.parentId)) entry.parentId = 0;
+  }
+  // The replies to each message, in table order. An entry whose messageId is
+  // 0 is no reply to anything: a link of 0 means none.
+  std::unordered_map<std::uint32_t, std::vector<int>> repliesTo;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    const ThreadMapEntry& entry = table.entries[i];
+    if (entry.messageId != 0 && entry.parentId != 0)
+      repliesTo[entry.parentId].push_back(static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    ThreadMapEntry& entry = table.entries[i];
+    entry.firstChildId = 0;
+    // A messageId of 0 gets no replies: searching for a parent id of 0 would
+    // find the roots, which mean "no parent", and print a root's whole tree
+    // a second time under this entry.
+    if (entry.messageId != 0) {
+      auto replies = repliesTo.find(entry.messageId);
+      if (replies != repliesTo.end())
+        entry.firstChildId = table.entries[static_cast<std::size_t>(replies->second.front())].messageId;
+    }
+    entry.nextSiblingId = 0;
+    if (entry.parentId != 0) {
+      const std::vector<int>& siblings = repliesTo[entry.parentId];
+      auto next = std::upper_bound(siblings.begin(), siblings.end(), static_cast<int>(i));
+      if (next != siblings.end())
+        entry.nextSiblingId = table.entries[static_cast<std::size_t>(*next)].messageId;
+    }
+  }
+}
+
+}  // namespace
+
+int findMapEntry(const ThreadMapTable& table, std::uint32_t messageId, std::size_t count) {
+  auto found = table.indexOf.find(messageId);
+  if (found == table.indexOf.end()) return -1;
+  return static_cast<std::size_t>(found->second) < count ? found->second : -1;
+}
+
+void printMapBranch(const ThreadMapTable& table, int index, std::size_t count,
+                    OptionFlags options) {
+  if (index < 0) return;
+  const GlyphStyle style = glyphStyleFor(options);
+  ++g_mapDepth;
+  const auto depth = static_cast<std::size_t>(g_mapDepth);
+  while (index >= 0) {
+    const ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(index)];
+    g_moreSiblings[depth] = entry.nextSiblingId != 0;
+    g_out.raw(g_margin);
+    for (std::size_t level = 2; level <= depth; ++level) {
+      // In the ASCII style Branch and Corner are both "+".
+      if (level == depth)
+        g_out.glyphs(g_moreSiblings[level] ? Glyph::Branch : Glyph::Corner, 1, style);
+      else if (g_moreSiblings[level])
+        g_out.glyphs(Glyph::Vertical, 1, style);
+      else
+        g_out.blanks(1);
+    }
+    g_out.text(entry.name);
+    g_out.raw('\n');
+    // The walk goes no deeper than MAP_MAX_DEPTH: a message on the last level
+    // is written, its replies are not.
+    if (entry.firstChildId != 0 && g_mapDepth < MAP_MAX_DEPTH)
+      printMapBranch(table, findMapEntry(table, entry.firstChildId, count), count, options);
+    index = entry.nextSiblingId != 0 ? findMapEntry(table, entry.nextSiblingId, count) : -1;
+  }
+  --g_mapDepth;
+}
+
+int printThreadMap(InputStream& in, ThreadMapTable& table, OptionFlags options) {
+  collectEntries(in, table, readerTranslates(options));
+  repairLinks(table);
+  const std::size_t count = table.entries.size();
+  g_out.raw('\n');
+  g_out.raw(g_margin);
+  g_out.format("%zu messages in map\n\n", count);
+  // Messages in a loop of parents (one naming itself, two naming each
+  // other) reply to something, so they are no root and are written nowhere;
+  // the count line still counts them.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table.entries[i].parentId == 0) printMapBranch(table, static_cast<int>(i), count, options);
+  }
+  return STATUS_OK;
+}
+
+}  // namespace fileclerk
