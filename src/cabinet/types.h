@@ -24,6 +24,8 @@ inline constexpr OptionFlags OPT_WRAP = 0x80;       ///< wrap text to the line l
 inline constexpr OptionFlags OPT_APPEND = 0x100;    ///< append to the /O: file
 inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
 inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
+inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
+inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the export records
 
 /// Flags of a run before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;

@@ -21,7 +21,7 @@ enum class Match { Whole, Prefix };
 
 enum class SwitchEffect {
   ClearHeader, ClearMessage, SetMaxHeader, SetMap, SetDb, SetAnsi,
-  LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437,
+  LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437, Database, SetIsoDates,
 };
 
 struct Switch {
@@ -30,7 +30,7 @@ struct Switch {
   SwitchEffect effect;
 };
 
-constexpr std::array<Switch, 13> kSwitches = {{
+constexpr std::array<Switch, 15> kSwitches = {{
     {"/NOH", Match::Whole, SwitchEffect::ClearHeader},
     {"/NOM", Match::Whole, SwitchEffect::ClearMessage},
     {"/MAXH", Match::Whole, SwitchEffect::SetMaxHeader},
@@ -44,6 +44,8 @@ constexpr std::array<Switch, 13> kSwitches = {{
     {"/A", Match::Whole, SwitchEffect::SetAppend},
     {"/UTF8", Match::Whole, SwitchEffect::SetUtf8},
     {"/CP437", Match::Whole, SwitchEffect::SetCp437},
+    {"/SQL:", Match::Prefix, SwitchEffect::Database},
+    {"/ISO", Match::Whole, SwitchEffect::SetIsoDates},
 }};
 
 // The long options that take no value, each the same as a switch.
@@ -52,7 +54,7 @@ struct LongFlag {
   SwitchEffect effect;
 };
 
-constexpr std::array<LongFlag, 10> kLongFlags = {{
+constexpr std::array<LongFlag, 11> kLongFlags = {{
     {"--no-header", SwitchEffect::ClearHeader},
     {"--no-message", SwitchEffect::ClearMessage},
     {"--max-header", SwitchEffect::SetMaxHeader},
@@ -63,6 +65,7 @@ constexpr std::array<LongFlag, 10> kLongFlags = {{
     {"--append", SwitchEffect::SetAppend},
     {"--utf8", SwitchEffect::SetUtf8},
     {"--cp437", SwitchEffect::SetCp437},
+    {"--iso-dates", SwitchEffect::SetIsoDates},
 }};
 
 void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
@@ -84,6 +87,11 @@ void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
       cl.margin = parseClampedNumber(value, MARGIN_MIN, MARGIN_MAX);
       break;
     case SwitchEffect::Output: cl.outputName = std::string(value); break;
+    case SwitchEffect::Database:
+      cl.options |= OPT_SQLITE;
+      cl.databaseName = std::string(value);
+      break;
+    case SwitchEffect::SetIsoDates: cl.options |= OPT_ISODATES; break;
   }
 }
 
@@ -187,6 +195,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       apply(cl, SwitchEffect::Margin, value);
       continue;
     }
+    if (valueOption(arg, "--sqlite", value)) {
+      apply(cl, SwitchEffect::Database, value);
+      continue;
+    }
     if (valueOption(arg, "--output", value)) {
       apply(cl, SwitchEffect::Output, value);
       continue;
@@ -234,7 +246,9 @@ std::string usageText() {
       "      /CP437  : write text in code page 437, the PC character set\n"
       "      Long forms: --no-header --no-message --max-header --map --db --ansi\n"
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
-      "                  --output=file -o file --append --help --version\n";
+      "                  --output=file -o file --append --help --version\n"
+      "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
   return text;
 }
 

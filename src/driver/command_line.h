@@ -33,6 +33,7 @@ struct CommandLine {
   int margin = MARGIN_DEFAULT;
   int lineLength = LINE_LENGTH_DEFAULT;
   std::optional<std::string> outputName;  ///< /O:, --output=, -o; case kept
+  std::optional<std::string> databaseName;  ///< /SQL:, --sqlite=; case kept
   std::vector<std::string> files;         ///< file arguments in order, case kept
   std::string badOption;                  ///< the unknown option as typed
 };

@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
 #include "report/output.h"
+#include "report/sqlite_export.h"
 #include "views/article_view.h"
 #include "views/email_view.h"
 #include "views/forum_message_view.h"
@@ -47,6 +50,45 @@ bool outputIsInput(const std::string& outputName,
     }
   }
   return false;
+}
+
+// The "Type" name of a kind of file, as the export writes it.
+const char* kindName(std::uint8_t type) {
+  switch (type) {
+    case FILE_EMAIL: return "E-Mail";
+    case FILE_FORUM_MESSAGE: return "Forum message";
+    case FILE_FORUM_THREAD: return "Forum thread";
+    case FILE_DISPLAY_ARTICLE: return "Display article";
+    case FILE_NEWS_STORY: return "News story";
+    default: return nullptr;
+  }
+}
+
+std::optional<std::string> modifiedTime(const struct stat& st) {
+  struct tm parts {};
+  if (::gmtime_r(&st.st_mtime, &parts) == nullptr) return std::nullopt;
+  std::array<char, 32> buf{};
+  if (std::strftime(buf.data(), buf.size(), "%Y-%m-%d %H:%M:%S", &parts) == 0) return std::nullopt;
+  return std::string(buf.data());
+}
+
+// Hands one file to its view inside the file's database transaction. Files
+// of no known kind get no row.
+int processFileIntoDatabase(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
+  std::uint8_t type = detectFileType(path);
+  const char* kind = kindName(type);
+  if (kind == nullptr) return processFile(path, buffers, options);
+  struct stat st {};
+  std::uint64_t size = 0;
+  std::optional<std::string> modified;
+  if (::stat(path.c_str(), &st) == 0) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    modified = modifiedTime(st);
+  }
+  if (!g_sqlite.beginFile(path, kind, size, modified)) return processFile(path, buffers, options);
+  int status = processFile(path, buffers, options);
+  g_sqlite.endFile(status, fileStatusMessage(status));
+  return status;
 }
 
 int openOutput(const std::string& name, bool append) {
@@ -117,7 +159,8 @@ int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags optio
 
 RunResult processFiles(OptionFlags options, int margin, int lineLength,
                        const std::optional<std::string>& outputName,
-                       const std::vector<std::string>& files, WorkBuffers& buffers) {
+                       const std::vector<std::string>& files, WorkBuffers& buffers,
+                       const std::optional<std::string>& databaseName) {
   // Without wrapping every run uses margin 0 and line length 80; an export
   // has no margin.
   if (!(options & OPT_WRAP)) {
@@ -137,8 +180,17 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
   matches.reserve(files.size());
   for (const std::string& pattern : files) matches.push_back(findMatchingFiles(pattern));
 
+  if (databaseName) {
+    options |= OPT_SQLITE;
+    configureOutput(options, margin, lineLength);
+    if (outputIsInput(*databaseName, matches)) return RUN_OUTPUT_IS_INPUT;
+    if (!g_sqlite.open(*databaseName)) return RUN_OUTPUT_ERROR;
+  } else {
+    options = static_cast<OptionFlags>(options & ~OPT_SQLITE);
+  }
+
   int outFd = -1;
-  if (outputName) {
+  if (outputName && !databaseName) {
     if (outputIsInput(*outputName, matches)) return RUN_OUTPUT_IS_INPUT;
     outFd = openOutput(*outputName, (options & OPT_APPEND) != 0);
     if (outFd < 0) return RUN_OUTPUT_ERROR;
@@ -146,7 +198,7 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
   }
 
   if (options & OPT_MAXHEADER) options |= OPT_HEADER;
-  if (options & OPT_DB) g_out.raw(kDbHeaderLine);
+  if ((options & OPT_DB) && !databaseName) g_out.raw(kDbHeaderLine);
 
   for (std::size_t i = 0; i < files.size() && !g_out.brokenPipe(); ++i) {
     if (matches[i].empty()) {
@@ -154,12 +206,22 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
       continue;
     }
     for (const std::string& path : matches[i]) {
-      reportFileStatus(processFile(path, buffers, options), path);
+      int status = databaseName ? processFileIntoDatabase(path, buffers, options)
+                                : processFile(path, buffers, options);
+      reportFileStatus(status, path);
       if (g_out.brokenPipe()) break;
     }
   }
 
   bool writeOk = g_out.flush();
+  if (databaseName) {
+    writeOk = writeOk && g_sqlite.ok();
+    g_err.format("%llu files and %llu messages written to the database.\n",
+                 static_cast<unsigned long long>(g_sqlite.filesWritten()),
+                 static_cast<unsigned long long>(g_sqlite.messagesWritten()));
+    g_err.flush();
+    g_sqlite.close();
+  }
   bool quiet = g_out.brokenPipe();
   if (outFd >= 0) {
     // Only a regular file is deleted when it stayed empty: a device or a pipe
@@ -200,7 +262,8 @@ int runProgram(const std::vector<std::string>& args) {
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
   if (result == RUN_OK)
-    result = processFiles(cl.options, cl.margin, cl.lineLength, cl.outputName, cl.files, buffers);
+    result = processFiles(cl.options, cl.margin, cl.lineLength, cl.outputName, cl.files, buffers,
+                          cl.databaseName);
   if (const char* message = runResultMessage(result)) {
     g_err.raw(message);
     g_err.flush();

@@ -27,9 +27,12 @@ int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags optio
 /// Carries out one run. Returns RUN_OK, RUN_OUTPUT_ERROR (the output file
 /// cannot be opened, or is one of the input files), RUN_NO_FILENAME or
 /// RUN_WRITE_ERROR (the output could not be written).
+/// With databaseName (and OPT_SQLITE) every file goes into that SQLite
+/// database in place of the report; the output file is not used.
 RunResult processFiles(OptionFlags options, int margin, int lineLength,
                        const std::optional<std::string>& outputName,
-                       const std::vector<std::string>& files, WorkBuffers& buffers);
+                       const std::vector<std::string>& files, WorkBuffers& buffers,
+                       const std::optional<std::string>& databaseName = std::nullopt);
 
 /// The program: parses the arguments (without the program name), runs, and
 /// returns the exit status.

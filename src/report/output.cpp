@@ -1,6 +1,8 @@
 // The output sink and the process-wide layout settings.
 #include "report/output.h"
 
+#include "report/charset.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -19,29 +21,6 @@ std::uint16_t g_lineLength = 80;
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-// Windows-1252 characters 0x80 to 0x9F. The five that it leaves open map to
-// the control characters of the same number; 0xA0 to 0xFF are Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// Appends the UTF-8 form of the Windows-1252 byte b (0x80 or above).
-std::size_t encodeCp1252(unsigned char b, char* out) {
-  char16_t cp = b < 0xA0 ? kCp1252High[b - 0x80u] : static_cast<char16_t>(b);
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
-}
 
 std::string_view glyphText(Glyph glyph, GlyphStyle style) {
   switch (style) {
@@ -79,7 +58,8 @@ std::string_view glyphText(Glyph glyph, GlyphStyle style) {
 }  // namespace
 
 TextEncoding textEncodingFor(OptionFlags options) {
-  if (options & OPT_UTF8) return TextEncoding::Utf8;
+  // The database is always UTF-8, made from the untranslated text.
+  if (options & (OPT_UTF8 | OPT_SQLITE)) return TextEncoding::Utf8;
   if (options & OPT_ANSI) return TextEncoding::Ansi;
   if (options & OPT_CP437) return TextEncoding::Cp437;
   return TextEncoding::Utf8;

@@ -62,6 +62,7 @@ TEST(ParseCommandLine, SwitchesNumbersAndFiles) {
       {{"--", "/NOH", "-x", "--help"}, D, 0, 80, std::nullopt, {"/NOH", "-x", "--help"}},
       {{"-", "/NOH"}, OPT_MESSAGE | OPT_WRAP, 0, 80, std::nullopt, {"-"}},
       {{"/NOH", "/NOM"}, OPT_WRAP, 0, 80, std::nullopt, {}},
+      {{"/iso", "--iso-dates", "f"}, D | OPT_ISODATES, 0, 80, std::nullopt, {"f"}},
   };
   for (const ParseCase& c : cases) {
     std::string label;
@@ -74,6 +75,19 @@ TEST(ParseCommandLine, SwitchesNumbersAndFiles) {
     EXPECT_EQ(cl.outputName, c.output) << label;
     EXPECT_EQ(cl.files, c.files) << label;
   }
+}
+
+TEST(ParseCommandLine, DatabaseSwitches) {
+  CommandLine a = parseCommandLine({"/sql:My.db", "f"});
+  EXPECT_EQ(a.options, OPT_DEFAULTS | OPT_SQLITE);
+  EXPECT_EQ(a.databaseName, std::string("My.db"));
+  CommandLine b = parseCommandLine({"--sqlite=x.db", "f"});
+  EXPECT_EQ(b.databaseName, std::string("x.db"));
+  // Only the whole five characters make the switch.
+  CommandLine c = parseCommandLine({"/SQL", "/SQ:x"});
+  EXPECT_EQ(c.options, OPT_DEFAULTS);
+  EXPECT_EQ(c.files, (std::vector<std::string>{"/SQL", "/SQ:x"}));
+  EXPECT_EQ(parseCommandLine({"--sqlite", "x"}).action, CommandAction::BadOption);
 }
 
 TEST(ParseCommandLine, NoCapOnFileArguments) {
@@ -128,7 +142,9 @@ TEST(UsageText, EndsWithTheLongForms) {
       "      /CP437  : write text in code page 437, the PC character set\n"
       "      Long forms: --no-header --no-message --max-header --map --db --ansi\n"
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
-      "                  --output=file -o file --append --help --version\n";
+      "                  --output=file -o file --append --help --version\n"
+      "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }

@@ -1,0 +1,311 @@
+// Writing messages, recipients and items into the SQLite database.
+#include "report/sqlite_export.h"
+
+#include <sqlite3.h>
+
+#include "report/charset.h"
+
+#include <array>
+#include <cstdio>
+
+namespace fileclerk {
+
+SqliteExport g_sqlite;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS files(
+  id INTEGER PRIMARY KEY,
+  path TEXT NOT NULL UNIQUE,
+  kind TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  modified TEXT,
+  status INTEGER NOT NULL,
+  status_text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS messages(
+  id INTEGER PRIMARY KEY,
+  file_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  forum TEXT,
+  section TEXT,
+  message_id INTEGER,
+  parent_id INTEGER,
+  subject TEXT,
+  from_name TEXT,
+  from_id TEXT,
+  created TEXT,
+  received TEXT,
+  reply_count INTEGER,
+  body TEXT);
+CREATE INDEX IF NOT EXISTS messages_file ON messages(file_id);
+CREATE TABLE IF NOT EXISTS recipients(
+  message INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('to','cc','bcc')),
+  name TEXT,
+  address TEXT);
+CREATE INDEX IF NOT EXISTS recipients_message ON recipients(message);
+CREATE TABLE IF NOT EXISTS items(
+  message INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  item_type INTEGER NOT NULL,
+  type_name TEXT NOT NULL,
+  subject TEXT,
+  file_name TEXT,
+  path_name TEXT,
+  size INTEGER);
+CREATE INDEX IF NOT EXISTS items_message ON items(message);
+CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
+  subject, from_name, body, content='messages', content_rowid='id');
+CREATE TRIGGER IF NOT EXISTS messages_fts_insert AFTER INSERT ON messages BEGIN
+  INSERT INTO messages_fts(rowid, subject, from_name, body)
+  VALUES (new.id, new.subject, new.from_name, new.body);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+  INSERT INTO messages_fts(rowid, subject, from_name, body)
+  VALUES (new.id, new.subject, new.from_name, new.body);
+END;
+)sql";
+
+bool validStamp(const DateStamp& s) {
+  static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (s.month < 1 || s.month > 12 || s.day < 1) return false;
+  int year = 1970 + s.year;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int days = kDays[s.month - 1u];
+  if (s.month == 2 && !leap) days = 28;
+  return s.day <= days && s.hour < 24 && s.minute < 60 && s.second < 60;
+}
+
+void bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
+  std::string utf8 = cp1252ToUtf8(bytes);
+  sqlite3_bind_text(st, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindPlatform(sqlite3_stmt* st, int index, std::string_view bytes) {
+  sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void bindOptionalStamp(sqlite3_stmt* st, int index, const std::optional<DateStamp>& stamp) {
+  std::optional<std::string> iso = stamp ? isoDateTime(*stamp) : std::nullopt;
+  if (iso) {
+    bindPlatform(st, index, *iso);
+  } else {
+    sqlite3_bind_null(st, index);
+  }
+}
+
+bool step(sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::optional<std::string> isoDateTime(const DateStamp& s) {
+  if (!validStamp(s)) return std::nullopt;
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%04d-%02d-%02d %02d:%02d:%02d", 1970 + s.year, s.month,
+                s.day, s.hour, s.minute, s.second);
+  return std::string(buf.data());
+}
+
+std::string isoDate(const DateStamp& s) {
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%04d-%02d-%02d", 1970 + s.year, s.month, s.day);
+  return std::string(buf.data());
+}
+
+SqliteExport::~SqliteExport() { close(); }
+
+bool SqliteExport::exec(const char* sql) {
+  if (db_ == nullptr) return false;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ok_ = false;
+    return false;
+  }
+  return true;
+}
+
+sqlite3_stmt* SqliteExport::prepare(const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    ok_ = false;
+    return nullptr;
+  }
+  return st;
+}
+
+bool SqliteExport::open(const std::string& path) {
+  close();
+  ok_ = true;
+  if (path.empty()) return false;
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    close();
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  // Reading the schema version is the first access: a file that is no
+  // database fails here.
+  sqlite3_stmt* version = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK) {
+    close();
+    return false;
+  }
+  int current = -1;
+  if (sqlite3_step(version) == SQLITE_ROW) current = sqlite3_column_int(version, 0);
+  sqlite3_finalize(version);
+  if (current < 0 || current > kSchemaVersion) {
+    close();
+    return false;
+  }
+  if (!exec("PRAGMA foreign_keys = ON") || !exec("BEGIN") || !exec(kSchema) ||
+      !exec("PRAGMA user_version = 1") || !exec("COMMIT")) {
+    close();
+    return false;
+  }
+  deleteFile_ = prepare("DELETE FROM files WHERE path = ?1");
+  insertFile_ = prepare(
+      "INSERT INTO files(path, kind, size, modified, status, status_text) "
+      "VALUES (?1, ?2, ?3, ?4, 0, '')");
+  updateFile_ = prepare("UPDATE files SET status = ?1, status_text = ?2 WHERE id = ?3");
+  insertMessage_ = prepare(
+      "INSERT INTO messages(file_id, position, forum, section, message_id, parent_id, subject, "
+      "from_name, from_id, created, received, reply_count, body) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  insertRecipient_ = prepare(
+      "INSERT INTO recipients(message, position, kind, name, address) VALUES (?1, ?2, ?3, ?4, ?5)");
+  insertItem_ = prepare(
+      "INSERT INTO items(message, position, item_type, type_name, subject, file_name, path_name, "
+      "size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!ok_) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void SqliteExport::close() {
+  if (db_ == nullptr) return;
+  if (inFile_) exec("ROLLBACK");
+  inFile_ = false;
+  for (sqlite3_stmt* st :
+       {deleteFile_, insertFile_, updateFile_, insertMessage_, insertRecipient_, insertItem_})
+    sqlite3_finalize(st);
+  deleteFile_ = insertFile_ = updateFile_ = insertMessage_ = insertRecipient_ = insertItem_ =
+      nullptr;
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std::uint64_t size,
+                             std::optional<std::string> modified) {
+  if (db_ == nullptr || inFile_) return false;
+  if (!exec("BEGIN")) return false;
+  inFile_ = true;
+  position_ = 0;
+  bindPlatform(deleteFile_, 1, path);
+  bool okDelete = step(deleteFile_);
+  bindPlatform(insertFile_, 1, path);
+  bindPlatform(insertFile_, 2, kind);
+  sqlite3_bind_int64(insertFile_, 3, static_cast<sqlite3_int64>(size));
+  if (modified) {
+    bindPlatform(insertFile_, 4, *modified);
+  } else {
+    sqlite3_bind_null(insertFile_, 4);
+  }
+  if (!okDelete || !step(insertFile_)) {
+    ok_ = false;
+    exec("ROLLBACK");
+    inFile_ = false;
+    return false;
+  }
+  fileId_ = sqlite3_last_insert_rowid(db_);
+  return true;
+}
+
+bool SqliteExport::addMessage(const SqlMessage& m) {
+  if (!inFile_) return false;
+  // A message goes in whole, with its recipients and items, or not at all.
+  if (!exec("SAVEPOINT message")) return false;
+  ++position_;
+  sqlite3_stmt* st = insertMessage_;
+  sqlite3_bind_int64(st, 1, fileId_);
+  sqlite3_bind_int64(st, 2, position_);
+  bindText(st, 3, m.forum);
+  bindText(st, 4, m.section);
+  if (m.messageId) sqlite3_bind_int64(st, 5, *m.messageId);
+  if (m.parentId) sqlite3_bind_int64(st, 6, *m.parentId);
+  bindText(st, 7, m.subject);
+  bindText(st, 8, m.fromName);
+  bindText(st, 9, m.fromId);
+  bindOptionalStamp(st, 10, m.created);
+  bindOptionalStamp(st, 11, m.received);
+  if (m.replyCount) sqlite3_bind_int(st, 12, *m.replyCount);
+  bindText(st, 13, m.body);
+  bool good = step(st);
+  std::int64_t messageRow = sqlite3_last_insert_rowid(db_);
+  int pos = 0;
+  for (const SqlRecipient& r : m.recipients) {
+    if (!good) break;
+    sqlite3_bind_int64(insertRecipient_, 1, messageRow);
+    sqlite3_bind_int(insertRecipient_, 2, ++pos);
+    bindPlatform(insertRecipient_, 3, r.kind);
+    bindText(insertRecipient_, 4, r.name);
+    bindText(insertRecipient_, 5, r.address);
+    good = step(insertRecipient_);
+  }
+  pos = 0;
+  for (const SqlItem& item : m.items) {
+    if (!good) break;
+    sqlite3_bind_int64(insertItem_, 1, messageRow);
+    sqlite3_bind_int(insertItem_, 2, ++pos);
+    sqlite3_bind_int(insertItem_, 3, item.itemType);
+    bindPlatform(insertItem_, 4, item.typeName);
+    bindText(insertItem_, 5, item.subject);
+    bindText(insertItem_, 6, item.fileName);
+    bindText(insertItem_, 7, item.pathName);
+    sqlite3_bind_int64(insertItem_, 8, item.size);
+    good = step(insertItem_);
+  }
+  if (!good) {
+    ok_ = false;
+    exec("ROLLBACK TO message");
+    exec("RELEASE message");
+    --position_;
+    return false;
+  }
+  exec("RELEASE message");
+  ++messages_;
+  return true;
+}
+
+bool SqliteExport::endFile(int status, std::string_view statusText) {
+  if (!inFile_) return false;
+  sqlite3_bind_int(updateFile_, 1, status);
+  bindPlatform(updateFile_, 2, statusText);
+  sqlite3_bind_int64(updateFile_, 3, fileId_);
+  bool good = step(updateFile_);
+  inFile_ = false;
+  if (!good || !exec("COMMIT")) {
+    ok_ = false;
+    exec("ROLLBACK");
+    return false;
+  }
+  ++files_;
+  return true;
+}
+
+}  // namespace fileclerk

@@ -1,0 +1,110 @@
+// The SQLite export: every file of a run written into one database, with
+// full-text search over subjects, authors and bodies. Each input file is one
+// transaction; a re-run over the same files replaces their rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cabinet/types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace fileclerk {
+
+/// One recipient of a message.
+struct SqlRecipient {
+  std::string_view kind;  ///< "to", "cc" or "bcc"
+  std::string_view name;
+  std::string_view address;
+};
+
+/// One contents item of an e-mail.
+struct SqlItem {
+  std::uint8_t itemType = 0;
+  std::string_view typeName;  ///< a literal, e.g. "Text message"
+  std::string_view subject;
+  std::string_view fileName;
+  std::string_view pathName;
+  std::uint32_t size = 0;
+};
+
+/// One message row with its recipients and items. Text values are cabinet
+/// bytes (Windows-1252, untranslated); they are stored as UTF-8.
+struct SqlMessage {
+  std::string_view forum;
+  std::string_view section;
+  std::optional<std::uint32_t> messageId;
+  std::optional<std::uint32_t> parentId;
+  std::string_view subject;
+  std::string_view fromName;
+  std::string_view fromId;
+  std::optional<DateStamp> created;
+  std::optional<DateStamp> received;
+  std::optional<int> replyCount;
+  std::string_view body;
+  std::vector<SqlRecipient> recipients;
+  std::vector<SqlItem> items;
+};
+
+/// "YYYY-MM-DD HH:MM:SS", or nothing when the stamp is no valid date and time.
+std::optional<std::string> isoDateTime(const DateStamp& stamp);
+/// "YYYY-MM-DD" (the year with four digits), whatever the bytes hold.
+std::string isoDate(const DateStamp& stamp);
+
+/// The database of a run. Values are bound to prepared statements only; no
+/// SQL is ever built from file data.
+class SqliteExport {
+ public:
+  SqliteExport() = default;
+  SqliteExport(const SqliteExport&) = delete;
+  SqliteExport& operator=(const SqliteExport&) = delete;
+  ~SqliteExport();
+
+  /// Opens or creates the database at path and its schema. False when it
+  /// cannot be opened, is no database, or has a newer schema.
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+
+  /// Starts the transaction of one input file: its old rows go, a new files
+  /// row is made.
+  bool beginFile(const std::string& path, std::string_view kind, std::uint64_t size,
+                 std::optional<std::string> modified);
+  /// Adds one message with its recipients and items, whole or not at all.
+  bool addMessage(const SqlMessage& message);
+  /// Records the file's status and commits its transaction.
+  bool endFile(int status, std::string_view statusText);
+
+  std::uint64_t filesWritten() const { return files_; }
+  std::uint64_t messagesWritten() const { return messages_; }
+  /// False once a statement failed.
+  bool ok() const { return ok_; }
+
+ private:
+  bool exec(const char* sql);
+  sqlite3_stmt* prepare(const char* sql);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* deleteFile_ = nullptr;
+  sqlite3_stmt* insertFile_ = nullptr;
+  sqlite3_stmt* updateFile_ = nullptr;
+  sqlite3_stmt* insertMessage_ = nullptr;
+  sqlite3_stmt* insertRecipient_ = nullptr;
+  sqlite3_stmt* insertItem_ = nullptr;
+  std::int64_t fileId_ = 0;
+  std::int64_t position_ = 0;
+  bool inFile_ = false;
+  bool ok_ = true;
+  std::uint64_t files_ = 0;
+  std::uint64_t messages_ = 0;
+};
+
+/// The database of the run, open only with --sqlite.
+extern SqliteExport g_sqlite;
+
+}  // namespace fileclerk
