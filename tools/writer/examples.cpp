@@ -2,11 +2,13 @@
 #include "writer/examples.h"
 
 #include "writer/cabinet_writer.h"
+#include "writer/thread_writer.h"
 
 namespace fileclerk::writer {
 
 bool writeExamples(const std::string& dir) {
   (void)dir;
+  if (!writeThreadExample(dir)) return false;
   return true;
 }
 
