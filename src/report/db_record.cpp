@@ -65,8 +65,8 @@ void writeDbRecord(const DbRecord& record) {
   // The year column is the last two digits of the calendar year.
   g_out.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month), static_cast<unsigned>(d.day),
                (d.year + 70u) % 100u);
-  g_out.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour), static_cast<unsigned>(d.minute),
-               static_cast<unsigned>(d.second));
+  g_out.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour),
+               static_cast<unsigned>(d.minute), static_cast<unsigned>(d.second));
   // The body's quotes are doubled already by the export preparation of the
   // message text; it is written whole.
   g_out.raw('"');

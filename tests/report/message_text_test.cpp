@@ -27,8 +27,8 @@ std::string prepared(std::string text, OptionFlags options, bool joinLines, int 
 
 struct TextCase {
   const char* text;
-  const char* joined;   // with joinLines on
-  const char* kept;     // with joinLines off
+  const char* joined;  // with joinLines on
+  const char* kept;    // with joinLines off
 };
 
 TEST(PrepareMessageText, CleanUpControlSequencesAndJoining) {
@@ -152,8 +152,7 @@ TEST(PrepareMessageText, WrapAtLineLength80) {
       {"last line of 78 stays", l79.substr(0, 78), l79.substr(0, 78)},
       {"tabs measured to stops, kept as tabs", std::string(9, '\t') + "abcdefg hij",
        std::string(9, '\t') + "abcdefg\nhij"},
-      {"a tab past the width ends the walk", std::string(11, '\t'),
-       std::string(10, '\t') + "\n\t"},
+      {"a tab past the width ends the walk", std::string(11, '\t'), std::string(10, '\t') + "\n\t"},
       {"several lines", l79 + l79 + "ab", l79 + "\n" + l79 + "\nab"},
   };
   for (const Case& c : cases) {
@@ -167,7 +166,8 @@ TEST(PrepareMessageText, WrapJoinedProseAtLineLength65) {
       "running through the well-kept garden of the neighbours until\r\n"
       "it is out of sight.\r\n\r\n"
       "  An indented line stays.\r\n\x1a";
-  EXPECT_EQ(prepared(text, OPT_WRAP, true, 65), R"(The quick brown fox jumps over the lazy dog and keeps on running
+  EXPECT_EQ(prepared(text, OPT_WRAP, true, 65),
+            R"(The quick brown fox jumps over the lazy dog and keeps on running
 through the well-kept garden of the neighbours until it is out
 of sight.
 
@@ -177,7 +177,8 @@ of sight.
 TEST(PrepareMessageText, WrapHasNoLengthCap) {
   // 65,503 letters without a blank: every line is broken, up to the end.
   std::string out = prepared(letters(MAX_BODY_LENGTH), OPT_WRAP, false);
-  EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), MAX_BODY_LENGTH / 79);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')),
+            MAX_BODY_LENGTH / 79);
   std::size_t longest = 0, start = 0;
   for (std::size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
     longest = std::max(longest, end - start);
@@ -392,7 +393,8 @@ TEST(PrepareMessageText, SameAsEditingInPlaceOnRandomTexts) {
     const bool joinLines = rng() % 2 == 0;
     const OptionFlags options = modes[rng() % 4];
     const int lineLength = 65 + static_cast<int>(rng() % 16);
-    std::string expected = in_place::prepare(text, options, joinLines, static_cast<std::size_t>(lineLength - 1));
+    std::string expected =
+        in_place::prepare(text, options, joinLines, static_cast<std::size_t>(lineLength - 1));
     ASSERT_EQ(prepared(text, options, joinLines, lineLength), expected)
         << "seed " << seed << " round " << round << " text " << testing::PrintToString(text);
   }

@@ -55,8 +55,9 @@ TEST(PrintLabelledLine, MarginIsNotCountedAndCutIsByUntranslatedBytes) {
   // 64 columns behind the margin; "\xE9" is one column but two UTF-8 bytes.
   std::string value = std::string(53, 'x') + "\xE9\xE9\xE9yz";
   printLabelledLine("Label: ", value);
-  EXPECT_EQ(cap.out(),
-            "   Label: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xC3\xA9\xC3\xA9\xC3\xA9y\n");
+  EXPECT_EQ(
+      cap.out(),
+      "   Label: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xC3\xA9\xC3\xA9\xC3\xA9y\n");
 }
 
 TEST(PrintPartyLine, AddressPlacementByLength) {
@@ -128,7 +129,8 @@ TEST(PrintDateLine, TailIsWrittenUnchangedAfterMarginAndLabel) {
   CapturedOutput cap(OPT_DEFAULTS, 2);
   printDateLine("Created    : ", DateStamp{9, 7, 14, 5, 3, 24}, "      ");
   printDateLine("Created    : ", DateStamp{}, "      ");
-  EXPECT_EQ(cap.out(), "  Created    : 05-Mar-1994 , 14:07:09        Created    : (undefined)      ");
+  EXPECT_EQ(cap.out(),
+            "  Created    : 05-Mar-1994 , 14:07:09        Created    : (undefined)      ");
 }
 
 TEST(PrintRule, ThreeGlyphForms) {
