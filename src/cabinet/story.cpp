@@ -1,0 +1,52 @@
+// Reading the story header and the story body of a news story file.
+#include "cabinet/story.h"
+
+#include "cabinet/common.h"
+#include "cabinet/record_cursor.h"
+
+namespace fileclerk {
+
+bool readStoryHeader(NewsStoryHeader& header, InputStream& in, bool translate) {
+  RecordCursor cur(in, translate);
+  cur.le16(header.prefixWord)
+      .le32(header.storyNumber)
+      .stamp(header.creationDate)
+      .pstring(header.wireId)
+      .pstring(header.title)
+      .le32(header.storySize);
+  return cur.ok();
+}
+
+FileStatus loadStoryBody(WorkBuffer& buffer, std::uint32_t storySize, InputStream& in,
+                         bool translate) {
+  // The text and its terminator must fit in a work buffer; a larger story is
+  // refused before anything of it is read.
+  if (storySize >= WORK_BUFFER_SIZE) {
+    buffer.clear();
+    return STATUS_BODY_ERROR;
+  }
+  if (readStoryBody(buffer, static_cast<std::uint16_t>(storySize), in, translate) == 0)
+    return STATUS_BODY_ERROR;
+  return STATUS_OK;
+}
+
+std::size_t readStoryBody(WorkBuffer& buffer, std::uint16_t largestLength, InputStream& in,
+                          bool translate) {
+  buffer.clear();
+  std::uint32_t bodyLength = 0;
+  RecordCursor cur(in, translate);
+  if (!cur.le32(bodyLength).ok()) return 0;
+  // A body longer than the story it belongs to is damage; it is not read, so
+  // no more than the story size is ever held.
+  if (bodyLength > largestLength) return 0;
+  buffer.resize(bodyLength);
+  // A body cut short by the end of the file (or by a read error) keeps what
+  // arrived: only the count of delivered bytes matters here.
+  const std::size_t count = in.read(buffer.data(), bodyLength);
+  buffer.resize(count);
+  cutAtNul(buffer);
+  if (translate) translateToOem(buffer);
+  return count;
+}
+
+}  // namespace fileclerk
