@@ -1,0 +1,591 @@
+// The forum thread view: whole reports in the short and the full form, the
+// export records, the message list's banners and statuses, and damaged files.
+#include "views/thread_view.h"
+
+#include <gtest/gtest.h>
+
+#include "report/output.h"
+#include "support/test_support.h"
+#include "writer/thread_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using writer::makeStamp;
+using writer::ThreadFileSpec;
+using writer::ThreadMessageSpec;
+
+// Expands "{PATH}" and runs of drawing characters: "{=79}" is 79 double
+// rule characters, "{-79}" 79 single ones, in the UTF-8 forms.
+std::string expand(std::string text, const std::string& path) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 6, "{PATH}") == 0) {
+      out += path;
+      i += 5;
+    } else if (text[i] == '{' && i + 1 < text.size() && (text[i + 1] == '=' || text[i + 1] == '-')) {
+      std::size_t close = text.find('}', i);
+      int count = std::stoi(text.substr(i + 2, close - i - 2));
+      for (int k = 0; k < count; ++k) out += text[i + 1] == '=' ? "\u2550" : "\u2500";
+      i = close;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The same report in code page 437: the rules as their bytes and the one
+// accented character of the fixtures, e-acute, as 0x82.
+std::string toCp437(std::string text) {
+  const std::pair<std::string, std::string> forms[] = {
+      {"\u2550", "\xCD"}, {"\u2500", "\xC4"}, {"\u00E9", "\x82"}};
+  for (const auto& [utf8, cp437] : forms) {
+    for (std::size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at))
+      text.replace(at, utf8.size(), cp437);
+  }
+  return text;
+}
+
+struct ViewRun {
+  int status = -1;
+  std::string out;
+  std::string path;
+};
+
+ViewRun runView(const std::string& bytes, OptionFlags options, int margin = 0, int lineLength = 80) {
+  test::TempDir dir;
+  ViewRun run;
+  run.path = dir.write("THREAD.THR", bytes);
+  test::CapturedOutput captured(options, margin, lineLength);
+  WorkBuffer buffer1, buffer2;
+  run.status = viewThreadFile(run.path, buffer1, buffer2, options);
+  run.out = captured.out();
+  return run;
+}
+
+// A thread of three messages; "\xE9" is e-acute in the Windows set.
+ThreadFileSpec sampleThread() {
+  ThreadFileSpec spec;
+  spec.common.subject = "Caf\xE9 talk";
+  spec.common.creatorName = "Ren\xE9 Dubois";
+  spec.common.creatorAddress = "71234,567";
+  spec.common.serviceName = "Online Service";
+  spec.common.creationDate = makeStamp(1995, 6, 20, 21, 15, 0);
+  spec.common.receiptDate = makeStamp(1995, 6, 12, 9, 2, 41);
+  spec.common.presentationSize = 0x80000123;
+  spec.thread.sectionId = 4;
+  spec.thread.serviceName = "Online Service";
+  spec.thread.threadId = 0x0004D2A1;
+  spec.thread.sectionName = "Wooden Boats";
+  spec.thread.forumName = "Sailing Forum";
+  spec.thread.messageCount = 9;  // as stored; all messages are read whatever it says
+  spec.thread.subject = "Caf\xE9 talk";
+  spec.thread.highWaterMark = 0x0004D2B9;
+
+  ThreadMessageSpec m1;
+  m1.messageId = 100;
+  m1.parentId = 0;
+  m1.firstChildId = 101;
+  m1.replyCount = 2;
+  m1.creationDate = makeStamp(1995, 6, 12, 9, 2, 0);
+  m1.receiptDate = makeStamp(1995, 6, 12, 9, 3, 0);
+  m1.authorName = "Ren\xE9 Dubois";
+  m1.authorAddress = "71234,567";
+  m1.recipientName = "All";
+  m1.recipientAddress = "ALL";
+  m1.messageFlags = 0x01;
+  m1.text = "Hello there.\r\nSecond line.";
+
+  ThreadMessageSpec m2;
+  m2.messageId = 101;
+  m2.parentId = 100;
+  m2.nextSiblingId = 102;
+  m2.replyCount = 1;
+  m2.creationDate = makeStamp(1995, 6, 13, 10, 0, 5);
+  m2.receiptDate = makeStamp(1995, 6, 13, 10, 1, 0);
+  m2.authorName = "Sam Archer";
+  m2.authorAddress = "76543,210";
+  m2.recipientName = "Ren\xE9 Dubois";
+  m2.recipientAddress = "71234,567";
+  m2.messageFlags = 0xA0;
+  m2.text = "Thanks, \"mate\".";
+
+  ThreadMessageSpec m3;
+  m3.messageId = 102;
+  m3.parentId = 100;
+  m3.replyCount = 7;
+  m3.creationDate = makeStamp(1995, 6, 14, 7, 45, 0);
+  m3.authorName = "Ingrid Holm";
+  m3.authorAddress = "75022,318";
+  m3.recipientName = "Ren\xE9 Dubois";
+  m3.recipientAddress = "71234,567";
+  m3.text = "Use epoxy. Really.";
+  spec.messages = {m1, m2, m3};
+  return spec;
+}
+
+const char* const kShortReport = R"({=79}
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+Forum      : Sailing Forum
+Section    : Wooden Boats
+Subject    : Café talk
+
+Created    : 12-Jun-1995 , 09:02:41
+Last update: 20-Jun-1995 , 21:15:00
+
+════ Message   1 ════ Café talk {=47}
+
+To         : All                         ALL
+From       : René Dubois                 71234,567
+Created    : 12-Jun-1995 , 09:02:00      2 replies
+
+{-79}
+
+Hello there. Second line.
+
+════ Message   2 ════ Café talk {=47}
+
+To         : René Dubois                 71234,567
+From       : Sam Archer                  76543,210
+Created    : 13-Jun-1995 , 10:00:05      1 reply
+
+{-79}
+
+Thanks, "mate".
+
+════ Message   3 ════ Café talk {=47}
+
+To         : René Dubois                 71234,567
+From       : Ingrid Holm                 75022,318
+Created    : 14-Jun-1995 , 07:45:00      7 replies
+
+{-79}
+
+Use epoxy. Really.
+
+{=79}
+)";
+
+TEST(ThreadView, ShortReportInUtf8AndCodePage437) {
+  const std::string file = writer::threadFile(sampleThread());
+  ViewRun utf8 = runView(file, OPT_DEFAULTS);
+  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(utf8.out, expand(kShortReport, utf8.path));
+
+  ViewRun cp437 = runView(file, OPT_DEFAULTS | OPT_CP437);
+  EXPECT_EQ(cp437.status, 0);
+  EXPECT_EQ(cp437.out, toCp437(expand(kShortReport, cp437.path)));
+}
+
+TEST(ThreadView, FullReport) {
+  ThreadFileSpec spec = sampleThread();
+  spec.messages.resize(2);
+  ViewRun run = runView(writer::threadFile(spec), OPT_DEFAULTS | OPT_MAXHEADER);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expand(R"({=79}
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+Common Header info:
+File Header        = VIS000
+Creation Date      = 20-Jun-1995 , 21:15:00
+Receipt  Date      = 12-Jun-1995 , 09:02:41
+Presentation Size  = 291
+'Not read'Bit      = 1
+Subject            = Café talk
+Creator Name       = René Dubois
+Creator Address    = 71234,567
+Service Name       = Online Service
+
+Forum Thread Header info:
+Section Name       = Wooden Boats, ID = 4
+Service Name       = Online Service
+Forum Name         = Sailing Forum
+Thread ID          = 0004D2A1 = 316065
+Number of Messages = 9
+Subject            = Café talk
+High Water Mark    = 0004D2B9
+
+════ Message   1 ════ Café talk {=47}
+
+Forum Thread Message Header info:
+This Message ID    = 00000064 = 100
+Parent ID          = 00000000 = 0
+Next Sibling ID    = 00000000 = 0
+First Child ID     = 00000065 = 101
+Number of Replies  = 2
+Creation Date      = 12-Jun-1995 , 09:02:00
+Receipt  Date      = 12-Jun-1995 , 09:03:00
+Author Name        = René Dubois
+Author Address     = 71234,567
+Recipient Name     = All
+Recipient Address  = ALL
+Flags              = 01
+Message Size       = 26
+
+{-79}
+
+Hello there. Second line.
+
+════ Message   2 ════ Café talk {=47}
+
+Forum Thread Message Header info:
+This Message ID    = 00000065 = 101
+Parent ID          = 00000064 = 100
+Next Sibling ID    = 00000066 = 102
+First Child ID     = 00000000 = 0
+Number of Replies  = 1
+Creation Date      = 13-Jun-1995 , 10:00:05
+Receipt  Date      = 13-Jun-1995 , 10:01:00
+Author Name        = Sam Archer
+Author Address     = 76543,210
+Recipient Name     = René Dubois
+Recipient Address  = 71234,567
+Flags              = A0
+Message Size       = 15
+
+{-79}
+
+Thanks, "mate".
+
+{=79}
+)",
+                            run.path));
+}
+
+const char* const kExportRecords =
+    R"("{PATH}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
+"{PATH}","Forum thread","Sailing Forum","Wooden Boats","101","100","Café talk","René Dubois","71234,567","Sam Archer","76543,210","06/13/95","10:00:05","Thanks, ""mate""."
+"{PATH}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
+)";
+
+TEST(ThreadView, ExportRecords) {
+  // With /DB the map is not written either; nothing but the records.
+  const std::string file = writer::threadFile(sampleThread());
+  ViewRun utf8 = runView(file, OPT_DEFAULTS | OPT_DB | OPT_MAP);
+  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(utf8.out, expand(kExportRecords, utf8.path));
+  ViewRun cp437 = runView(file, OPT_DEFAULTS | OPT_DB | OPT_CP437);
+  EXPECT_EQ(cp437.out, toCp437(expand(kExportRecords, cp437.path)));
+}
+
+TEST(ThreadView, MapAfterTheThreadHeaderOrDirectlyAfterTheTypeLine) {
+  const std::string file = writer::threadFile(sampleThread());
+  ViewRun withHeader = runView(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI);
+  EXPECT_EQ(withHeader.status, 0);
+  EXPECT_EQ(withHeader.out, expand(R"(===============================================================================
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+Forum      : Sailing Forum
+Section    : Wooden Boats
+Subject    : Caf)" "\xE9" R"( talk
+
+Created    : 12-Jun-1995 , 09:02:41
+Last update: 20-Jun-1995 , 21:15:00
+
+3 messages in map
+
+Ren)" "\xE9" R"( Dubois
++Sam Archer
++Ingrid Holm
+
+===============================================================================
+)",
+                                   withHeader.path));
+  ViewRun noHeader = runView(file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_MAP);
+  EXPECT_EQ(noHeader.out, expand(R"({=79}
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+3 messages in map
+
+René Dubois
+├Sam Archer
+└Ingrid Holm
+
+{=79}
+)",
+                                 noHeader.path));
+}
+
+TEST(ThreadView, TextsWithoutHeadersFollowOneAnother) {
+  ThreadFileSpec spec = sampleThread();
+  spec.messages.resize(2);
+  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expand(R"(===============================================================================
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+-------------------------------------------------------------------------------
+
+Hello there. Second line.
+
+-------------------------------------------------------------------------------
+
+Thanks, "mate".
+
+===============================================================================
+)",
+                            run.path));
+}
+
+TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
+  // The last text cannot be read: its header is written, and the status of
+  // that text is the view's result.
+  ThreadFileSpec spec = sampleThread();
+  spec.messages.resize(2);
+  spec.messages[1].text = "";
+  spec.messages[1].messageSize = 40;
+  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+  EXPECT_EQ(run.status, STATUS_BODY_ERROR);
+  EXPECT_EQ(run.out, expand(R"(===============================================================================
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+Forum      : Sailing Forum
+Section    : Wooden Boats
+Subject    : Caf)" "\xE9" R"( talk
+
+Created    : 12-Jun-1995 , 09:02:41
+Last update: 20-Jun-1995 , 21:15:00
+
+==== Message   1 ==== Caf)" "\xE9" R"( talk ===============================================
+
+To         : All                         ALL
+From       : Ren)" "\xE9" R"( Dubois                 71234,567
+Created    : 12-Jun-1995 , 09:02:00      2 replies
+
+==== Message   2 ==== Caf)" "\xE9" R"( talk ===============================================
+
+To         : Ren)" "\xE9" R"( Dubois                 71234,567
+From       : Sam Archer                  76543,210
+Created    : 13-Jun-1995 , 10:00:05      1 reply
+
+===============================================================================
+)",
+                            run.path));
+}
+
+TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
+  struct Case {
+    std::uint8_t replies;
+    const char* ending;
+  } cases[] = {{0, "      \n"}, {1, "      1 reply\n"}, {2, "      2 replies\n"},
+               {7, "      7 replies\n"}, {255, "      255 replies\n"}};
+  for (const Case& c : cases) {
+    ThreadFileSpec spec;
+    ThreadMessageSpec m;
+    m.replyCount = c.replies;
+    m.creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
+    spec.messages = {m};
+    ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+    EXPECT_NE(run.out.find("\nCreated    : 05-Mar-1994 , 14:07:09" + std::string(c.ending)),
+              std::string::npos)
+        << int(c.replies) << "\n" << run.out;
+  }
+}
+
+// The banner lines of a report, in order.
+std::vector<std::string> bannerLines(const std::string& out, const std::string& start) {
+  std::vector<std::string> lines;
+  for (std::size_t at = out.find("\n" + start); at != std::string::npos;
+       at = out.find("\n" + start, at + 1)) {
+    std::size_t end = out.find('\n', at + 1);
+    lines.push_back(out.substr(at + 1, end - at - 1));
+  }
+  return lines;
+}
+
+TEST(ThreadView, BannerNumberingAndWidths) {
+  // 1000 messages of a thread whose subject has 50 characters: the banners
+  // show its first 40 and fill to 79 columns; the thousandth is one wider.
+  ThreadFileSpec spec;
+  spec.thread.subject = "12345678901234567890123456789012345678901234567890";
+  for (std::uint32_t id = 1; id <= 1000; ++id) {
+    ThreadMessageSpec m;
+    m.messageId = id;
+    m.text = "x";
+    spec.messages.push_back(m);
+  }
+  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
+  std::vector<std::string> banners = bannerLines(run.out, "   ==== Message");
+  ASSERT_EQ(banners.size(), 1000u);
+  const std::string subject40 = "1234567890123456789012345678901234567890";
+  const std::string fill16(16, '=');
+  EXPECT_EQ(banners[0], "   ==== Message   1 ==== " + subject40 + " " + fill16);
+  EXPECT_EQ(banners[9], "   ==== Message  10 ==== " + subject40 + " " + fill16);
+  EXPECT_EQ(banners[998], "   ==== Message 999 ==== " + subject40 + " " + fill16);
+  EXPECT_EQ(banners[999], "   ==== Message 1000 ==== " + subject40 + " " + fill16);
+
+  // A short subject gets a longer fill; the smallest line length still
+  // leaves one fill character after 40 characters of subject.
+  spec.messages.resize(1);
+  spec.thread.subject = "Hi";
+  run = runView(writer::threadFile(spec), OPT_DEFAULTS & ~OPT_MESSAGE);
+  EXPECT_EQ(bannerLines(run.out, "\u2550").at(0),
+            "\u2550\u2550\u2550\u2550 Message   1 \u2550\u2550\u2550\u2550 Hi " +
+                [] { std::string s; for (int i = 0; i < 54; ++i) s += "\u2550"; return s; }());
+  spec.thread.subject = subject40 + "abc";
+  run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
+  EXPECT_EQ(bannerLines(run.out, "==== Message").at(0), "==== Message   1 ==== " + subject40 + " =");
+}
+
+TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
+  ThreadFileSpec spec = sampleThread();
+  spec.messages[1].messageId = 100;  // the second message repeats the first one's id
+  spec.messages[1].text = "A repeat with a longer text than the first.";
+  const std::string file = writer::threadFile(spec);
+  ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u);
+  EXPECT_NE(report.out.find("A repeat with"), std::string::npos);
+
+  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
+  EXPECT_EQ(db.status, 0);
+  // The repeat's text is read past, so the third message is exported whole.
+  EXPECT_EQ(db.out, expand(R"("{PATH}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
+"{PATH}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
+)",
+                           db.path));
+}
+
+TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
+  // A text of size 0, and a file that ends right after the last header.
+  ThreadFileSpec middle = sampleThread();
+  middle.messages[1].text = "";
+  ThreadFileSpec end = sampleThread();
+  std::string endFile = writer::threadFile(end);
+  endFile.resize(endFile.size() - end.messages[2].text.size());
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int reportStatus;
+    std::size_t reportTexts;
+    std::size_t records;
+  } cases[] = {
+      {"middle", writer::threadFile(middle), 0, 2, 1},
+      {"end", endFile, STATUS_BODY_ERROR, 2, 2},
+  };
+  for (const Case& c : cases) {
+    ViewRun report = runView(c.file, OPT_DEFAULTS | OPT_ANSI);
+    EXPECT_EQ(report.status, c.reportStatus) << c.name;
+    EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u) << c.name;
+    EXPECT_EQ(bannerLines(report.out, "-----").size(), c.reportTexts) << c.name;
+    // The export ends at the failed text; the records before it stand.
+    ViewRun db = runView(c.file, OPT_DEFAULTS | OPT_DB);
+    EXPECT_EQ(db.status, STATUS_BODY_ERROR) << c.name;
+    EXPECT_EQ(bannerLines("\n" + db.out, "\"").size(), c.records) << c.name;
+  }
+}
+
+TEST(ThreadView, FileEndingInsideAMessageHeader) {
+  ThreadFileSpec spec = sampleThread();
+  std::string file = writer::threadFile(spec);
+  file.resize(file.size() - spec.messages[2].text.size() - 10);
+  ViewRun run = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(bannerLines(run.out, "==== Message").size(), 2u);
+  EXPECT_NE(run.out.find("Thanks, \"mate\".\n\n===="), std::string::npos);
+  // The same when the last complete message's text failed.
+  spec.messages[1].text = "";
+  file = writer::threadFile(spec);
+  file.resize(file.size() - spec.messages[2].text.size() - 10);
+  EXPECT_EQ(runView(file, OPT_DEFAULTS | OPT_ANSI).status, STATUS_BODY_ERROR);
+}
+
+TEST(ThreadView, RefusedLongTextIsSkipped) {
+  // A text of 65,504 bytes is too long for the work buffer. It is passed
+  // over, so the next message is read from its own header and not from the
+  // bytes of the refused text.
+  ThreadFileSpec spec = sampleThread();
+  spec.messages.resize(2);
+  spec.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
+  const std::string file = writer::threadFile(spec);
+  ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 2u);
+  EXPECT_EQ(report.out.find("xxxx"), std::string::npos);
+  EXPECT_NE(report.out.find("From       : Sam Archer"), std::string::npos);
+  EXPECT_NE(report.out.find("Thanks, \"mate\"."), std::string::npos);
+  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
+  EXPECT_EQ(db.status, STATUS_BODY_ERROR);
+  EXPECT_EQ(db.out, "");
+}
+
+TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
+  // More distinct ids than the 16,376 that a work buffer of ids would hold.
+  ThreadFileSpec spec;
+  for (std::uint32_t id = 1; id <= 17000; ++id) {
+    ThreadMessageSpec m;
+    m.messageId = id;
+    m.text = "t";
+    spec.messages.push_back(m);
+  }
+  spec.messages.push_back(spec.messages.front());  // a repeat at the end: not exported
+  ViewRun db = runView(writer::threadFile(spec), OPT_DEFAULTS | OPT_DB);
+  EXPECT_EQ(db.status, 0);
+  std::size_t records = 0;
+  for (char c : db.out) records += c == '\n';
+  EXPECT_EQ(records, 17000u);
+  EXPECT_NE(db.out.find("\"17000\",\"0\""), std::string::npos);
+}
+
+TEST(ThreadView, ThreadWithoutMessages) {
+  ThreadFileSpec spec = sampleThread();
+  spec.messages.clear();
+  const std::string file = writer::threadFile(spec);
+  ViewRun run = runView(file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expand(R"(===============================================================================
+
+File       : '{PATH}'
+Type       : Forum thread file
+
+===============================================================================
+)",
+                            run.path));
+  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
+  EXPECT_EQ(db.status, 0);
+  EXPECT_EQ(db.out, "");
+}
+
+TEST(ThreadView, UnreadableFilesWriteNothing) {
+  const std::string file = writer::threadFile(sampleThread());
+  writer::ByteWriter common;
+  writeCommonHeader(common, ThreadFileSpec::threadCommonHeader());
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"common header cut", file.substr(0, 20)},
+      {"thread header cut", file.substr(0, common.size() + 10)},
+      {"thread header missing", common.str()},
+  };
+  for (const Case& c : cases) {
+    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB),
+                                OptionFlags(OPT_DEFAULTS | OPT_MAP)}) {
+      ViewRun run = runView(c.bytes, options);
+      EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.name;
+      EXPECT_EQ(run.out, "") << c.name;
+    }
+  }
+  test::TempDir dir;
+  test::CapturedOutput captured;
+  WorkBuffer b1, b2;
+  EXPECT_EQ(viewThreadFile(dir.file("missing.thr"), b1, b2, OPT_DEFAULTS), STATUS_OPEN_ERROR);
+  EXPECT_EQ(captured.out(), "");
+}
+
+}  // namespace
+}  // namespace fileclerk
