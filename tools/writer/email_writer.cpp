@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "cabinet/email.h"
+
 namespace fileclerk::writer {
 
 namespace {
@@ -113,6 +115,58 @@ std::string emailFile(const EmailFileSpec& spec) {
   ByteWriter out;
   writeEmailFile(out, spec);
   return out.str();
+}
+
+bool writeEmailExample(const std::string& dir) {
+  EmailFileSpec spec;
+  spec.common.subject = "Photos from the regatta";
+  spec.common.creatorName = "Ren\xE9 Dubois";  // "\xE9" is e-acute in the Windows set
+  spec.common.creatorAddress = "71234,567";
+  spec.common.serviceName = "Online Service";
+  spec.common.creationDate = makeStamp(1995, 7, 2, 18, 40, 5);
+  spec.common.receiptDate = makeStamp(1995, 7, 3, 7, 12, 30);
+  spec.common.presentationSize = 0x80000000u | 412u;
+
+  spec.message.creationDate = spec.common.creationDate;
+  spec.message.receiptDate = spec.common.receiptDate;
+  spec.message.subject = spec.common.subject;
+  spec.message.authorName = "Ren\xE9 Dubois";
+  spec.message.authorAddress = "71234,567";
+  spec.message.primary = {{"Sam Archer", "76543,210", 0}, {"Margaret Ellis", "70011,42", 0}};
+  spec.message.flags = 0x0001;
+  spec.message.morePrimary = std::vector<RecipientSpec>{
+      {"Tom Whitaker", "INTERNET:tom.whitaker@harbour-sailing-club.example.org", 0}};
+
+  spec.email.emailType = 1;
+  spec.email.copies = {{"Sailing Club Secretary", "72020,1", 0}};
+  spec.email.blind = {{"Ren\xE9 Dubois", "71234,567", 0}};
+  spec.email.messageId = "Q7X3-0042";
+  spec.email.options = 0x00000010;
+  spec.email.sendOptions = 0x2A;
+  spec.email.sendOptionsHigh = 0x01;
+  spec.email.releaseDate = spec.common.creationDate;
+  spec.email.expirationDate = makeStamp(1995, 10, 2, 18, 40, 5);
+  spec.email.inReplyTo = "Q7W9-0017";
+
+  const std::string letter =
+      "Hello all,\r\n"
+      "\r\n"
+      "here are the photos from Saturday's regatta, as promised. The\r\n"
+      "caf\xE9 at the harbour has asked for a print of the start line too.\r\n"
+      "\r\n"
+      "Ren\xE9\r\n";
+  ContentsItemSpec text = textItem(letter, ITEM_TEXT_OBJECT);
+  text.itemId = 1;
+  text.subject = "Photos from the regatta";
+  ContentsItemSpec photo;
+  photo.itemId = 2;
+  photo.subject = "Start line";
+  photo.fileName = "START.GIF";
+  photo.itemType = ITEM_GIF_FILE;
+  photo.pathName = "C:\\PHOTOS\\START.GIF";
+  spec.email.items = {text, photo};
+  spec.text = letter;
+  return saveFile(dir + "/MAIL.MSG", emailFile(spec));
 }
 
 }  // namespace fileclerk::writer

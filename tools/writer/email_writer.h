@@ -99,4 +99,8 @@ void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& spec);
 void writeEmailFile(ByteWriter& out, const EmailFileSpec& spec);
 std::string emailFile(const EmailFileSpec& spec);
 
+/// Writes the sample e-mail MAIL.MSG into dir: several recipients of every
+/// kind, a text item and a file item. False when it cannot be written.
+bool writeEmailExample(const std::string& dir);
+
 }  // namespace fileclerk::writer

@@ -2,6 +2,7 @@
 #include "writer/examples.h"
 
 #include "writer/cabinet_writer.h"
+#include "writer/email_writer.h"
 #include "writer/thread_writer.h"
 
 namespace fileclerk::writer {
@@ -9,6 +10,7 @@ namespace fileclerk::writer {
 bool writeExamples(const std::string& dir) {
   (void)dir;
   if (!writeThreadExample(dir)) return false;
+  if (!writeEmailExample(dir)) return false;
   return true;
 }
 
