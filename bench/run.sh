@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The whole-run benchmark: fileclerk over a corpus of every kind of file in
+# its main modes, against cat of the same files, output to /dev/null.
+#   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
+# Prints the median time of RUNS runs (default 5), the input megabytes per
+# second, the ratio to cat, and the peak memory of each mode.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=${BUILD:-build-release}
+corpus=${CORPUS:-$build/corpus}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFILECLERK_TESTS=OFF >/dev/null
+cmake --build "$build" --target fileclerk make-corpus >/dev/null
+if [ ! -d "$corpus" ]; then
+  mkdir -p "$corpus"
+  "$build/make-corpus" "$corpus" --files 2000 --seed 1
+fi
+bin="$build/fileclerk"
+all=("$corpus"/*)
+threads=("$corpus"/*.THR)
+bytes=$(cat "${all[@]}" | wc -c)
+thread_bytes=$(cat "${threads[@]}" | wc -c)
+
+# median of the wall-clock seconds of "$@" over $runs runs
+median() {
+  local times=()
+  for ((i = 0; i < runs; i++)); do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+calc() { awk "BEGIN {print $1}"; }
+
+# peak resident memory in MB of one run of "$@"
+peak() {
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'
+}
+
+cat "${all[@]}" >/dev/null  # warm the page cache
+cat_all=$(median cat "${all[@]}")
+cat_threads=$(median cat "${threads[@]}")
+
+printf '%d files, %.1f MB (%d thread files, %.1f MB); median of %d runs\n\n' \
+  "${#all[@]}" "$(calc "$bytes / 1000000")" "${#threads[@]}" "$(calc "$thread_bytes / 1000000")" \
+  "$runs"
+printf '| mode | files | seconds | MB/s | x cat | peak MB |\n|---|---|---|---|---|---|\n'
+row() {
+  local name=$1 set=$2 base=$3 size=$4
+  shift 4
+  local t
+  t=$(median "$@")
+  printf '| %s | %s | %.3f | %.0f | %.2f | %s |\n' "$name" "$set" "$t" \
+    "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(peak "$@")"
+}
+row "cat" all "$cat_all" "$bytes" cat "${all[@]}"
+row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"
+row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
+row "/MAXH" all "$cat_all" "$bytes" "$bin" "${all[@]}" /MAXH
+row "/DB" all "$cat_all" "$bytes" "$bin" "${all[@]}" /DB
+row "/NOW" all "$cat_all" "$bytes" "$bin" "${all[@]}" /NOW
+row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
+row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP
