@@ -13,6 +13,7 @@
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
+#include "report/db_record.h"
 #include "report/output.h"
 #include "report/sqlite_export.h"
 #include "views/article_view.h"
@@ -171,6 +172,7 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
   margin = clampInt(margin, 0, 20);
   lineLength = clampInt(lineLength, 65, 255);
   configureOutput(options, margin, lineLength);
+  g_isoDates = (options & OPT_ISODATES) != 0;
 
   if (files.empty()) return RUN_NO_FILENAME;
 

@@ -9,6 +9,8 @@
 
 namespace fileclerk {
 
+bool g_isoDates = false;
+
 namespace {
 
 // The longest field text, counted after the quotes are doubled.
@@ -62,9 +64,15 @@ void writeDbRecord(const DbRecord& record) {
   cabinetField(record.fromName);
   cabinetField(record.fromId);
   const DateStamp& d = record.creationDate;
-  // The year column is the last two digits of the calendar year.
-  g_out.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month), static_cast<unsigned>(d.day),
-               (d.year + 70u) % 100u);
+  if (g_isoDates) {
+    // Databases read this form under any date style.
+    g_out.format("\"%04u-%02u-%02u\",", 1970u + d.year, static_cast<unsigned>(d.month),
+                 static_cast<unsigned>(d.day));
+  } else {
+    // The year column is the last two digits of the calendar year.
+    g_out.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month),
+                 static_cast<unsigned>(d.day), (d.year + 70u) % 100u);
+  }
   g_out.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour),
                static_cast<unsigned>(d.minute), static_cast<unsigned>(d.second));
   // The body's quotes are doubled already by the export preparation of the

@@ -27,6 +27,10 @@ struct DbRecord {
   std::string_view body;         ///< "Message Body": already prepared, written whole
 };
 
+/// With /ISO the "Creation Date" column is written YYYY-MM-DD (four-digit
+/// year) in place of MM/DD/YY. Set by the driver before the first record.
+extern bool g_isoDates;
+
 /// One quoted text field of cabinet text and the comma behind it: quotes
 /// doubled, at most 255 characters, never ending in half a doubled quote.
 void writeDbField(std::string_view text);

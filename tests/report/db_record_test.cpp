@@ -135,6 +135,17 @@ TEST(WriteDbRecord, IdAndDateColumns) {
   }
 }
 
+TEST(WriteDbRecord, IsoDatesHaveTheFourDigitYear) {
+  DbRecord r;
+  r.creationDate = {9, 7, 14, 5, 3, 30};
+  CapturedOutput cap(kDb);
+  g_isoDates = true;
+  writeDbRecord(r);
+  g_isoDates = false;
+  EXPECT_EQ(cap.out(), R"("","","","","","","","","","","","2000-03-05","14:07:09","")"
+                       "\n");
+}
+
 TEST(WriteDbRecord, BodyIsWrittenWholeWithoutCut) {
   const std::string body(70000, 'b');
   DbRecord r;
