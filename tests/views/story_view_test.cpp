@@ -1,0 +1,259 @@
+// The news story view: the whole short report, full dump and export record
+// in every output mode, and what stays written on each failure.
+#include "views/story_view.h"
+
+#include <gtest/gtest.h>
+
+#include "views/report_template.h"
+#include "writer/story_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::expand;
+using test::OutputMode;
+using test::runView;
+using writer::NewsStoryFileSpec;
+
+NewsStoryFileSpec storySpec() {
+  NewsStoryFileSpec spec;
+  spec.common.subject = "Harbour news";
+  spec.common.creatorName = "News Desk";
+  spec.common.creatorAddress = "NEWS";
+  spec.common.serviceName = "Online Service";
+  spec.common.creationDate = writer::makeStamp(1995, 6, 21, 7, 30, 0);
+  spec.common.receiptDate = writer::makeStamp(1995, 6, 21, 8, 5, 12);
+  spec.common.presentationSize = 57;
+  spec.story.prefixWord = 0xABCD;  // never shown
+  spec.story.storyNumber = 90417;
+  spec.story.creationDate = writer::makeStamp(1995, 6, 20, 18, 42, 5);
+  spec.story.wireId = "Coastal Wire";
+  spec.story.title = "Caf\xE9 pier reopens";
+  spec.story.storySize = 200;
+  spec.text =
+      "\"Ren\xE9 Martin\" reopens the old harbour pier on Monday, after\r\n"
+      "the winter storms broke it in two.\r\n";
+  return spec;
+}
+
+// The text's two lines are joined into one paragraph and wrapped at 79
+// columns; its last line end is joined too, which leaves a blank at the end.
+constexpr std::string_view kShortReport = R"({=}
+
+File       : '{path}'
+Type       : News story file
+
+News source: Coastal Wire
+Creator    : News Desk
+Subject    : Café pier reopens
+Created    : 20-Jun-1995 , 18:42:05
+
+{-}
+
+"René Martin" reopens the old harbour pier on Monday, after the winter storms
+broke it in two. 
+
+{=}
+)";
+
+constexpr std::string_view kFullReport = R"({=}
+
+File       : '{path}'
+Type       : News story file
+
+CommonHeader info:
+File Header        = VIS000
+Creation Date      = 21-Jun-1995 , 07:30:00
+Receipt  Date      = 21-Jun-1995 , 08:05:12
+Presentation Size  = 57
+'Not read'Bit      = 0
+Subject            = Harbour news
+Creator Name       = News Desk
+Creator Address    = NEWS
+Service Name       = Online Service
+
+NewsStoryHeader info:
+Story Number       = 90417
+Creation Date      = 20-Jun-1995 , 18:42:05
+Wire ID            = Coastal Wire
+Title              = Café pier reopens
+Story Size         = 200
+
+{-}
+
+"René Martin" reopens the old harbour pier on Monday, after the winter storms
+broke it in two. 
+
+{=}
+)";
+
+// Subject and date are the story's own, From the common header's creator;
+// the quotes of the text are doubled and the text is not wrapped.
+constexpr std::string_view kRecord =
+    R"("{path}","News story","","","","","Café pier reopens","","","News Desk","","06/20/95","18:42:05","""René Martin"" reopens the old harbour pier on Monday, after the winter storms broke it in two. "
+)";
+
+TEST(StoryView, WholeReportsAndRecordInEveryMode) {
+  test::TempDir dir;
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
+  struct Case {
+    const char* what;
+    OptionFlags options;
+    std::string_view expected;
+  } cases[] = {
+      {"short", OPT_DEFAULTS, kShortReport},
+      {"full", OPT_DEFAULTS | OPT_MAXHEADER, kFullReport},
+      {"record", OPT_DEFAULTS | OPT_DB, kRecord},
+  };
+  for (const Case& c : cases) {
+    for (const OutputMode& mode : test::kAllModes) {
+      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
+      const test::ViewRun run = runView(viewStoryFile, path, options);
+      const std::string what = std::string(c.what) + " in " + mode.name;
+      EXPECT_EQ(run.status, STATUS_OK) << what;
+      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+    }
+  }
+}
+
+TEST(StoryView, MarginAndLineLength) {
+  test::TempDir dir;
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
+  // A margin before every line but the blank ones the view writes itself;
+  // rules and text keep to 64 columns behind it.
+  constexpr std::string_view expected = R"(   {=}
+
+   File       : '{path}'
+   Type       : News story file
+
+   News source: Coastal Wire
+   Creator    : News Desk
+   Subject    : Café pier reopens
+   Created    : 20-Jun-1995 , 18:42:05
+
+   {-}
+
+   "René Martin" reopens the old harbour pier on Monday, after the
+   winter storms broke it in two. 
+
+   {=}
+)";
+  const test::ViewRun run = runView(viewStoryFile, path, OPT_DEFAULTS | OPT_CP437, 3, 65);
+  EXPECT_EQ(run.status, STATUS_OK);
+  EXPECT_REPORT(run.out, expand(expected, test::kCp437, path, 64), "margin 3, line length 65");
+}
+
+TEST(StoryView, HeaderCutShortWritesNothing) {
+  test::TempDir dir;
+  const NewsStoryFileSpec spec = storySpec();
+  const std::string whole = writer::storyFile(spec);
+  const std::size_t headersEnd = whole.size() - 4 - spec.text.size();
+  for (std::size_t cut = 0; cut < headersEnd; ++cut) {
+    const std::string path = dir.write("CUT.STY", whole.substr(0, cut));
+    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
+      const test::ViewRun run = runView(viewStoryFile, path, options);
+      EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
+      EXPECT_EQ(run.out, "") << "cut at " << cut;
+    }
+  }
+}
+
+TEST(StoryView, MissingFileIsAnOpenError) {
+  test::TempDir dir;
+  const test::ViewRun run = runView(viewStoryFile, dir.file("NONE.STY"), OPT_DEFAULTS);
+  EXPECT_EQ(run.status, STATUS_OPEN_ERROR);
+  EXPECT_EQ(run.out, "");
+}
+
+// The report of a story whose body is refused: the header block stays, the
+// text and its rule are missing, the closing blank line and rule follow.
+constexpr std::string_view kReportWithoutText = R"({=}
+
+File       : '{path}'
+Type       : News story file
+
+News source: Coastal Wire
+Creator    : News Desk
+Subject    : Café pier reopens
+Created    : 20-Jun-1995 , 18:42:05
+
+{=}
+)";
+
+TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
+  struct Case {
+    const char* what;
+    std::uint32_t storySize;
+    std::optional<std::uint32_t> bodyLength;
+    std::size_t cutTo;  // keep only this many bytes of the file; 0 keeps all
+  } cases[] = {
+      {"story size of a whole work buffer", 65504, std::nullopt, 0},
+      {"body one above the story size", 50, 51, 0},
+      {"body length 0", 50, 0, 0},
+      {"body length cut short", 50, std::nullopt, 2},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    NewsStoryFileSpec spec = storySpec();
+    spec.story.storySize = c.storySize;
+    spec.bodyLength = c.bodyLength;
+    std::string bytes = writer::storyFile(spec);
+    if (c.cutTo) bytes.resize(bytes.size() - spec.text.size() - 4 + c.cutTo);
+    const std::string path = dir.write("BAD.STY", bytes);
+
+    test::ViewRun report = runView(viewStoryFile, path, OPT_DEFAULTS);
+    EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_REPORT(report.out, expand(kReportWithoutText, test::kUtf8, path), c.what);
+
+    test::ViewRun record = runView(viewStoryFile, path, OPT_DEFAULTS | OPT_DB);
+    EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_EQ(record.out, "") << c.what;
+  }
+}
+
+TEST(StoryView, BodyCutShortIsShownAsFarAsItGoes) {
+  NewsStoryFileSpec spec = storySpec();
+  spec.bodyLength = 150;  // within the story size of 200; the file ends first
+  spec.text = "Only this\r\nmuch.";
+  test::TempDir dir;
+  const std::string path = dir.write("SHORT.STY", writer::storyFile(spec));
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : News story file
+
+News source: Coastal Wire
+Creator    : News Desk
+Subject    : Café pier reopens
+Created    : 20-Jun-1995 , 18:42:05
+
+{-}
+
+Only this much.
+
+{=}
+)";
+  const test::ViewRun run = runView(viewStoryFile, path, OPT_DEFAULTS);
+  EXPECT_EQ(run.status, STATUS_OK);
+  EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "body cut short");
+}
+
+TEST(StoryView, NoHeaderNoMessageLeavesTheBodyUnread) {
+  NewsStoryFileSpec spec = storySpec();
+  spec.bodyLength = 0;  // a damaged body; it is not read
+  test::TempDir dir;
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(spec));
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : News story file
+
+{=}
+)";
+  const test::ViewRun run = runView(viewStoryFile, path, OPT_WRAP);
+  EXPECT_EQ(run.status, STATUS_OK);
+  EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "/NOH /NOM");
+}
+
+}  // namespace
+}  // namespace fileclerk
