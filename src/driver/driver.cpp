@@ -218,9 +218,10 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
   bool writeOk = g_out.flush();
   if (databaseName) {
     writeOk = writeOk && g_sqlite.ok();
-    g_err.format("%llu files and %llu messages written to the database.\n",
-                 static_cast<unsigned long long>(g_sqlite.filesWritten()),
-                 static_cast<unsigned long long>(g_sqlite.messagesWritten()));
+    const unsigned long long files = g_sqlite.filesWritten();
+    const unsigned long long messages = g_sqlite.messagesWritten();
+    g_err.format("%llu file%s and %llu message%s written to the database.\n", files,
+                 files == 1 ? "" : "s", messages, messages == 1 ? "" : "s");
     g_err.flush();
     g_sqlite.close();
   }

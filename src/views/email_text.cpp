@@ -4,6 +4,7 @@
 #include "report/db_record.h"
 #include "report/message_text.h"
 #include "report/output.h"
+#include "report/sqlite_export.h"
 
 namespace fileclerk {
 
@@ -101,6 +102,47 @@ FileStatus exportEmail(const std::string& path, const CommonHeader& common,
   writeFor(email.moreCopyEntries, 0);
   writeFor(email.blindEntries, 0);
   writeFor(email.moreBlindEntries, 0);
+  return STATUS_OK;
+}
+
+FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
+                      const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
+                      WorkBuffer& body, OptionFlags options) {
+  // The database keeps the text as the reader sees it: cleaned and joined,
+  // neither wrapped nor prepared for a quoted field.
+  const OptionFlags textOptions = static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP));
+  body.clear();
+  for (const ContentsItem& item : email.items) {
+    FileStatus status = loadItemText(item, email.itemCount, buffer, in, readerTranslates(options));
+    if (status != STATUS_OK) return status;
+    prepareMessageText(buffer, textOptions, joinsLines(item));
+    if (&item != &email.items.front()) body.append("\n\n");
+    body.append(buffer);
+  }
+
+  SqlMessage row;
+  row.subject = common.subject.view();
+  row.fromName = message.authorName.view();
+  row.fromId = message.authorAddress.view();
+  row.created = message.creationDate;
+  row.received = message.receiptDate;
+  row.body = body;
+  auto add = [&row](std::string_view kind, const std::vector<RecipientEntry>& list) {
+    for (const RecipientEntry& r : list) row.recipients.push_back({kind, r.name.view(), r.address.view()});
+  };
+  add("to", message.primaryEntries);
+  add("to", message.morePrimaryEntries);
+  add("cc", email.copyEntries);
+  add("cc", email.moreCopyEntries);
+  add("bcc", email.blindEntries);
+  add("bcc", email.moreBlindEntries);
+  for (const ContentsItem& item : email.items) {
+    std::string_view typeName = itemTypeText(item.itemType);
+    if (!typeName.empty() && typeName.back() == '\n') typeName.remove_suffix(1);
+    row.items.push_back({item.itemType, typeName, item.subject.view(), item.fileName.view(),
+                         item.pathName.view(), item.itemSize});
+  }
+  g_sqlite.addMessage(row);
   return STATUS_OK;
 }
 

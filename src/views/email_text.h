@@ -38,4 +38,14 @@ FileStatus exportEmail(const std::string& path, const CommonHeader& common,
                        const MessageHeader& message, const EmailHeader& email, InputStream& in,
                        WorkBuffer& buffer, OptionFlags options);
 
+/// Writes the e-mail into the database of the run as one message: every
+/// recipient of both lists of each kind, every item, and as its body the
+/// texts of all items in order (file and unknown items as their one-line
+/// texts), each cleaned and joined but not wrapped, separated by a blank line.
+/// buffer receives each item's text, body collects them. Returns 105, with no
+/// message written, when an item's text cannot be loaded.
+FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
+                      const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
+                      WorkBuffer& body, OptionFlags options);
+
 }  // namespace fileclerk

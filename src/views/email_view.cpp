@@ -117,9 +117,9 @@ void printFullHeader(const CommonHeader& common, const MessageHeader& message,
 
 int viewEmailFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
                   WorkBuffer& buffer3, OptionFlags options) {
-  // The recipient and item lists live in the records themselves; the other
-  // two work buffers are not needed for them.
-  (void)buffer2, (void)buffer3;
+  // The recipient and item lists live in the records themselves; the second
+  // work buffer only collects the texts of all items for the database.
+  (void)buffer3;
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
   const bool translate = readerTranslates(options);
@@ -133,6 +133,7 @@ int viewEmailFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buff
     return STATUS_HEADER_ERROR;
   }
 
+  if (options & OPT_SQLITE) return storeEmail(common, message, email, in, buffer1, buffer2, options);
   if (options & OPT_DB) return exportEmail(path, common, message, email, in, buffer1, options);
 
   printRule(options);

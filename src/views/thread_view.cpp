@@ -12,6 +12,7 @@
 #include "report/message_text.h"
 #include "report/output.h"
 #include "report/report_lines.h"
+#include "report/sqlite_export.h"
 #include "views/thread_map.h"
 #include "views/view_frame.h"
 
@@ -152,11 +153,17 @@ FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer1, const Threa
   return result;
 }
 
-// One export record per distinct message id, in file order; the first
-// occurrence of an id wins. A text that cannot be read ends the export.
+// One export record (or database row) per distinct message id, in file
+// order; the first occurrence of an id wins. A text that cannot be read ends
+// the export.
 FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBuffer& buffer1,
                                 const ThreadHeader& thread, OptionFlags options) {
   const bool translate = readerTranslates(options);
+  const bool database = (options & OPT_SQLITE) != 0;
+  // The database keeps the text cleaned and joined, neither wrapped nor
+  // prepared for a quoted field.
+  const OptionFlags textOptions =
+      database ? static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP)) : options;
   std::unordered_set<std::uint32_t> exportedIds;
   ThreadMessageHeader message;
   while (readThreadMessageHeader(message, in, translate)) {
@@ -165,7 +172,24 @@ FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBu
     FileStatus status = loadThreadText(buffer1, message, in, translate);
     if (status != STATUS_OK) return status;
     if (!exportedIds.insert(message.messageId).second) continue;
-    prepareMessageText(buffer1, options, true);
+    prepareMessageText(buffer1, textOptions, true);
+    if (database) {
+      SqlMessage row;
+      row.forum = thread.forumName.view();
+      row.section = thread.sectionName.view();
+      row.messageId = message.messageId;
+      row.parentId = message.parentId;
+      row.subject = thread.subject.view();
+      row.fromName = message.authorName.view();
+      row.fromId = message.authorAddress.view();
+      row.created = message.creationDate;
+      row.received = message.receiptDate;
+      row.replyCount = message.replyCount;
+      row.body = buffer1;
+      row.recipients.push_back({"to", message.recipientName.view(), message.recipientAddress.view()});
+      g_sqlite.addMessage(row);
+      continue;
+    }
     DbRecord record;
     record.path = path;
     record.typeName = "Forum thread";
@@ -200,7 +224,8 @@ int viewThreadFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buf
   if (!readCommonHeader(common, in, translate) || !readThreadHeader(thread, in, translate))
     return STATUS_HEADER_ERROR;
 
-  if (options & OPT_DB) return exportThreadMessages(path, in, buffer1, thread, options);
+  if (options & (OPT_DB | OPT_SQLITE))
+    return exportThreadMessages(path, in, buffer1, thread, options);
 
   printRule(options);
   printFileLines(path, "Forum thread file");
