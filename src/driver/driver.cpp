@@ -218,10 +218,10 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
   bool writeOk = g_out.flush();
   if (databaseName) {
     writeOk = writeOk && g_sqlite.ok();
-    const unsigned long long files = g_sqlite.filesWritten();
-    const unsigned long long messages = g_sqlite.messagesWritten();
-    g_err.format("%llu file%s and %llu message%s written to the database.\n", files,
-                 files == 1 ? "" : "s", messages, messages == 1 ? "" : "s");
+    const unsigned long long fileCount = g_sqlite.filesWritten();
+    const unsigned long long messageCount = g_sqlite.messagesWritten();
+    g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
+                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
     g_err.flush();
     g_sqlite.close();
   }
