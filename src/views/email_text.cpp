@@ -116,7 +116,11 @@ FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
     FileStatus status = loadItemText(item, email.itemCount, buffer, in, readerTranslates(options));
     if (status != STATUS_OK) return status;
     prepareMessageText(buffer, textOptions, joinsLines(item));
-    if (&item != &email.items.front()) body.append("\n\n");
+    if (!body.empty()) {
+      // One blank line between two texts, whatever line ends the first had.
+      while (!body.empty() && body.back() == '\n') body.pop_back();
+      body.append("\n\n");
+    }
     body.append(buffer);
   }
 

@@ -1,0 +1,164 @@
+// Whole runs into the SQLite database: the rows of every kind of file, the
+// columns of an e-mail, full-text search, re-runs, damaged files and
+// databases that cannot be opened.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "writer/email_writer.h"
+#include "writer/forum_message_writer.h"
+#include "writer/story_writer.h"
+#include "writer/thread_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::runFileclerk;
+using test::TempDir;
+
+// The rows of a query, each row's values joined by "|" (NULL for a null).
+std::string query(const std::string& dbPath, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "(cannot open)";
+  }
+  sqlite3_stmt* st = nullptr;
+  std::string rows;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    rows = std::string("(error: ") + sqlite3_errmsg(db) + ")";
+  } else {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      if (!rows.empty()) rows += "\n";
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i > 0) rows += "|";
+        const unsigned char* text = sqlite3_column_text(st, i);
+        rows += text ? reinterpret_cast<const char*>(text) : "NULL";
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+writer::EmailFileSpec richEmail() {
+  writer::EmailFileSpec spec;
+  spec.common.subject = "Caf\xE9 meeting";
+  spec.message.authorName = "Ann";
+  spec.message.authorAddress = "70000,1";
+  spec.message.primary = {{"Ben", "70000,2", 0}};
+  spec.message.morePrimary = std::vector<writer::RecipientSpec>{{"Bea", "70000,3", 0}};
+  spec.email.copies = {{"Cid", "70000,4", 0}};
+  spec.email.blind = {{"Dan", "70000,5", 0}};
+  std::string first = "He said \"yes\",\tthen\x01left.\r\n";
+  std::string second = "Second text.\r\n";
+  spec.email.items = {writer::textItem(first, 0), writer::textItem(second, 5)};
+  writer::ContentsItemSpec gif;
+  gif.itemType = 2;
+  gif.itemId = 3;
+  gif.fileName = "PIC.GIF";
+  gif.pathName = "C:\\PIC.GIF";
+  spec.email.items.push_back(gif);
+  spec.text = first + second;
+  return spec;
+}
+
+std::string threadBytes() {
+  writer::ThreadFileSpec spec;
+  for (std::uint32_t id : {1u, 2u, 2u, 3u}) {
+    writer::ThreadMessageSpec m;
+    m.messageId = id;
+    m.parentId = id == 1 ? 0 : 1;
+    m.text = "Message " + std::to_string(id) + " about anchors.\r\n";
+    spec.messages.push_back(m);
+  }
+  return writer::threadFile(spec);
+}
+
+TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
+  TempDir dir;
+  dir.write("MAIL.MSG", writer::emailFile(richEmail()));
+  dir.write("FORUM.FRM", writer::forumMessageFile({}));
+  dir.write("THREAD.THR", threadBytes());
+  dir.write("NEWS.STY", writer::storyFile({}));
+  dir.write("PAGE.ART", writer::articleFile({}));
+  std::string db = dir.file("archive.db");
+
+  auto r = runFileclerk({"*", "/MAXH", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "5 files and 7 messages written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT f.path, f.kind, f.status, f.status_text, count(m.id) FROM files f "
+                      "LEFT JOIN messages m ON m.file_id = f.id GROUP BY f.id ORDER BY f.path"),
+            "FORUM.FRM|Forum message|0|OK.|1\n"
+            "MAIL.MSG|E-Mail|0|OK.|1\n"
+            "NEWS.STY|News story|0|OK.|1\n"
+            "PAGE.ART|Display article|0|OK.|1\n"
+            "THREAD.THR|Forum thread|0|OK.|3");
+  EXPECT_EQ(query(db, "SELECT m.subject, m.from_name, m.from_id, m.created, m.body FROM messages m "
+                      "JOIN files f ON f.id = m.file_id WHERE f.path = 'MAIL.MSG'"),
+            "Caf\u00E9 meeting|Ann|70000,1|1994-03-05 14:07:09|"
+            "He said \"yes\",\tthen\x01left.\n\nSecond text. \n\nGIF file to send: C:\\PIC.GIF");
+  EXPECT_EQ(query(db, "SELECT kind, name, address FROM recipients ORDER BY message, position"),
+            "to|All|\n"  // the forum message
+            "to|Ben|70000,2\nto|Bea|70000,3\ncc|Cid|70000,4\nbcc|Dan|70000,5\n"
+            "to|All|\nto|All|\nto|All|");
+  EXPECT_EQ(query(db, "SELECT item_type, type_name, file_name, path_name, size FROM items "
+                      "ORDER BY position"),
+            "0|Text message|||31\n5|Text object|||14\n2|GIF file|PIC.GIF|C:\\PIC.GIF|0");
+  EXPECT_EQ(query(db, "SELECT message_id, parent_id FROM messages WHERE message_id IS NOT NULL "
+                      "ORDER BY position"),
+            "1|0\n2|1\n3|1");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
+            "3");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'caf\u00E9'"),
+            "1");
+
+  // A second run over the same files replaces their rows.
+  auto again = runFileclerk({"*", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM files), (SELECT count(*) FROM messages), "
+                      "(SELECT count(*) FROM recipients), (SELECT count(*) FROM items)"),
+            "5|7|8|3");
+}
+
+TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
+  TempDir dir;
+  std::string bytes = threadBytes();
+  // The last message's text is cut away: the messages before it stay.
+  writer::ThreadFileSpec spec;
+  writer::ThreadMessageSpec ok;
+  ok.messageId = 1;
+  writer::ThreadMessageSpec bad;
+  bad.messageId = 2;
+  bad.messageSize = 65504;
+  spec.messages = {ok, bad};
+  dir.write("CUT.THR", writer::threadFile(spec));
+  dir.write("JUNK.THR", "not a cabinet file");
+  std::string db = dir.file("a.db");
+  auto r = runFileclerk({"*.THR", "/SQL:" + db}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "CUT.THR      - Error reading message body\n"
+            "JUNK.THR     - Error: Invalid file format\n"
+            "1 file and 1 message written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT path, status, status_text FROM files"),
+            "CUT.THR|105|Error reading message body");
+}
+
+TEST(SqliteRun, DatabaseThatCannotBeOpenedEndsTheRun) {
+  TempDir dir;
+  dir.write("NEWS.STY", writer::storyFile({}));
+  dir.write("text.db", std::string(3000, 'x'));
+  for (const std::string& name : {dir.file("text.db"), dir.file("no/dir/a.db"), std::string()}) {
+    auto r = runFileclerk({"NEWS.STY", "--sqlite=" + name}, dir.path());
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "\nError: Specified output file cannot be created.\n") << name;
+  }
+  EXPECT_EQ(test::readFile(dir.file("text.db")), std::string(3000, 'x'));
+}
+
+}  // namespace
+}  // namespace fileclerk
