@@ -75,8 +75,13 @@ ViewRun runView(View view, const std::string& path, OptionFlags options, int mar
 }
 
 /// Compares a whole report and prints both in full on a difference.
-#define EXPECT_REPORT(actual, expected, what)                                              \
-  EXPECT_EQ(actual, expected) << (what) << "\n--- expected ---\n" << (expected)           \
-                              << "--- actual ---\n" << (actual) << "---"
+#define EXPECT_REPORT(actual, expected, what)                                        \
+  do {                                                                               \
+    const std::string actualReport_ = (actual);                                      \
+    const std::string expectedReport_ = (expected);                                  \
+    EXPECT_TRUE(actualReport_ == expectedReport_)                                    \
+        << (what) << "\n--- expected ---\n" << expectedReport_ << "--- actual ---\n" \
+        << actualReport_ << "---";                                                   \
+  } while (false)
 
 }  // namespace fileclerk::test

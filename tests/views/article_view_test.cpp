@@ -1,0 +1,223 @@
+// The display article view: the whole short report, full dump and export
+// record in every output mode, the 'Not read' bit, and what stays written on
+// each failure.
+#include "views/article_view.h"
+
+#include <gtest/gtest.h>
+
+#include "views/report_template.h"
+#include "writer/story_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::expand;
+using test::OutputMode;
+using test::runView;
+using writer::ArticleFileSpec;
+
+// The 'Not read' bit is set: the text is read whole all the same.
+ArticleFileSpec articleSpec() {
+  ArticleFileSpec spec;
+  spec.common.subject = "Welcome aboard";
+  spec.common.creatorName = "Forum Staff";
+  spec.common.creatorAddress = "76000,100";
+  spec.common.serviceName = "Sailing Forum";
+  spec.common.creationDate = writer::makeStamp(1995, 5, 2, 10, 0, 0);
+  spec.common.receiptDate = writer::makeStamp(1995, 6, 12, 9, 1, 58);
+  spec.notRead = true;
+  spec.text =
+      "Our sysop Ren\xE9 answers\r\n"
+      "questions.\r\n"
+      "\r\n"
+      "Welcome!\r\n";
+  return spec;
+}
+
+constexpr std::string_view kShortReport = R"({=}
+
+File       : '{path}'
+Type       : Display article file
+
+Service    : Sailing Forum
+Creator    : Forum Staff
+Subject    : Welcome aboard
+Created    : 02-May-1995 , 10:00:00
+
+{-}
+
+Our sysop René answers questions.
+
+Welcome! 
+
+{=}
+)";
+
+// The dump has one block only; its title is written without a blank.
+constexpr std::string_view kFullReport = R"({=}
+
+File       : '{path}'
+Type       : Display article file
+
+CommonHeader info:
+File Header        = VIS000
+Creation Date      = 02-May-1995 , 10:00:00
+Receipt  Date      = 12-Jun-1995 , 09:01:58
+Presentation Size  = 48
+'Not read'Bit      = 1
+Subject            = Welcome aboard
+Creator Name       = Forum Staff
+Creator Address    = 76000,100
+Service Name       = Sailing Forum
+
+{-}
+
+Our sysop René answers questions.
+
+Welcome! 
+
+{=}
+)";
+
+// From is the service, not the creator.
+constexpr std::string_view kRecord =
+    R"("{path}","Display article","","","","","Welcome aboard","","","Sailing Forum","","05/02/95","10:00:00","Our sysop René answers questions.
+
+Welcome! "
+)";
+
+TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
+  test::TempDir dir;
+  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(articleSpec()));
+  struct Case {
+    const char* what;
+    OptionFlags options;
+    std::string_view expected;
+  } cases[] = {
+      {"short", OPT_DEFAULTS, kShortReport},
+      {"full", OPT_DEFAULTS | OPT_MAXHEADER, kFullReport},
+      {"record", OPT_DEFAULTS | OPT_DB, kRecord},
+  };
+  for (const Case& c : cases) {
+    for (const OutputMode& mode : test::kAllModes) {
+      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
+      const test::ViewRun run = runView(viewArticleFile, path, options);
+      const std::string what = std::string(c.what) + " in " + mode.name;
+      EXPECT_EQ(run.status, STATUS_OK) << what;
+      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+    }
+  }
+}
+
+TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
+  // The file holds more than the presentation size: only that much is text.
+  for (bool notRead : {false, true}) {
+    ArticleFileSpec spec = articleSpec();
+    spec.notRead = notRead;
+    spec.presentationSize = 10;
+    test::TempDir dir;
+    const std::string path = dir.write("ARTICLE.ART", writer::articleFile(spec));
+    const test::ViewRun run = runView(viewArticleFile, path, OPT_DEFAULTS | OPT_DB);
+    EXPECT_EQ(run.status, STATUS_OK) << notRead;
+    EXPECT_TRUE(run.out.ends_with(",\"Our sysop \"\n")) << notRead << "\n" << run.out;
+  }
+}
+
+TEST(ArticleView, HeaderCutShortWritesNothing) {
+  test::TempDir dir;
+  const ArticleFileSpec spec = articleSpec();
+  const std::string whole = writer::articleFile(spec);
+  const std::size_t headerEnd = whole.size() - spec.text.size();
+  for (std::size_t cut = 0; cut < headerEnd; ++cut) {
+    const std::string path = dir.write("CUT.ART", whole.substr(0, cut));
+    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
+      const test::ViewRun run = runView(viewArticleFile, path, options);
+      EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
+      EXPECT_EQ(run.out, "") << "cut at " << cut;
+    }
+  }
+  const test::ViewRun missing = runView(viewArticleFile, dir.file("NONE.ART"), OPT_DEFAULTS);
+  EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(ArticleView, RefusedTextKeepsTheHeaderAndWritesNoRecord) {
+  struct Case {
+    const char* what;
+    std::uint32_t presentationSize;
+    bool withText;
+  } cases[] = {
+      {"presentation size of a whole work buffer", 65504, true},
+      {"presentation size 0", 0, true},
+      {"no text in the file", 40, false},
+  };
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : Display article file
+
+Service    : Sailing Forum
+Creator    : Forum Staff
+Subject    : Welcome aboard
+Created    : 02-May-1995 , 10:00:00
+
+{=}
+)";
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    ArticleFileSpec spec = articleSpec();
+    spec.presentationSize = c.presentationSize;
+    if (!c.withText) spec.text.clear();
+    const std::string path = dir.write("BAD.ART", writer::articleFile(spec));
+
+    const test::ViewRun report = runView(viewArticleFile, path, OPT_DEFAULTS);
+    EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
+
+    const test::ViewRun record = runView(viewArticleFile, path, OPT_DEFAULTS | OPT_DB);
+    EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_EQ(record.out, "") << c.what;
+  }
+}
+
+TEST(ArticleView, TextCutShortIsAccepted) {
+  ArticleFileSpec spec = articleSpec();
+  spec.presentationSize = 500;
+  spec.text = "Just this.";
+  test::TempDir dir;
+  const std::string path = dir.write("SHORT.ART", writer::articleFile(spec));
+  const test::ViewRun run = runView(viewArticleFile, path, OPT_MESSAGE | OPT_WRAP);
+  EXPECT_EQ(run.status, STATUS_OK);
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : Display article file
+
+{-}
+
+Just this.
+
+{=}
+)";
+  EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "text cut short, /NOH");
+}
+
+TEST(ArticleView, NoHeaderNoMessageLeavesTheTextUnread) {
+  ArticleFileSpec spec = articleSpec();
+  spec.presentationSize = 70000;  // would be refused if it were read
+  test::TempDir dir;
+  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(spec));
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : Display article file
+
+{=}
+)";
+  const test::ViewRun run = runView(viewArticleFile, path, OPT_WRAP | OPT_ANSI);
+  EXPECT_EQ(run.status, STATUS_OK);
+  EXPECT_REPORT(run.out, expand(expected, test::kAnsi, path), "/NOH /NOM");
+}
+
+}  // namespace
+}  // namespace fileclerk

@@ -1,0 +1,385 @@
+// The forum message view: the whole short report, full dump and export
+// record in every output mode, the place shown with and without a forum
+// name, and what stays written on each failure.
+#include "views/forum_message_view.h"
+
+#include <gtest/gtest.h>
+
+#include "views/report_template.h"
+#include "writer/forum_message_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::expand;
+using test::OutputMode;
+using test::runView;
+using writer::ForumMessageFileSpec;
+
+// A message with forum name and flags word. The common header and the
+// message header carry different subjects and dates, to show which one each
+// line takes.
+ForumMessageFileSpec messageSpec() {
+  ForumMessageFileSpec spec;
+  spec.common.subject = "Common subject";
+  spec.common.creatorName = "Jos\xE9 Alvarez";
+  spec.common.creatorAddress = "71234,567";
+  spec.common.serviceName = "Online Service";
+  spec.common.creationDate = writer::makeStamp(1995, 6, 14, 19, 20, 44);
+  spec.common.receiptDate = writer::makeStamp(1995, 6, 15, 7, 2, 9);
+  spec.common.presentationSize = 0x80000000u | 52;
+  spec.message.creationDate = writer::makeStamp(1995, 6, 13, 10, 0, 0);
+  spec.message.receiptDate = writer::makeStamp(1995, 6, 13, 10, 0, 30);
+  spec.message.subject = "Teak deck";
+  spec.message.authorName = "Jos\xE9 Alvarez";
+  spec.message.authorAddress = "71234,567";
+  spec.message.recipientName = "Sam Archer";
+  // 44 characters: too long to stand beside the name.
+  spec.message.recipientAddress = "INTERNET:sam.archer@harbour-boatyard.example";
+  spec.message.options = 0x00ABCDEF;
+  spec.message.flags = 0x0001;
+  spec.forum.messageId = 0x0004D2B4;
+  spec.forum.parentId = 0x0004D2A9;
+  spec.forum.nextSiblingId = 0;
+  spec.forum.firstChildId = 0xFFFFFFFFu;
+  spec.forum.replyCount = 2;
+  spec.forum.sectionId = 4;
+  spec.forum.sectionName = "Wooden Boats";
+  spec.forum.serviceName = "Online Service";
+  spec.forum.messageFlags = 0x0A;
+  spec.forum.threadId = 0x0004D2A1;
+  spec.forum.forumName = "Sailing Forum";
+  spec.text =
+      "Scrub it with \"salt\"\r\n"
+      "water, Sam.\r\n"
+      "\r\n"
+      "Jos\xE9\r\n";
+  return spec;
+}
+
+// The name column of the "To" line keeps its trailing blanks.
+constexpr std::string_view kShortReport = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+Forum      : Sailing Forum
+Section    : Wooden Boats
+Subject    : Teak deck
+
+To         : Sam Archer                
+             INTERNET:sam.archer@harbour-boatyard.example
+From       : José Alvarez                71234,567
+Created    : 14-Jun-1995 , 19:20:44
+This copy  : 15-Jun-1995 , 07:02:09
+
+{-}
+
+Scrub it with "salt" water, Sam.
+
+José 
+
+{=}
+)";
+
+constexpr std::string_view kFullReport = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+Common Header info:
+File Header        = VIS000
+Creation Date      = 14-Jun-1995 , 19:20:44
+Receipt  Date      = 15-Jun-1995 , 07:02:09
+Presentation Size  = 52
+'Not read'Bit      = 1
+Subject            = Common subject
+Creator Name       = José Alvarez
+Creator Address    = 71234,567
+Service Name       = Online Service
+
+Common Message Header info:
+Creation Date      = 13-Jun-1995 , 10:00:00
+Receipt  Date      = 13-Jun-1995 , 10:00:30
+Subject            = Teak deck
+Author Name        = José Alvarez
+Author Address     = 71234,567
+Recipient Name     = Sam Archer
+Recipient Address  = INTERNET:sam.archer@harbour-boatyard.example
+Options            = 00ABCDEF
+Flags              = 0001
+
+Forum Message Header info:
+This Message ID    = 0004D2B4 = 316084
+Parent ID          = 0004D2A9 = 316073
+Next Sibling ID    = 00000000 = 0
+First Child ID     = FFFFFFFF = 4294967295
+Number of Replies  = 2
+Section Name       = Wooden Boats, ID = 4
+Service Name       = Online Service
+Forum Name         = Sailing Forum
+Flags              = 0A
+Thread ID          = 0004D2A1 = 316065
+Message Size       = 43
+
+{-}
+
+Scrub it with "salt" water, Sam.
+
+José 
+
+{=}
+)";
+
+// The id columns stay empty although the file carries both ids; the date is
+// the common header's.
+constexpr std::string_view kRecord =
+    R"("{path}","Forum message","Sailing Forum","Wooden Boats","","","Teak deck","Sam Archer","INTERNET:sam.archer@harbour-boatyard.example","José Alvarez","71234,567","06/14/95","19:20:44","Scrub it with ""salt"" water, Sam.
+
+José "
+)";
+
+TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
+  test::TempDir dir;
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(messageSpec()));
+  struct Case {
+    const char* what;
+    OptionFlags options;
+    std::string_view expected;
+  } cases[] = {
+      {"short", OPT_DEFAULTS, kShortReport},
+      {"full", OPT_DEFAULTS | OPT_MAXHEADER, kFullReport},
+      {"record", OPT_DEFAULTS | OPT_DB, kRecord},
+  };
+  for (const Case& c : cases) {
+    for (const OutputMode& mode : test::kAllModes) {
+      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
+      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      const std::string what = std::string(c.what) + " in " + mode.name;
+      EXPECT_EQ(run.status, STATUS_OK) << what;
+      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+    }
+  }
+}
+
+// Without a forum name the service names the place, in the short header
+// and in the Forum column, and the full dump has no forum name line; without
+// the flags word it has no four-digit Flags line.
+TEST(ForumMessageView, WithoutForumNameAndFlags) {
+  ForumMessageFileSpec spec = messageSpec();
+  spec.forum.forumName.reset();
+  spec.message.flags.reset();
+  spec.message.recipientAddress = "70000,2";
+  test::TempDir dir;
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+
+  constexpr std::string_view shortHeader = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+Service    : Online Service
+Section    : Wooden Boats
+Subject    : Teak deck
+
+To         : Sam Archer                  70000,2
+From       : José Alvarez                71234,567
+Created    : 14-Jun-1995 , 19:20:44
+This copy  : 15-Jun-1995 , 07:02:09
+
+{=}
+)";
+  constexpr std::string_view fullHeader = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+Common Header info:
+File Header        = VIS000
+Creation Date      = 14-Jun-1995 , 19:20:44
+Receipt  Date      = 15-Jun-1995 , 07:02:09
+Presentation Size  = 52
+'Not read'Bit      = 1
+Subject            = Common subject
+Creator Name       = José Alvarez
+Creator Address    = 71234,567
+Service Name       = Online Service
+
+Common Message Header info:
+Creation Date      = 13-Jun-1995 , 10:00:00
+Receipt  Date      = 13-Jun-1995 , 10:00:30
+Subject            = Teak deck
+Author Name        = José Alvarez
+Author Address     = 71234,567
+Recipient Name     = Sam Archer
+Recipient Address  = 70000,2
+Options            = 00ABCDEF
+
+Forum Message Header info:
+This Message ID    = 0004D2B4 = 316084
+Parent ID          = 0004D2A9 = 316073
+Next Sibling ID    = 00000000 = 0
+First Child ID     = FFFFFFFF = 4294967295
+Number of Replies  = 2
+Section Name       = Wooden Boats, ID = 4
+Service Name       = Online Service
+Flags              = 0A
+Thread ID          = 0004D2A1 = 316065
+Message Size       = 43
+
+{=}
+)";
+  constexpr std::string_view record =
+      R"("{path}","Forum message","Online Service","Wooden Boats","","","Teak deck","Sam Archer","70000,2","José Alvarez","71234,567","06/14/95","19:20:44","Scrub it with ""salt"" water, Sam.
+
+José "
+)";
+  struct Case {
+    const char* what;
+    OptionFlags options;
+    std::string_view expected;
+  } cases[] = {
+      {"short", OPT_HEADER | OPT_WRAP, shortHeader},
+      {"full", OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, fullHeader},
+      {"record", OPT_DEFAULTS | OPT_DB, record},
+  };
+  for (const Case& c : cases) {
+    for (const OutputMode& mode : {test::kUtf8, test::kCp437}) {
+      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
+      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      const std::string what = std::string(c.what) + " in " + mode.name;
+      EXPECT_EQ(run.status, STATUS_OK) << what;
+      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+    }
+  }
+}
+
+TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
+  ForumMessageFileSpec spec = messageSpec();
+  spec.forum.sectionName = std::string(70, 's');
+  spec.forum.serviceName = std::string(70, 'v');
+  test::TempDir dir;
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+  const test::ViewRun run =
+      runView(viewForumMessageFile, path, OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, 2);
+  EXPECT_EQ(run.status, STATUS_OK);
+  // The section name line runs past the line length; the labelled service
+  // name line is cut to 79 columns behind the margin.
+  EXPECT_NE(run.out.find("\n  Section Name       = " + std::string(70, 's') + ", ID = 4\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  Service Name       = " + std::string(58, 'v') + "\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(ForumMessageView, BrokenHeadersWriteNothing) {
+  test::TempDir dir;
+  const ForumMessageFileSpec good = messageSpec();
+  const std::string whole = writer::forumMessageFile(good);
+  const std::size_t headersEnd = whole.size() - good.text.size();
+  for (std::size_t cut = 0; cut < headersEnd; ++cut) {
+    const std::string path = dir.write("CUT.MSG", whole.substr(0, cut));
+    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
+      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
+      EXPECT_EQ(run.out, "") << "cut at " << cut;
+    }
+  }
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  ForumMessageFileSpec noRecipient = messageSpec();
+  noRecipient.message.recipientCount = 0;
+  ForumMessageFileSpec twoRecipients = messageSpec();
+  twoRecipients.message.recipientCount = 2;
+  // The forum name is the last field before the text; it announces more
+  // bytes than the rest of the file holds.
+  ForumMessageFileSpec longForumName = messageSpec();
+  longForumName.forum.forumName.reset();
+  longForumName.forum.recordLength = 200;
+  longForumName.text = std::string("\xF0", 1) + "Sailing Forum";
+  const Case cases[] = {
+      {"recipient count 0", writer::forumMessageFile(noRecipient)},
+      {"recipient count 2", writer::forumMessageFile(twoRecipients)},
+      {"forum name past the end of the file", writer::forumMessageFile(longForumName)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.write("BAD.MSG", c.bytes);
+    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
+      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.what;
+      EXPECT_EQ(run.out, "") << c.what;
+    }
+  }
+
+  const test::ViewRun missing = runView(viewForumMessageFile, dir.file("NONE.MSG"), OPT_DEFAULTS);
+  EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(ForumMessageView, RefusedTextKeepsTheHeaderAndWritesNoRecord) {
+  struct Case {
+    const char* what;
+    std::uint32_t messageSize;
+    bool withText;
+  } cases[] = {
+      {"message size of a whole work buffer", 65504, true},
+      {"message size 0", 0, true},
+      {"no text in the file", 40, false},
+  };
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+Forum      : Sailing Forum
+Section    : Wooden Boats
+Subject    : Teak deck
+
+To         : Sam Archer                
+             INTERNET:sam.archer@harbour-boatyard.example
+From       : José Alvarez                71234,567
+Created    : 14-Jun-1995 , 19:20:44
+This copy  : 15-Jun-1995 , 07:02:09
+
+{=}
+)";
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    ForumMessageFileSpec spec = messageSpec();
+    spec.forum.messageSize = c.messageSize;
+    if (!c.withText) spec.text.clear();
+    const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(spec));
+
+    const test::ViewRun report = runView(viewForumMessageFile, path, OPT_DEFAULTS);
+    EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
+
+    const test::ViewRun record = runView(viewForumMessageFile, path, OPT_DEFAULTS | OPT_DB);
+    EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
+    EXPECT_EQ(record.out, "") << c.what;
+  }
+}
+
+TEST(ForumMessageView, NoHeaderNoMessageLeavesTheTextUnread) {
+  ForumMessageFileSpec spec = messageSpec();
+  spec.forum.messageSize = 70000;  // would be refused if it were read
+  test::TempDir dir;
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+  constexpr std::string_view expected = R"({=}
+
+File       : '{path}'
+Type       : Forum message file
+
+{=}
+)";
+  const test::ViewRun run = runView(viewForumMessageFile, path, OPT_WRAP | OPT_CP437);
+  EXPECT_EQ(run.status, STATUS_OK);
+  EXPECT_REPORT(run.out, expand(expected, test::kCp437, path), "/NOH /NOM");
+}
+
+}  // namespace
+}  // namespace fileclerk
