@@ -53,7 +53,7 @@ Welcome!
 {=}
 )";
 
-// The dump has one block only; its title is written without a blank.
+// The dump has one block only, titled "CommonHeader info:" (no blank in it).
 constexpr std::string_view kFullReport = R"({=}
 
 File       : '{path}'
