@@ -51,6 +51,14 @@ struct SqlMessage {
   std::vector<SqlItem> items;
 };
 
+/// The options with which a text is prepared for export: the CSV export
+/// prepares it for a quoted field; the database keeps it cleaned and joined,
+/// neither wrapped nor quoted.
+inline OptionFlags exportTextOptions(OptionFlags options) {
+  if (options & OPT_SQLITE) return static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP));
+  return options;
+}
+
 /// "YYYY-MM-DD HH:MM:SS", or nothing when the stamp is no valid date and time.
 std::optional<std::string> isoDateTime(const DateStamp& stamp);
 /// "YYYY-MM-DD" (the year with four digits), whatever the bytes hold.

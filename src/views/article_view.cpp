@@ -7,6 +7,7 @@
 #include "report/message_text.h"
 #include "report/output.h"
 #include "report/report_lines.h"
+#include "report/sqlite_export.h"
 #include "views/view_frame.h"
 
 namespace fileclerk {
@@ -35,6 +36,16 @@ void writeArticleRecord(const std::string& path, const CommonHeader& common,
   writeDbRecord(record);
 }
 
+void storeArticle(const CommonHeader& common, const WorkBuffer& text) {
+  SqlMessage row;
+  row.subject = common.subject.view();
+  row.fromName = common.serviceName.view();
+  row.created = common.creationDate;
+  row.received = common.receiptDate;
+  row.body = text;
+  g_sqlite.addMessage(row);
+}
+
 }  // namespace
 
 int viewArticleFile(const std::string& path, WorkBuffer& buffer, OptionFlags options) {
@@ -46,12 +57,16 @@ int viewArticleFile(const std::string& path, WorkBuffer& buffer, OptionFlags opt
   // The text's length is the presentation size without the 'Not read' bit.
   const std::uint32_t textLength = common.presentationLength();
 
-  if (options & OPT_DB) {
+  if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadMessageBody(buffer, textLength, in, translate);
     in.close();
     if (status != STATUS_OK) return status;
-    prepareMessageText(buffer, options, true);
-    writeArticleRecord(path, common, buffer);
+    prepareMessageText(buffer, exportTextOptions(options), true);
+    if (options & OPT_SQLITE) {
+      storeArticle(common, buffer);
+    } else {
+      writeArticleRecord(path, common, buffer);
+    }
     return STATUS_OK;
   }
 

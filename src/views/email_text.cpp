@@ -108,9 +108,7 @@ FileStatus exportEmail(const std::string& path, const CommonHeader& common,
 FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
                       const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
                       WorkBuffer& body, OptionFlags options) {
-  // The database keeps the text as the reader sees it: cleaned and joined,
-  // neither wrapped nor prepared for a quoted field.
-  const OptionFlags textOptions = static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP));
+  const OptionFlags textOptions = exportTextOptions(options);
   body.clear();
   for (const ContentsItem& item : email.items) {
     FileStatus status = loadItemText(item, email.itemCount, buffer, in, readerTranslates(options));

@@ -8,6 +8,7 @@
 #include "report/message_text.h"
 #include "report/output.h"
 #include "report/report_lines.h"
+#include "report/sqlite_export.h"
 #include "views/view_frame.h"
 
 namespace fileclerk {
@@ -104,6 +105,22 @@ void writeForumMessageRecord(const std::string& path, const CommonHeader& common
   writeDbRecord(record);
 }
 
+void storeForumMessage(const CommonHeader& common, const CommonMessageHeader& message,
+                       const ForumMessageHeader& forum, const WorkBuffer& text) {
+  SqlMessage row;
+  row.forum = placeName(forum);
+  row.section = forum.sectionName.view();
+  row.subject = message.subject.view();
+  row.fromName = message.authorName.view();
+  row.fromId = message.authorAddress.view();
+  row.created = common.creationDate;
+  row.received = common.receiptDate;
+  row.replyCount = forum.replyCount;
+  row.body = text;
+  row.recipients.push_back({"to", message.recipientName.view(), message.recipientAddress.view()});
+  g_sqlite.addMessage(row);
+}
+
 }  // namespace
 
 int viewForumMessageFile(const std::string& path, WorkBuffer& buffer, OptionFlags options) {
@@ -118,12 +135,16 @@ int viewForumMessageFile(const std::string& path, WorkBuffer& buffer, OptionFlag
       !readForumMessageHeader(forum, in, translate))
     return STATUS_HEADER_ERROR;
 
-  if (options & OPT_DB) {
+  if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadMessageBody(buffer, forum.messageSize, in, translate);
     in.close();
     if (status != STATUS_OK) return status;
-    prepareMessageText(buffer, options, true);
-    writeForumMessageRecord(path, common, message, forum, buffer);
+    prepareMessageText(buffer, exportTextOptions(options), true);
+    if (options & OPT_SQLITE) {
+      storeForumMessage(common, message, forum, buffer);
+    } else {
+      writeForumMessageRecord(path, common, message, forum, buffer);
+    }
     return STATUS_OK;
   }
 

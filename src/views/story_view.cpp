@@ -8,6 +8,7 @@
 #include "report/message_text.h"
 #include "report/output.h"
 #include "report/report_lines.h"
+#include "report/sqlite_export.h"
 #include "views/view_frame.h"
 
 namespace fileclerk {
@@ -50,6 +51,15 @@ void writeStoryRecord(const std::string& path, const CommonHeader& common,
   writeDbRecord(record);
 }
 
+void storeStory(const CommonHeader& common, const NewsStoryHeader& story, const WorkBuffer& text) {
+  SqlMessage row;
+  row.subject = story.title.view();
+  row.fromName = common.creatorName.view();
+  row.created = story.creationDate;
+  row.body = text;
+  g_sqlite.addMessage(row);
+}
+
 }  // namespace
 
 int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags options) {
@@ -61,13 +71,17 @@ int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags optio
   if (!readCommonHeader(common, in, translate) || !readStoryHeader(story, in, translate))
     return STATUS_HEADER_ERROR;
 
-  if (options & OPT_DB) {
+  if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadStoryBody(buffer, story.storySize, in, translate);
     in.close();
     // A story whose text cannot be read gets no record.
     if (status != STATUS_OK) return status;
-    prepareMessageText(buffer, options, true);
-    writeStoryRecord(path, common, story, buffer);
+    prepareMessageText(buffer, exportTextOptions(options), true);
+    if (options & OPT_SQLITE) {
+      storeStory(common, story, buffer);
+    } else {
+      writeStoryRecord(path, common, story, buffer);
+    }
     return STATUS_OK;
   }
 

@@ -160,10 +160,7 @@ FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBu
                                 const ThreadHeader& thread, OptionFlags options) {
   const bool translate = readerTranslates(options);
   const bool database = (options & OPT_SQLITE) != 0;
-  // The database keeps the text cleaned and joined, neither wrapped nor
-  // prepared for a quoted field.
-  const OptionFlags textOptions =
-      database ? static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP)) : options;
+  const OptionFlags textOptions = exportTextOptions(options);
   std::unordered_set<std::uint32_t> exportedIds;
   ThreadMessageHeader message;
   while (readThreadMessageHeader(message, in, translate)) {

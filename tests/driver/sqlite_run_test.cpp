@@ -84,7 +84,8 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
   dir.write("THREAD.THR", threadBytes());
   dir.write("NEWS.STY", writer::storyFile({}));
   dir.write("PAGE.ART", writer::articleFile({}));
-  std::string db = dir.file("archive.db");
+  TempDir elsewhere;
+  std::string db = elsewhere.file("archive.db");
 
   auto r = runFileclerk({"*", "/MAXH", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(r.status, 0);
@@ -107,7 +108,7 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
             "to|All|\nto|All|\nto|All|");
   EXPECT_EQ(query(db, "SELECT item_type, type_name, file_name, path_name, size FROM items "
                       "ORDER BY position"),
-            "0|Text message|||31\n5|Text object|||14\n2|GIF file|PIC.GIF|C:\\PIC.GIF|0");
+            "0|Text message|||27\n5|Text object|||14\n2|GIF file|PIC.GIF|C:\\PIC.GIF|0");
   EXPECT_EQ(query(db, "SELECT message_id, parent_id FROM messages WHERE message_id IS NOT NULL "
                       "ORDER BY position"),
             "1|0\n2|1\n3|1");
@@ -115,6 +116,11 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
             "3");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'caf\u00E9'"),
             "1");
+
+  // The database is never one of the files that are read.
+  auto self = runFileclerk({"*", "--sqlite=" + db}, elsewhere.path());
+  EXPECT_EQ(self.status, 1);
+  EXPECT_EQ(self.err, "\nError: Output file is one of the input files.\n");
 
   // A second run over the same files replaces their rows.
   auto again = runFileclerk({"*", "--sqlite=" + db}, dir.path());
