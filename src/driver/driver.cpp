@@ -217,7 +217,7 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
 
   bool writeOk = g_out.flush();
   if (databaseName) {
-    writeOk = writeOk && g_sqlite.ok();
+    writeOk = g_sqlite.finish() && writeOk;
     const unsigned long long fileCount = g_sqlite.filesWritten();
     const unsigned long long messageCount = g_sqlite.messagesWritten();
     g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
+// The text gathered before the files written so far are committed.
+constexpr std::uint64_t kCommitBytes = 8u << 20;
+
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS files(
   id INTEGER PRIMARY KEY,
@@ -60,10 +63,8 @@ CREATE TABLE IF NOT EXISTS items(
 CREATE INDEX IF NOT EXISTS items_message ON items(message);
 CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
   subject, from_name, body, content='messages', content_rowid='id');
-CREATE TRIGGER IF NOT EXISTS messages_fts_insert AFTER INSERT ON messages BEGIN
-  INSERT INTO messages_fts(rowid, subject, from_name, body)
-  VALUES (new.id, new.subject, new.from_name, new.body);
-END;
+-- New messages enter the search index in bulk before each commit (see
+-- indexPending); deleted and changed ones leave it through these triggers.
 CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN
   INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
   VALUES ('delete', old.id, old.subject, old.from_name, old.body);
@@ -86,13 +87,14 @@ bool validStamp(const DateStamp& s) {
   return s.day <= days && s.hour < 24 && s.minute < 60 && s.second < 60;
 }
 
-void bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
-  std::string utf8 = cp1252ToUtf8(bytes);
-  sqlite3_bind_text(st, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
 void bindPlatform(sqlite3_stmt* st, int index, std::string_view bytes) {
   sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+bool isAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 void bindOptionalStamp(sqlite3_stmt* st, int index, const std::optional<DateStamp>& stamp) {
@@ -129,6 +131,19 @@ std::string isoDate(const DateStamp& s) {
 
 SqliteExport::~SqliteExport() { close(); }
 
+void SqliteExport::bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
+  // The bound bytes must stay put until the statement has run: ASCII text is
+  // bound where it lies, other text through a conversion buffer of its own
+  // for each parameter, reused from row to row.
+  if (isAscii(bytes)) {
+    sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    return;
+  }
+  std::string& utf8 = scratch_.at(static_cast<std::size_t>(index));
+  utf8 = cp1252ToUtf8(bytes);
+  sqlite3_bind_text(st, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+}
+
 bool SqliteExport::exec(const char* sql) {
   if (db_ == nullptr) return false;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -151,12 +166,13 @@ bool SqliteExport::open(const std::string& path) {
   close();
   ok_ = true;
   if (path.empty()) return false;
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     close();
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
+  scratch_.assign(16, std::string());
   // Reading the schema version is the first access: a file that is no
   // database fails here.
   sqlite3_stmt* version = nullptr;
@@ -171,6 +187,19 @@ bool SqliteExport::open(const std::string& path) {
     close();
     return false;
   }
+  // Each input file is one transaction. With a write-ahead log and normal
+  // syncing a commit does not wait for the disk, and the database stays
+  // whole whatever happens; a crash of the machine can only lose the last
+  // files, which a re-run writes again.
+  exec("PRAGMA journal_mode = WAL");
+  exec("PRAGMA synchronous = NORMAL");
+  ok_ = true;
+  // A write-ahead log with normal syncing: a commit does not wait for the
+  // disk, and the database stays whole whatever happens; a crash of the
+  // machine can only lose the last files written, which a re-run writes again.
+  exec("PRAGMA journal_mode = WAL");
+  exec("PRAGMA synchronous = NORMAL");
+  ok_ = true;
   if (!exec("PRAGMA foreign_keys = ON") || !exec("BEGIN") || !exec(kSchema) ||
       !exec("PRAGMA user_version = 1") || !exec("COMMIT")) {
     close();
@@ -185,6 +214,10 @@ bool SqliteExport::open(const std::string& path) {
       "INSERT INTO messages(file_id, position, forum, section, message_id, parent_id, subject, "
       "from_name, from_id, created, received, reply_count, body) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  findFile_ = prepare("SELECT 1 FROM files WHERE path = ?1");
+  indexMessages_ = prepare(
+      "INSERT INTO messages_fts(rowid, subject, from_name, body) "
+      "SELECT id, subject, from_name, body FROM messages WHERE id >= ?1");
   insertRecipient_ = prepare(
       "INSERT INTO recipients(message, position, kind, name, address) VALUES (?1, ?2, ?3, ?4, ?5)");
   insertItem_ = prepare(
@@ -199,23 +232,37 @@ bool SqliteExport::open(const std::string& path) {
 
 void SqliteExport::close() {
   if (db_ == nullptr) return;
-  if (inFile_) exec("ROLLBACK");
-  inFile_ = false;
+  finish();
   for (sqlite3_stmt* st :
-       {deleteFile_, insertFile_, updateFile_, insertMessage_, insertRecipient_, insertItem_})
+       {deleteFile_, insertFile_, updateFile_, insertMessage_, insertRecipient_, insertItem_,
+        findFile_, indexMessages_})
     sqlite3_finalize(st);
   deleteFile_ = insertFile_ = updateFile_ = insertMessage_ = insertRecipient_ = insertItem_ =
-      nullptr;
+      findFile_ = indexMessages_ = nullptr;
   sqlite3_close(db_);
   db_ = nullptr;
 }
 
 bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std::uint64_t size,
                              std::optional<std::string> modified) {
-  if (db_ == nullptr || inFile_) return false;
-  if (!exec("BEGIN")) return false;
+  if (db_ == nullptr || inFile_ || !ok_) return false;
+  if (!inTransaction_) {
+    if (!exec("BEGIN")) return false;
+    inTransaction_ = true;
+  }
+  if (!exec("SAVEPOINT file")) return false;
   inFile_ = true;
   position_ = 0;
+  // The rows of an earlier run of the same file leave the search index
+  // through the delete trigger, which needs them indexed.
+  bindPlatform(findFile_, 1, path);
+  const bool known = sqlite3_step(findFile_) == SQLITE_ROW;
+  sqlite3_reset(findFile_);
+  sqlite3_clear_bindings(findFile_);
+  if (known && !indexPending()) {
+    failFile();
+    return false;
+  }
   bindPlatform(deleteFile_, 1, path);
   bool okDelete = step(deleteFile_);
   bindPlatform(insertFile_, 1, path);
@@ -227,9 +274,7 @@ bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std
     sqlite3_bind_null(insertFile_, 4);
   }
   if (!okDelete || !step(insertFile_)) {
-    ok_ = false;
-    exec("ROLLBACK");
-    inFile_ = false;
+    failFile();
     return false;
   }
   fileId_ = sqlite3_last_insert_rowid(db_);
@@ -238,8 +283,6 @@ bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std
 
 bool SqliteExport::addMessage(const SqlMessage& m) {
   if (!inFile_) return false;
-  // A message goes in whole, with its recipients and items, or not at all.
-  if (!exec("SAVEPOINT message")) return false;
   ++position_;
   sqlite3_stmt* st = insertMessage_;
   sqlite3_bind_int64(st, 1, fileId_);
@@ -257,6 +300,7 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
   bindText(st, 13, m.body);
   bool good = step(st);
   std::int64_t messageRow = sqlite3_last_insert_rowid(db_);
+  if (good && firstUnindexed_ == 0) firstUnindexed_ = messageRow;
   int pos = 0;
   for (const SqlRecipient& r : m.recipients) {
     if (!good) break;
@@ -281,14 +325,14 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
     good = step(insertItem_);
   }
   if (!good) {
-    ok_ = false;
-    exec("ROLLBACK TO message");
-    exec("RELEASE message");
-    --position_;
+    // The database could not take a row (a full disk, say). A message goes in
+    // whole or not at all, so the file's rows go again, and nothing more is
+    // written; the run ends with the output error.
+    failFile();
     return false;
   }
-  exec("RELEASE message");
   ++messages_;
+  pendingBytes_ += m.body.size();
   return true;
 }
 
@@ -297,15 +341,53 @@ bool SqliteExport::endFile(int status, std::string_view statusText) {
   sqlite3_bind_int(updateFile_, 1, status);
   bindPlatform(updateFile_, 2, statusText);
   sqlite3_bind_int64(updateFile_, 3, fileId_);
-  bool good = step(updateFile_);
+  if (!step(updateFile_)) {
+    failFile();
+    return false;
+  }
   inFile_ = false;
-  if (!good || !exec("COMMIT")) {
+  exec("RELEASE file");
+  ++files_;
+  // A file's rows always commit together; files are grouped into one commit
+  // until some megabytes of text have come together, because every commit
+  // makes the full-text index write and merge a segment of its own.
+  if (pendingBytes_ >= kCommitBytes) return commit();
+  return true;
+}
+
+void SqliteExport::failFile() {
+  ok_ = false;
+  exec("ROLLBACK TO file");
+  exec("RELEASE file");
+  inFile_ = false;
+}
+
+// Tokenizing the messages of many files in one statement is several times
+// faster than entering them one by one, so the index is brought up to date
+// once before each commit, in the same transaction.
+bool SqliteExport::indexPending() {
+  if (firstUnindexed_ == 0) return true;
+  sqlite3_bind_int64(indexMessages_, 1, firstUnindexed_);
+  firstUnindexed_ = 0;
+  return step(indexMessages_);
+}
+
+bool SqliteExport::commit() {
+  if (!inTransaction_) return ok_;
+  inTransaction_ = false;
+  pendingBytes_ = 0;
+  if (!indexPending() || !exec("COMMIT")) {
     ok_ = false;
     exec("ROLLBACK");
     return false;
   }
-  ++files_;
-  return true;
+  return ok_;
+}
+
+bool SqliteExport::finish() {
+  if (db_ == nullptr) return false;
+  if (inFile_) failFile();
+  return commit();
 }
 
 }  // namespace fileclerk

@@ -65,7 +65,8 @@ std::optional<std::string> isoDateTime(const DateStamp& stamp);
 std::string isoDate(const DateStamp& stamp);
 
 /// The database of a run. Values are bound to prepared statements only; no
-/// SQL is ever built from file data.
+/// SQL is ever built from file data. The rows of one input file are written
+/// in one transaction, never split across two.
 class SqliteExport {
  public:
   SqliteExport() = default;
@@ -83,10 +84,14 @@ class SqliteExport {
   /// row is made.
   bool beginFile(const std::string& path, std::string_view kind, std::uint64_t size,
                  std::optional<std::string> modified);
-  /// Adds one message with its recipients and items, whole or not at all.
+  /// Adds one message with its recipients and items. When the database
+  /// cannot take it, the file's rows go again and nothing more is written.
   bool addMessage(const SqlMessage& message);
-  /// Records the file's status and commits its transaction.
+  /// Records the file's status. The rows of a file are committed together,
+  /// with those of the files before it that are not committed yet.
   bool endFile(int status, std::string_view statusText);
+  /// Commits what is written; false when anything failed.
+  bool finish();
 
   std::uint64_t filesWritten() const { return files_; }
   std::uint64_t messagesWritten() const { return messages_; }
@@ -96,6 +101,10 @@ class SqliteExport {
  private:
   bool exec(const char* sql);
   sqlite3_stmt* prepare(const char* sql);
+  bool commit();
+  void failFile();
+  bool indexPending();
+  void bindText(sqlite3_stmt* st, int index, std::string_view bytes);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* deleteFile_ = nullptr;
@@ -104,9 +113,15 @@ class SqliteExport {
   sqlite3_stmt* insertMessage_ = nullptr;
   sqlite3_stmt* insertRecipient_ = nullptr;
   sqlite3_stmt* insertItem_ = nullptr;
+  sqlite3_stmt* findFile_ = nullptr;
+  sqlite3_stmt* indexMessages_ = nullptr;
   std::int64_t fileId_ = 0;
   std::int64_t position_ = 0;
   bool inFile_ = false;
+  bool inTransaction_ = false;
+  std::uint64_t pendingBytes_ = 0;
+  std::int64_t firstUnindexed_ = 0;   // first message row not in the search index yet
+  std::vector<std::string> scratch_;  // conversion buffers, one per parameter
   bool ok_ = true;
   std::uint64_t files_ = 0;
   std::uint64_t messages_ = 0;
