@@ -1,0 +1,117 @@
+// Fuzz target for the whole path of one file: the bytes are written as a file
+// in a temporary folder, and processFile (the detection, then the view of the
+// file's kind) runs on it under a set of option words that covers the short
+// and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the three character
+// sets, with margins 0 and 20 and line lengths 65, 80 and 255. The output goes
+// to a string in memory, and its size must stay within outputBound.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cabinet/types.h"
+#include "driver/driver.h"
+#include "driver/work_buffers.h"
+#include "fuzz_target.h"
+#include "output_bound.h"
+#include "report/db_record.h"
+#include "report/output.h"
+
+using namespace fileclerk;
+
+namespace {
+
+struct Settings {
+  OptionFlags options;
+  int margin;
+  int lineLength;
+};
+
+// The option words as the driver hands them to the views: OPT_HEADER is set
+// whenever OPT_MAXHEADER is, and without OPT_WRAP (and with OPT_DB) the margin
+// is 0 and, without OPT_WRAP, the line length 80.
+constexpr OptionFlags kReport = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
+constexpr OptionFlags kFull = kReport | OPT_MAXHEADER;
+constexpr std::array<Settings, 14> kSettings{{
+    {kReport, 0, 80},                                    // the short report
+    {kFull, 20, 255},                                    // /MAXH /M:20 /L:255
+    {kFull | OPT_CP437, 20, 65},                         // /MAXH /CP437 /L:65
+    {OPT_MESSAGE | OPT_WRAP, 20, 65},                    // /NOH
+    {OPT_HEADER | OPT_WRAP | OPT_ANSI, 20, 255},         // /NOM /ANSI
+    {kReport | OPT_MAP, 20, 65},                         // /MAP
+    {kFull | OPT_MAP | OPT_CP437, 20, 255},              // /MAP /MAXH /CP437
+    {OPT_WRAP | OPT_MAP | OPT_ANSI, 0, 80},              // /MAP /NOH /NOM /ANSI
+    {kReport | OPT_DB, 0, 80},                           // /DB
+    {kReport | OPT_DB | OPT_ANSI | OPT_ISODATES, 0, 255},  // /DB /ANSI /ISO
+    {kFull | OPT_DB | OPT_CP437 | OPT_MAP, 0, 65},       // /DB /MAP /CP437
+    {OPT_HEADER | OPT_MESSAGE, 0, 80},                   // /NOW
+    {kFull & ~OPT_WRAP, 0, 80},                          // /NOW /MAXH
+    {kReport | OPT_ANSI | OPT_UTF8, 20, 255},            // /ANSI /UTF8
+}};
+
+// One file in a folder of its own, removed when the process ends.
+class FuzzFile {
+ public:
+  FuzzFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fileclerk-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    path_ = dir_ + "/FUZZ.MSG";
+  }
+  ~FuzzFile() {
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+  void write(const std::uint8_t* data, std::size_t size) const {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    while (size > 0) {
+      ssize_t n = ::write(fd, data, size);
+      if (n <= 0) std::abort();
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > FUZZ_MAX_INPUT) return 0;
+  static FuzzFile file;
+  static WorkBuffers buffers = [] {
+    WorkBuffers b;
+    if (allocWorkBuffers(b) != RUN_OK) std::abort();
+    return b;
+  }();
+  static std::string out;
+  file.write(data, size);
+  for (const Settings& s : kSettings) {
+    configureOutput(s.options, s.margin, s.lineLength);
+    g_isoDates = (s.options & OPT_ISODATES) != 0;
+    out.clear();
+    g_out.toMemory(&out);
+    int status = processFile(file.path(), buffers, s.options);
+    g_out.flush();
+    g_out.toMemory(nullptr);
+    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
+      __builtin_trap();
+    if (out.size() > outputBound(size)) {
+      std::fprintf(stderr, "output of %zu bytes for an input of %zu bytes (options %04X)\n",
+                   out.size(), size, static_cast<unsigned>(s.options));
+      std::abort();
+    }
+  }
+  return 0;
+}
