@@ -178,9 +178,7 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
-  std::vector<std::vector<std::string>> matches;
-  matches.reserve(files.size());
-  for (const std::string& pattern : files) matches.push_back(findMatchingFiles(pattern));
+  const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(files);
 
   if (databaseName) {
     options |= OPT_SQLITE;

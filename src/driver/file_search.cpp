@@ -5,12 +5,43 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace fileclerk {
 
 namespace {
 
 char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The names in the folder that dirPart names (the current folder when it is
+// empty); none when it cannot be read.
+std::vector<std::string> listFolder(const std::string& dirPart) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// The regular files among names that match pattern, sorted by name, each
+// with dirPart before it.
+std::vector<std::string> matchingFiles(const std::string& dirPart,
+                                       const std::vector<std::string>& names,
+                                       std::string_view pattern) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    if (!matchesPattern(pattern, name)) continue;
+    const std::string path = dirPart + name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  for (std::string& name : found) name.insert(0, dirPart);
+  return found;
+}
 
 }  // namespace
 
@@ -44,26 +75,37 @@ std::string_view fileNamePart(std::string_view path) {
 }
 
 std::vector<std::string> findMatchingFiles(const std::string& pattern) {
-  std::size_t slash = pattern.rfind('/');
-  std::string dirPart = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-  std::string_view last = std::string_view(pattern).substr(dirPart.size());
-  std::vector<std::string> names;
-  if (last.empty()) return names;
+  return std::move(findAllMatchingFiles({pattern}).front());
+}
 
-  DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (!matchesPattern(last, name)) continue;
-    std::string path = dirPart + std::string(name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.emplace_back(name);
+std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns) {
+  // The directory part of each pattern, and how many patterns still need the
+  // listing of each directory part.
+  std::vector<std::string> dirParts;
+  dirParts.reserve(patterns.size());
+  std::unordered_map<std::string, std::size_t> usesLeft;
+  for (const std::string& pattern : patterns) {
+    const std::size_t slash = pattern.rfind('/');
+    dirParts.push_back(slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1));
+    ++usesLeft[dirParts.back()];
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (std::string& name : names) name.insert(0, dirPart);
-  return names;
+
+  // A shell expands "folder/*" into one argument per file; listing the
+  // folder again for each of them made a run quadratic in the number of
+  // files. A listing is kept only while later patterns still need it.
+  std::unordered_map<std::string, std::vector<std::string>> listings;
+  std::vector<std::vector<std::string>> results(patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string& dirPart = dirParts[i];
+    const std::string_view last = std::string_view(patterns[i]).substr(dirPart.size());
+    auto listing = listings.find(dirPart);
+    if (!last.empty()) {
+      if (listing == listings.end()) listing = listings.emplace(dirPart, listFolder(dirPart)).first;
+      results[i] = matchingFiles(dirPart, listing->second, last);
+    }
+    if (--usesLeft[dirPart] == 0 && listing != listings.end()) listings.erase(listing);
+  }
+  return results;
 }
 
 }  // namespace fileclerk

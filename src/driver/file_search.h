@@ -18,6 +18,11 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 /// the directory part of the pattern as typed, then the name as stored.
 std::vector<std::string> findMatchingFiles(const std::string& pattern);
 
+/// The matches of every pattern, in the order of the patterns, each as
+/// findMatchingFiles gives it. Each folder is read once for all the patterns
+/// that name it, and its listing is let go after the last of them.
+std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns);
+
 /// The part of a path after its last "/".
 std::string_view fileNamePart(std::string_view path);
 

@@ -59,6 +59,33 @@ TEST(FindMatchingFiles, SortedRegularFilesWithTheDirectoryAsTyped) {
   EXPECT_TRUE(findMatchingFiles(base + "missing/*.msg").empty());
 }
 
+TEST(FindAllMatchingFiles, EachPatternAsAloneAcrossFolders) {
+  // Patterns of two folders interleaved, a name given twice, a name in two
+  // cases, a missing folder and an empty last component: every pattern gets
+  // exactly the matches it gets when searched alone.
+  test::TempDir one;
+  test::TempDir two;
+  for (const char* name : {"a.msg", "A.MSG", "b.thr", ".c.msg"}) one.write(name, "x");
+  for (const char* name : {"a.msg", "d.sty"}) two.write(name, "x");
+  const std::string p1 = one.path() + "/";
+  const std::string p2 = two.path() + "/";
+  const std::vector<std::string> patterns = {
+      p1 + "a.msg", p2 + "*",     p1 + "B.THR", p1 + "a.msg", p2 + "A.MSG",
+      p1 + "*",     p1 + "gone/x", p1,         p1 + "*.MSG", p1 + ".*"};
+  const auto all = findAllMatchingFiles(patterns);
+  ASSERT_EQ(all.size(), patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    EXPECT_EQ(all[i], findMatchingFiles(patterns[i])) << patterns[i];
+  }
+  EXPECT_EQ(all[0], (std::vector<std::string>{p1 + "A.MSG", p1 + "a.msg"}));
+  EXPECT_EQ(all[1], (std::vector<std::string>{p2 + "a.msg", p2 + "d.sty"}));
+  EXPECT_EQ(all[3], all[0]);
+  EXPECT_TRUE(all[6].empty());
+  EXPECT_TRUE(all[7].empty());
+  EXPECT_EQ(all[9], std::vector<std::string>{p1 + ".c.msg"});
+  EXPECT_TRUE(findAllMatchingFiles({}).empty());
+}
+
 TEST(FindMatchingFiles, BareNamesInTheCurrentFolder) {
   test::TempDir dir;
   dir.write("Note.MSG", "x");
