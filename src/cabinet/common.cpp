@@ -1,6 +1,7 @@
 // The common header, type detection, message text reading and translation.
 #include "cabinet/common.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cabinet/record_cursor.h"
@@ -29,9 +30,24 @@ const std::array<std::uint8_t, 128> ANSI_TO_OEM = {
 };
 
 void translateToOem(char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x80) text[i] = static_cast<char>(ANSI_TO_OEM[b - 0x80u]);
+  // Most text is ASCII, which stays: eight bytes without a high bit are
+  // passed over at once.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i < length) {
+    if (length - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text + i, sizeof word);  // no alignment needed
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t stop = std::min(length, i + 8);
+    for (; i < stop; ++i) {
+      auto b = static_cast<unsigned char>(text[i]);
+      if (b >= 0x80) text[i] = static_cast<char>(ANSI_TO_OEM[b - 0x80u]);
+    }
   }
 }
 

@@ -14,24 +14,60 @@ namespace {
 
 char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The names in the folder that dirPart names (the current folder when it is
-// empty); none when it cannot be read.
-std::vector<std::string> listFolder(const std::string& dirPart) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return names;
+std::string foldedCopy(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) c = foldCase(c);
+  return folded;
 }
 
-// The regular files among names that match pattern, sorted by name, each
+// The names in one folder, and for the patterns without wildcards an index
+// of the names by their case-folded form, made on first use.
+struct FolderListing {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::size_t>> byFoldedName;  // sorted
+  bool indexed = false;
+
+  // The names that a pattern can match: for a pattern without "*" and "?"
+  // only those equal to it but for case, else all.
+  std::vector<std::size_t> candidates(std::string_view pattern) {
+    std::vector<std::size_t> found;
+    if (pattern.find_first_of("*?") != std::string_view::npos) {
+      found.reserve(names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) found.push_back(i);
+      return found;
+    }
+    if (!indexed) {
+      byFoldedName.reserve(names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) byFoldedName.emplace_back(foldedCopy(names[i]), i);
+      std::sort(byFoldedName.begin(), byFoldedName.end());
+      indexed = true;
+    }
+    const std::string key = foldedCopy(pattern);
+    auto at = std::lower_bound(byFoldedName.begin(), byFoldedName.end(), key,
+                               [](const auto& entry, const std::string& k) { return entry.first < k; });
+    for (; at != byFoldedName.end() && at->first == key; ++at) found.push_back(at->second);
+    return found;
+  }
+};
+
+// The names in the folder that dirPart names (the current folder when it is
+// empty); none when it cannot be read.
+FolderListing listFolder(const std::string& dirPart) {
+  FolderListing listing;
+  DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
+  if (dir == nullptr) return listing;
+  while (const dirent* entry = ::readdir(dir)) listing.names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return listing;
+}
+
+// The regular files in the listing that match pattern, sorted by name, each
 // with dirPart before it.
-std::vector<std::string> matchingFiles(const std::string& dirPart,
-                                       const std::vector<std::string>& names,
+std::vector<std::string> matchingFiles(const std::string& dirPart, FolderListing& listing,
                                        std::string_view pattern) {
   std::vector<std::string> found;
-  for (const std::string& name : names) {
+  for (std::size_t i : listing.candidates(pattern)) {
+    const std::string& name = listing.names[i];
     if (!matchesPattern(pattern, name)) continue;
     const std::string path = dirPart + name;
     struct stat st {};
@@ -93,7 +129,7 @@ std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std
   // A shell expands "folder/*" into one argument per file; listing the
   // folder again for each of them made a run quadratic in the number of
   // files. A listing is kept only while later patterns still need it.
-  std::unordered_map<std::string, std::vector<std::string>> listings;
+  std::unordered_map<std::string, FolderListing> listings;
   std::vector<std::vector<std::string>> results(patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     const std::string& dirPart = dirParts[i];

@@ -15,31 +15,42 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+constexpr Utf8Form utf8FormOf(unsigned char b) {
+  const char16_t cp = b < 0xA0 ? kCp1252High[b - 0x80u] : static_cast<char16_t>(b);
+  if (cp < 0x800) {
+    return {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
+  }
+  return {3,
+          {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))}};
+}
+
+constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
+  std::array<Utf8Form, 128> forms{};
+  for (unsigned b = 0x80; b <= 0xFF; ++b) forms[b - 0x80] = utf8FormOf(static_cast<unsigned char>(b));
+  return forms;
+}
+
 }  // namespace
 
+const std::array<Utf8Form, 128> CP1252_UTF8 = makeUtf8Forms();
+
 std::size_t encodeCp1252(unsigned char b, char* out) {
-  char16_t cp = b < 0xA0 ? kCp1252High[b - 0x80u] : static_cast<char16_t>(b);
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
+  const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+  for (std::size_t i = 0; i < form.size; ++i) out[i] = form.bytes[i];
+  return form.size;
 }
 
 std::string cp1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  std::array<char, 3> utf8{};
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out.push_back(c);
     } else {
-      out.append(utf8.data(), encodeCp1252(b, utf8.data()));
+      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+      out.append(form.bytes.data(), form.size);
     }
   }
   return out;

@@ -2,7 +2,9 @@
 // UTF-8.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,16 @@ namespace fileclerk {
 /// which has room for 3 bytes, and returns its length. The five bytes that
 /// Windows-1252 leaves open become the control characters of the same number.
 std::size_t encodeCp1252(unsigned char b, char* out);
+
+/// The UTF-8 form of one Windows-1252 byte from 0x80 up: 2 or 3 bytes.
+struct Utf8Form {
+  std::uint8_t size;
+  std::array<char, 3> bytes;
+};
+
+/// The UTF-8 forms of the bytes 0x80 to 0xFF, at b - 0x80; the same as
+/// encodeCp1252 gives, looked up instead of computed.
+extern const std::array<Utf8Form, 128> CP1252_UTF8;
 
 /// The UTF-8 form of Windows-1252 bytes.
 std::string cp1252ToUtf8(std::string_view bytes);

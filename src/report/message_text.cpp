@@ -5,7 +5,11 @@
 // editing the text in place byte by byte.
 #include "report/message_text.h"
 
+#include <string.h>  // memrchr
+
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "report/output.h"
@@ -20,18 +24,64 @@ constexpr char END_MARK = 26;
 constexpr char TAB = '\t';
 constexpr std::size_t TAB_WIDTH = 8;
 
+// Finds one byte value in a text, forward from positions that never go
+// back. The position found is kept until the search passes it, so that each
+// byte of the text is looked at once by memchr whatever the number of
+// searches. The passes below only write at or behind their read position, so
+// a kept position still holds the byte it held when it was found.
+class ByteFinder {
+ public:
+  ByteFinder(const char* data, std::size_t size, char byte)
+      : data_(data), size_(size), byte_(byte) {}
+
+  /// The position of the first such byte at or after from; the size when
+  /// there is none.
+  std::size_t from(std::size_t from) {
+    if (!searched_ || (next_ < from && next_ != size_)) {
+      searched_ = true;
+      const void* hit = from < size_ ? std::memchr(data_ + from, byte_, size_ - from) : nullptr;
+      next_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data_) : size_;
+    }
+    return next_;
+  }
+
+ private:
+  const char* data_;
+  std::size_t size_;
+  char byte_;
+  std::size_t next_ = 0;
+  bool searched_ = false;
+};
+
+// The result of a pass that makes the text longer is built here and swapped
+// with the text: the two buffers trade places from message to message, so
+// that after the first few texts no pass allocates.
+WorkBuffer& scratchBuffer() {
+  static WorkBuffer scratch;
+  scratch.clear();
+  return scratch;
+}
+
 // Removes every end mark and every CR that stands before an LF. A removal
 // brings the next byte into view, and that byte is still unprocessed, so the
 // test of "the next byte" looks at the original text: CR 26 LF keeps its CR,
-// 26 CR LF loses both. Writes behind the read position.
+// 26 CR LF loses both. Writes behind the read position; the bytes between
+// CRs and end marks move as whole spans.
 void cleanUp(WorkBuffer& text) {
+  char* const t = text.data();
   const std::size_t n = text.size();
+  ByteFinder crs(t, n, CR);
+  ByteFinder marks(t, n, END_MARK);
+  std::size_t in = 0;
   std::size_t out = 0;
-  for (std::size_t in = 0; in < n; ++in) {
-    const char b = text[in];
-    if (b == END_MARK) continue;
-    if (b == CR && in + 1 < n && text[in + 1] == LINE_END) continue;
-    text[out++] = b;
+  while (in < n) {
+    const std::size_t stop = std::min(crs.from(in), marks.from(in));
+    if (out != in) std::memmove(t + out, t + in, stop - in);
+    out += stop - in;
+    if (stop == n) break;
+    const char b = t[stop];
+    if (b == CR && !(stop + 1 < n && t[stop + 1] == LINE_END)) t[out++] = b;
+    in = stop + 1;
   }
   text.resize(out);
 }
@@ -41,37 +91,47 @@ bool isBlankOrTab(char b) { return b == ' ' || b == TAB; }
 // Carries out "@@", "@l" and "@b" and joins the lines of a paragraph. Every
 // case writes at most as many bytes as it reads, so the output is written
 // behind the read position; "the byte before" is the last byte written and
-// "the next byte" the next one not yet read.
+// "the next byte" the next one not yet read. The bytes between line ends and
+// "@" signs move as whole spans.
 void controlSequences(WorkBuffer& text, bool joinLines) {
+  char* const t = text.data();
   const std::size_t n = text.size();
+  ByteFinder lineEnds(t, n, LINE_END);
+  ByteFinder signs(t, n, '@');
   std::size_t in = 0;
   std::size_t out = 0;
   bool suspended = false;
   while (in < n) {
-    const char b = text[in];
+    const std::size_t stop = std::min(lineEnds.from(in), signs.from(in));
+    if (out != in) std::memmove(t + out, t + in, stop - in);
+    out += stop - in;
+    in = stop;
+    if (in == n) break;
+    const char b = t[in];
     if (b == LINE_END) {
       const bool hasNext = in + 1 < n;
-      const char next = hasNext ? text[in + 1] : '\0';
-      text[out++] = LINE_END;
-      if (in + 2 < n && next == '@' && text[in + 2] == 'b') {
+      const char next = hasNext ? t[in + 1] : '\0';
+      t[out++] = LINE_END;
+      if (in + 2 < n && next == '@' && t[in + 2] == 'b') {
         // A line end followed by "@b" is protected from joining; the "@b" goes.
         in += 3;
         continue;
       }
       const bool first = out == 1;
-      const bool afterLineEnd = !first && text[out - 2] == LINE_END;
+      const bool afterLineEnd = !first && t[out - 2] == LINE_END;
       const bool keep = afterLineEnd || (hasNext && (isBlankOrTab(next) || next == LINE_END));
       // A blank line and an indented line keep their line ends; so does a
       // line end at the very start of the text.
-      if (!keep && joinLines && !suspended && !first) text[out - 1] = ' ';
+      if (!keep && joinLines && !suspended && !first) t[out - 1] = ' ';
       ++in;
       continue;
     }
-    if (b == '@' && in + 1 < n) {
-      const char code = text[in + 1];
+    // b is "@".
+    if (in + 1 < n) {
+      const char code = t[in + 1];
       if (code == '@') {
         // The remaining "@" never starts a sequence.
-        text[out++] = '@';
+        t[out++] = '@';
         in += 2;
         continue;
       }
@@ -82,44 +142,65 @@ void controlSequences(WorkBuffer& text, bool joinLines) {
       }
       if (code == 'b') {
         in += 2;
-        if (in < n && text[in] == LINE_END) {
+        if (in < n && t[in] == LINE_END) {
           // "@b" before a line end: the line end and all that follow it
           // directly stay, none of them joined.
-          while (in < n && text[in] == LINE_END) text[out++] = text[in++];
+          while (in < n && t[in] == LINE_END) t[out++] = t[in++];
         } else {
-          text[out++] = LINE_END;
+          t[out++] = LINE_END;
         }
         continue;
       }
     }
-    text[out++] = b;
+    t[out++] = b;
     ++in;
   }
   text.resize(out);
 }
 
 // Expands tabs to blanks by column and doubles every double quote, so that
-// the text can stand inside a quoted export field.
+// the text can stand inside a quoted export field. The bytes between quotes
+// and tabs are copied as whole spans.
 void prepareForExport(WorkBuffer& text) {
-  std::size_t extra = 0;
-  for (char b : text) extra += b == '"' ? 1 : b == TAB ? TAB_WIDTH - 1 : 0;
-  if (extra == 0) return;
-  WorkBuffer result;
-  result.reserve(text.size() + extra);
-  std::size_t column = 0;
+  std::size_t quotes = 0;
+  std::size_t tabs = 0;
   for (char b : text) {
-    if (b == TAB) {
+    quotes += b == '"';
+    tabs += b == TAB;
+  }
+  if (quotes == 0 && tabs == 0) return;
+  const char* const src = text.data();
+  const std::size_t n = text.size();
+  WorkBuffer& result = scratchBuffer();
+  result.reserve(n + quotes + tabs * (TAB_WIDTH - 1));
+  ByteFinder quoteAt(src, n, '"');
+  ByteFinder tabAt(src, n, TAB);
+  // The column of a tab is its distance from the start of its line plus what
+  // the tabs before it on the line added beyond their one byte; a doubled
+  // quote takes one column, as the single quote did.
+  std::size_t lineStart = 0;
+  std::size_t tabsWidened = 0;
+  std::size_t lineEndsSeenTo = 0;  // line ends before this position are accounted for
+  std::size_t in = 0;
+  while (in < n) {
+    const std::size_t stop = std::min(quoteAt.from(in), tabAt.from(in));
+    result.append(src + in, stop - in);
+    if (stop == n) break;
+    if (src[stop] == '"') {
+      result.append(2, '"');
+    } else {
+      const void* lineEnd = memrchr(src + lineEndsSeenTo, LINE_END, stop - lineEndsSeenTo);
+      if (lineEnd != nullptr) {
+        lineStart = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - src) + 1;
+        tabsWidened = 0;
+      }
+      lineEndsSeenTo = stop;
+      const std::size_t column = stop - lineStart + tabsWidened;
       const std::size_t fill = TAB_WIDTH - column % TAB_WIDTH;
       result.append(fill, ' ');
-      column += fill;
-    } else if (b == '"') {
-      // The pair takes one column, as the single quote did.
-      result.append(2, '"');
-      ++column;
-    } else {
-      result.push_back(b);
-      column = b == LINE_END ? 0 : column + 1;
+      tabsWidened += fill - 1;
     }
+    in = stop + 1;
   }
   text.swap(result);
 }
@@ -132,16 +213,25 @@ void wrapText(WorkBuffer& text, std::size_t width) {
   if (width == 0) return;
   const std::string_view src(text);
   const std::size_t n = src.size();
-  WorkBuffer result;
+  WorkBuffer& result = scratchBuffer();
   result.reserve(n + n / 32 + 16);
+  ByteFinder lineEnds(src.data(), n, LINE_END);
+  ByteFinder tabs(src.data(), n, TAB);
   std::size_t s = 0;
   while (s < n) {
     // Measure: tabs go to the next multiple of 8; a line end ends the walk.
-    std::size_t column = 0;
-    std::size_t j = 0;
-    while (column < width && s + j < n && src[s + j] != LINE_END) {
-      column = src[s + j] == TAB ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
-      ++j;
+    // Without a tab every byte is one column, so the walk ends at the first
+    // line end within width bytes, or after width bytes, or at the end of
+    // the text.
+    std::size_t j = std::min({width, n - s, lineEnds.from(s) - s});
+    std::size_t column = j;
+    if (tabs.from(s) < s + j) {
+      column = 0;
+      j = 0;
+      while (column < width && s + j < n && src[s + j] != LINE_END) {
+        column = src[s + j] == TAB ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
+        ++j;
+      }
     }
     const std::size_t stop = s + j;  // the first byte not walked
     if (column < width || (stop < n && src[stop] == LINE_END)) {
@@ -200,7 +290,7 @@ void printMessageBody(WorkBuffer& text, OptionFlags options, bool joinLines) {
   g_out.raw(g_margin);
   g_out.glyphs(Glyph::SingleRule, textWidth(), glyphStyleFor(options));
   g_out.raw("\n\n");
-  if (options & OPT_WRAP) {
+  if ((options & OPT_WRAP) && !g_margin.empty()) {
     // The margin before every line. A line is written whole whatever its
     // length.
     const std::string_view all(text);

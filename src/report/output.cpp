@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -112,7 +113,7 @@ void OutputSink::drain() {
   used_ = 0;
 }
 
-void OutputSink::put(const char* data, std::size_t n) {
+void OutputSink::putSlow(const char* data, std::size_t n) {
   written_ += n;
   if (memory_) {
     memory_->append(data, n);
@@ -130,35 +131,125 @@ void OutputSink::put(const char* data, std::size_t n) {
   }
 }
 
-void OutputSink::raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+namespace {
 
-void OutputSink::raw(char c) { put(&c, 1); }
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The place of the first byte from 0x80 up within a word of eight bytes
+// loaded from memory, given the high bits of the word (not zero).
+std::size_t firstHighInWord(std::uint64_t highBits) {
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(highBits)
+                                                             : std::countl_zero(highBits);
+  return static_cast<std::size_t>(bit) / 8;
+}
+
+// Converts in[0, n) into dst, which has room for 3 * n bytes, and returns the
+// bytes written. ASCII goes eight bytes at a time: a word is stored whole,
+// and where it holds a high byte only the bytes before it count.
+std::size_t convertToUtf8(const char* in, std::size_t n, char* dst) {
+  char* const start = dst;
+  const char* const end = in + n;
+  while (in != end) {
+    if (end - in >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, in, sizeof word);  // no alignment needed
+      std::memcpy(dst, &word, sizeof word);
+      const std::uint64_t high = word & kHighBits;
+      if (high == 0) {
+        in += 8;
+        dst += 8;
+        continue;
+      }
+      const std::size_t ascii = firstHighInWord(high);
+      in += ascii;
+      dst += ascii;
+    } else if (static_cast<unsigned char>(*in) < 0x80) {
+      *dst++ = *in++;
+      continue;
+    }
+    // *in is from 0x80 up. Three bytes are stored; the form's size count.
+    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*in) - 0x80u];
+    std::memcpy(dst, form.bytes.data(), form.bytes.size());
+    dst += form.size;
+    ++in;
+  }
+  return static_cast<std::size_t>(dst - start);
+}
+
+}  // namespace
 
 void OutputSink::text(std::string_view bytes) {
   if (encoding_ != TextEncoding::Utf8) {
     put(bytes.data(), bytes.size());
     return;
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) continue;
-    if (i > start) put(bytes.data() + start, i - start);
-    std::array<char, 3> utf8{};
-    put(utf8.data(), encodeCp1252(b, utf8.data()));
-    start = i + 1;
+  if (fd_ < 0) {
+    // Into memory (or nowhere): through a small piece at a time.
+    std::array<char, 3 * 256> piece{};
+    while (!bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), piece.size() / 3);
+      putSlow(piece.data(), convertToUtf8(bytes.data(), take, piece.data()));
+      bytes.remove_prefix(take);
+    }
+    return;
   }
-  if (start < bytes.size()) put(bytes.data() + start, bytes.size() - start);
+  // Straight into the buffer, as much at a time as surely fits.
+  while (!bytes.empty()) {
+    if (buffer_.size() - used_ < 3 * 64) drain();
+    const std::size_t take = std::min(bytes.size(), (buffer_.size() - used_) / 3);
+    const std::size_t made = convertToUtf8(bytes.data(), take, buffer_.data() + used_);
+    used_ += made;
+    written_ += made;
+    bytes.remove_prefix(take);
+  }
 }
 
+namespace {
+
+// A run of one glyph in one style, ready to be written in pieces.
+struct GlyphRun {
+  std::array<char, 192> bytes{};
+  std::size_t glyphSize = 1;
+  std::size_t glyphsHeld = 0;
+};
+
+constexpr std::array<Glyph, 5> kGlyphs = {Glyph::DoubleRule, Glyph::SingleRule, Glyph::Branch,
+                                          Glyph::Corner, Glyph::Vertical};
+constexpr std::array<GlyphStyle, 3> kStyles = {GlyphStyle::Unicode, GlyphStyle::Cp437,
+                                               GlyphStyle::Ascii};
+
+std::array<GlyphRun, kGlyphs.size() * kStyles.size()> makeGlyphRuns() {
+  std::array<GlyphRun, kGlyphs.size() * kStyles.size()> runs{};
+  for (std::size_t s = 0; s < kStyles.size(); ++s) {
+    for (std::size_t g = 0; g < kGlyphs.size(); ++g) {
+      GlyphRun& run = runs[s * kGlyphs.size() + g];
+      const std::string_view text = glyphText(kGlyphs[g], kStyles[s]);
+      run.glyphSize = text.size();
+      run.glyphsHeld = run.bytes.size() / text.size();
+      for (std::size_t i = 0; i < run.glyphsHeld; ++i)
+        std::memcpy(run.bytes.data() + i * text.size(), text.data(), text.size());
+    }
+  }
+  return runs;
+}
+
+const GlyphRun& glyphRun(Glyph glyph, GlyphStyle style) {
+  // Built once: a rule is written for every message.
+  static const auto runs = makeGlyphRuns();
+  std::size_t s = 0;
+  while (s + 1 < kStyles.size() && kStyles[s] != style) ++s;
+  std::size_t g = 0;
+  while (g + 1 < kGlyphs.size() && kGlyphs[g] != glyph) ++g;
+  return runs[s * kGlyphs.size() + g];
+}
+
+}  // namespace
+
 void OutputSink::glyphs(Glyph glyph, std::size_t count, GlyphStyle style) {
-  std::string_view g = glyphText(glyph, style);
-  std::array<char, 192> run{};
-  std::size_t per = run.size() / g.size();
-  for (std::size_t i = 0; i < per; ++i) std::memcpy(run.data() + i * g.size(), g.data(), g.size());
+  const GlyphRun& run = glyphRun(glyph, style);
   while (count > 0) {
-    std::size_t take = std::min(count, per);
-    put(run.data(), take * g.size());
+    std::size_t take = std::min(count, run.glyphsHeld);
+    put(run.bytes.data(), take * run.glyphSize);
     count -= take;
   }
 }

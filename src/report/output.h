@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,8 @@ class OutputSink {
   TextEncoding encoding() const { return encoding_; }
 
   /// A platform string or a literal: written as it is.
-  void raw(std::string_view bytes);
-  void raw(char c);
+  void raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+  void raw(char c) { put(&c, 1); }
   /// Cabinet text: converted according to the encoding.
   void text(std::string_view bytes);
   /// count drawing characters in the given style.
@@ -84,7 +85,18 @@ class OutputSink {
   std::uint64_t written() const { return written_; }
 
  private:
-  void put(const char* data, std::size_t n);
+  // Most writes are a few bytes that fit the buffer: they are copied here,
+  // without a call; the rest, and every write to memory, go to putSlow.
+  void put(const char* data, std::size_t n) {
+    if (fd_ >= 0 && n <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+      written_ += n;
+      return;
+    }
+    putSlow(data, n);
+  }
+  void putSlow(const char* data, std::size_t n);
   void drain();
 
   int fd_ = -1;
