@@ -52,7 +52,8 @@ constexpr std::array<Settings, 14> kSettings{{
     {kReport | OPT_ANSI | OPT_UTF8, 20, 255},            // /ANSI /UTF8
 }};
 
-// One file in a folder of its own, removed when the process ends.
+// One file in a folder of its own. The file is removed after each input and
+// the folder when the process ends, so a crash leaves an empty folder behind.
 class FuzzFile {
  public:
   FuzzFile() {
@@ -62,10 +63,7 @@ class FuzzFile {
     dir_ = pattern;
     path_ = dir_ + "/FUZZ.MSG";
   }
-  ~FuzzFile() {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
+  ~FuzzFile() { ::rmdir(dir_.c_str()); }
   const std::string& path() const { return path_; }
 
   void write(const std::uint8_t* data, std::size_t size) const {
@@ -79,6 +77,7 @@ class FuzzFile {
     }
     ::close(fd);
   }
+  void remove() const { ::unlink(path_.c_str()); }
 
  private:
   std::string dir_;
@@ -113,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  file.remove();
   return 0;
 }
