@@ -64,7 +64,7 @@ bool InputStream::refill() {
   }
 }
 
-std::size_t InputStream::read(void* dst, std::size_t n) {
+std::size_t InputStream::readSlow(void* dst, std::size_t n) {
   char* out = static_cast<char*>(dst);
   if (memory_) {
     if (pos_ >= memoryBytes_.size()) return 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,17 @@ class InputStream {
 
   /// Reads up to n bytes into dst and returns how many arrived: fewer than n
   /// at the end of the file or on a read error.
-  std::size_t read(void* dst, std::size_t n);
+  std::size_t read(void* dst, std::size_t n) {
+    // The fields of a record are a few bytes each and as a rule in the
+    // buffer already: those are copied here, without a call.
+    const std::uint64_t offset = pos_ - bufferStart_;
+    if (pos_ >= bufferStart_ && offset <= bufferLength_ && n <= bufferLength_ - offset) {
+      if (n > 0) std::memcpy(dst, buffer_.data() + offset, n);
+      pos_ += n;
+      return n;
+    }
+    return readSlow(dst, n);
+  }
   /// Moves forward by n bytes from the current position. Fails only when the
   /// position would overflow.
   bool skip(std::uint64_t n);
@@ -40,6 +51,7 @@ class InputStream {
   bool error() const { return error_; }
 
  private:
+  std::size_t readSlow(void* dst, std::size_t n);
   bool refill();
 
   int fd_ = -1;

@@ -19,39 +19,12 @@ bool readPString(PString& slot, InputStream& in, bool translate) {
     return false;
   }
   slot.data[length] = '\0';
-  slot.size = static_cast<std::uint8_t>(std::strlen(slot.data.data()));
+  // The text ends at its first NUL; slot.data[length] is one.
+  const void* nul = std::memchr(slot.data.data(), '\0', length);
+  slot.size = nul ? static_cast<std::uint8_t>(static_cast<const char*>(nul) - slot.data.data())
+                  : length;
   if (translate) translateToOem(slot.data.data(), slot.size);
   return true;
-}
-
-RecordCursor& RecordCursor::u8(std::uint8_t& value) {
-  unsigned char b = 0;
-  if (ok_ && in_.read(&b, 1) == 1) {
-    value = b;
-  } else {
-    ok_ = false;
-  }
-  return *this;
-}
-
-RecordCursor& RecordCursor::le16(std::uint16_t& value) {
-  std::array<unsigned char, 2> b{};
-  if (ok_ && in_.read(b.data(), 2) == 2) {
-    value = decodeLe16(b.data());
-  } else {
-    ok_ = false;
-  }
-  return *this;
-}
-
-RecordCursor& RecordCursor::le32(std::uint32_t& value) {
-  std::array<unsigned char, 4> b{};
-  if (ok_ && in_.read(b.data(), 4) == 4) {
-    value = decodeLe32(b.data());
-  } else {
-    ok_ = false;
-  }
-  return *this;
 }
 
 RecordCursor& RecordCursor::bytes(void* dst, std::size_t n) {
@@ -65,16 +38,6 @@ RecordCursor& RecordCursor::bytes(void* dst, std::size_t n) {
       ok_ = false;
     }
   } else if (in_.read(dst, n) != n) {
-    ok_ = false;
-  }
-  return *this;
-}
-
-RecordCursor& RecordCursor::stamp(DateStamp& value) {
-  std::array<unsigned char, 6> b{};
-  if (ok_ && in_.read(b.data(), 6) == 6) {
-    value = DateStamp{b[0], b[1], b[2], b[3], b[4], b[5]};
-  } else {
     ok_ = false;
   }
   return *this;

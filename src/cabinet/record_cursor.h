@@ -3,6 +3,7 @@
 // down its layout through it and checks ok() once at the end.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,11 +34,43 @@ class RecordCursor {
 
   /// Each reader stores its value only when it arrived whole; after the first
   /// failure nothing more is read and the fields stay as they were.
-  RecordCursor& u8(std::uint8_t& value);
-  RecordCursor& le16(std::uint16_t& value);
-  RecordCursor& le32(std::uint32_t& value);
+  RecordCursor& u8(std::uint8_t& value) {
+    unsigned char b = 0;
+    if (ok_ && in_.read(&b, 1) == 1) {
+      value = b;
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
+  RecordCursor& le16(std::uint16_t& value) {
+    std::array<unsigned char, 2> b{};
+    if (ok_ && in_.read(b.data(), 2) == 2) {
+      value = decodeLe16(b.data());
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
+  RecordCursor& le32(std::uint32_t& value) {
+    std::array<unsigned char, 4> b{};
+    if (ok_ && in_.read(b.data(), 4) == 4) {
+      value = decodeLe32(b.data());
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
   RecordCursor& bytes(void* dst, std::size_t n);
-  RecordCursor& stamp(DateStamp& value);
+  RecordCursor& stamp(DateStamp& value) {
+    std::array<unsigned char, 6> b{};
+    if (ok_ && in_.read(b.data(), 6) == 6) {
+      value = DateStamp{b[0], b[1], b[2], b[3], b[4], b[5]};
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
   RecordCursor& pstring(PString& slot);
   /// Moves forward by n bytes (a seek; it succeeds past the end of the file).
   RecordCursor& skip(std::uint64_t n);
