@@ -3,7 +3,8 @@
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
 # Prints the median time of RUNS runs (default 5), the input megabytes per
-# second, the ratio to cat, and the peak memory of each mode.
+# second, the ratio to cat, the size of the output and the peak memory of
+# each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -49,14 +50,17 @@ cat_threads=$(median cat "${threads[@]}")
 printf '%d files, %.1f MB (%d thread files, %.1f MB); median of %d runs\n\n' \
   "${#all[@]}" "$(calc "$bytes / 1000000")" "${#threads[@]}" "$(calc "$thread_bytes / 1000000")" \
   "$runs"
-printf '| mode | files | seconds | MB/s | x cat | peak MB |\n|---|---|---|---|---|---|\n'
+printf '| mode | files | seconds | MB/s | x cat | output MB | peak MB |\n'
+printf '|---|---|---|---|---|---|---|\n'
 row() {
   local name=$1 set=$2 base=$3 size=$4
   shift 4
-  local t
+  local t out
   t=$(median "$@")
-  printf '| %s | %s | %.3f | %.0f | %.2f | %s |\n' "$name" "$set" "$t" \
-    "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(peak "$@")"
+  out=$("$@" 2>/dev/null | wc -c)
+  printf '| %s | %s | %.3f | %.0f | %.2f | %.1f | %s |\n' "$name" "$set" "$t" \
+    "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(calc "$out / 1000000")" \
+    "$(peak "$@")"
 }
 row "cat" all "$cat_all" "$bytes" cat "${all[@]}"
 row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"

@@ -48,38 +48,44 @@ void collectEntries(InputStream& in, ThreadMapTable& table, bool translate) {
 // from the first entry: the first reply in table order is the first child,
 // and the next sibling is the first later entry with the same parent.
 void repairLinks(ThreadMapTable& table) {
+  const std::size_t count = table.entries.size();
   // A parent that is not in the file makes the message a root. A repaired
   // parent id matched no message id, so repairing every entry before the
   // searches gives the same searches as repairing them one by one.
-  for (ThreadMapEntry& entry : table.entries) {
-    if (entry.parentId != 0 && !table.indexOf.contains(entry.parentId)) entry.parentId = 0;
-  }
-  // The replies to each message, in table order. An entry whose messageId is
-  // 0 is no reply to anything: a link of 0 means none.
-  std::unordered_map<std::uint32_t, std::vector<int>> repliesTo;
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    const ThreadMapEntry& entry = table.entries[i];
-    if (entry.messageId != 0 && entry.parentId != 0)
-      repliesTo[entry.parentId].push_back(static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+  std::vector<int> parentAt(count, -1);
+  for (std::size_t i = 0; i < count; ++i) {
     ThreadMapEntry& entry = table.entries[i];
-    entry.firstChildId = 0;
+    if (entry.parentId == 0) continue;
+    auto parent = table.indexOf.find(entry.parentId);
+    if (parent == table.indexOf.end()) {
+      entry.parentId = 0;
+    } else {
+      parentAt[i] = parent->second;
+    }
+  }
+  // From the last entry to the first: when an entry is reached, the earliest
+  // reply after it to the same parent is the parent's earliest reply seen so
+  // far. An entry whose messageId is 0 is no reply to anything (a link of 0
+  // means none), but it still has a next sibling.
+  std::vector<int> firstReply(count, -1);
+  for (std::size_t i = count; i-- > 0;) {
+    ThreadMapEntry& entry = table.entries[i];
+    entry.nextSiblingId = 0;
+    const int parent = parentAt[i];
+    if (parent < 0) continue;
+    const int later = firstReply[static_cast<std::size_t>(parent)];
+    if (later >= 0) entry.nextSiblingId = table.entries[static_cast<std::size_t>(later)].messageId;
+    if (entry.messageId != 0) firstReply[static_cast<std::size_t>(parent)] = static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     // A messageId of 0 gets no replies: searching for a parent id of 0 would
     // find the roots, which mean "no parent", and print a root's whole tree
     // a second time under this entry.
-    if (entry.messageId != 0) {
-      auto replies = repliesTo.find(entry.messageId);
-      if (replies != repliesTo.end())
-        entry.firstChildId = table.entries[static_cast<std::size_t>(replies->second.front())].messageId;
-    }
-    entry.nextSiblingId = 0;
-    if (entry.parentId != 0) {
-      const std::vector<int>& siblings = repliesTo[entry.parentId];
-      auto next = std::upper_bound(siblings.begin(), siblings.end(), static_cast<int>(i));
-      if (next != siblings.end())
-        entry.nextSiblingId = table.entries[static_cast<std::size_t>(*next)].messageId;
-    }
+    ThreadMapEntry& entry = table.entries[i];
+    const int first = firstReply[i];
+    entry.firstChildId = entry.messageId != 0 && first >= 0
+                             ? table.entries[static_cast<std::size_t>(first)].messageId
+                             : 0;
   }
 }
 

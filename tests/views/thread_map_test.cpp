@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "cabinet/common.h"
 #include "cabinet/thread.h"
 #include "report/output.h"
@@ -286,6 +291,71 @@ TEST(ThreadMap, NamesAreCabinetText) {
   EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_CP437), "\n1 messages in map\n\nRen\x82\n");
   EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP), "\n1 messages in map\n\nRen\xC3\xA9\n");
   EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI), "\n1 messages in map\n\nRen\xE9\n");
+}
+
+TEST(ThreadMap, LinksAsScansInTableOrderOnRandomThreads) {
+  // Few ids, so that ids repeat, 0 occurs, parents are missing and loops
+  // form. The links are checked against scans over the table, written
+  // straight from the rules.
+  std::mt19937 rng(1488);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<MapMessage> messages;
+    const std::size_t length = rng() % 60;
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto id = static_cast<std::uint32_t>(rng() % 25);
+      const std::uint32_t parent = rng() % 3 == 0 ? 0 : static_cast<std::uint32_t>(rng() % 30);
+      messages.push_back({id, parent, "N" + std::to_string(i)});
+    }
+    // The expected table: ids in order of first occurrence, each with the
+    // first non-zero parent of its occurrences, a parent not in the table
+    // made 0.
+    struct Expected {
+      std::uint32_t id, parent, firstChild = 0, nextSibling = 0;
+    };
+    std::vector<Expected> expected;
+    for (const MapMessage& m : messages) {
+      auto same = std::find_if(expected.begin(), expected.end(),
+                               [&](const Expected& e) { return e.id == m.id; });
+      if (same == expected.end()) {
+        expected.push_back({m.id, m.parent});
+      } else if (same->parent == 0) {
+        same->parent = m.parent;
+      }
+    }
+    for (Expected& e : expected) {
+      const bool known = std::any_of(expected.begin(), expected.end(),
+                                     [&](const Expected& f) { return f.id == e.parent; });
+      if (!known) e.parent = 0;
+    }
+    // A reply is an entry with a non-zero id and a parent; the first child
+    // is the first reply to the entry's (non-zero) id, the next sibling the
+    // first later reply to the same parent.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      Expected& e = expected[i];
+      for (const Expected& f : expected) {
+        if (e.id != 0 && f.id != 0 && f.parent == e.id) {
+          e.firstChild = f.id;
+          break;
+        }
+      }
+      for (std::size_t j = i + 1; e.parent != 0 && j < expected.size(); ++j) {
+        if (expected[j].id != 0 && expected[j].parent == e.parent) {
+          e.nextSibling = expected[j].id;
+          break;
+        }
+      }
+    }
+    ThreadMapTable table;
+    mapOutput(threadOf(messages), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
+    ASSERT_EQ(table.entries.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const ThreadMapEntry& got = table.entries[i];
+      ASSERT_EQ(got.messageId, expected[i].id) << "round " << round << " entry " << i;
+      ASSERT_EQ(got.parentId, expected[i].parent) << "round " << round << " entry " << i;
+      ASSERT_EQ(got.firstChildId, expected[i].firstChild) << "round " << round << " entry " << i;
+      ASSERT_EQ(got.nextSiblingId, expected[i].nextSibling) << "round " << round << " entry " << i;
+    }
+  }
 }
 
 TEST(FindMapEntry, FirstMatchWithinCount) {
