@@ -89,7 +89,8 @@ class OutputSink {
   // without a call; the rest, and every write to memory, go to putSlow.
   void put(const char* data, std::size_t n) {
     if (fd_ >= 0 && n <= buffer_.size() - used_) {
-      std::memcpy(buffer_.data() + used_, data, n);
+      // An empty view may carry a null pointer, which memcpy must not get.
+      if (n != 0) std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
       written_ += n;
       return;
