@@ -3,7 +3,8 @@
 // file's kind) runs on it under a set of option words that covers the short
 // and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the three character
 // sets, with margins 0 and 20 and line lengths 65, 80 and 255. The output goes
-// to a string in memory, and its size must stay within outputBound.
+// to a string in memory (twice to /dev/null, so that the buffered path of the
+// sink is fuzzed too), and its size must stay within outputBound.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct Settings {
   OptionFlags options;
   int margin;
   int lineLength;
+  bool toDevNull = false;  ///< through the sink's buffer to a file descriptor
 };
 
 // The option words as the driver hands them to the views: OPT_HEADER is set
@@ -35,7 +37,7 @@ struct Settings {
 // is 0 and, without OPT_WRAP, the line length 80.
 constexpr OptionFlags kReport = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
 constexpr OptionFlags kFull = kReport | OPT_MAXHEADER;
-constexpr std::array<Settings, 14> kSettings{{
+constexpr std::array<Settings, 16> kSettings{{
     {kReport, 0, 80},                                    // the short report
     {kFull, 20, 255},                                    // /MAXH /M:20 /L:255
     {kFull | OPT_CP437, 20, 65},                         // /MAXH /CP437 /L:65
@@ -50,6 +52,8 @@ constexpr std::array<Settings, 14> kSettings{{
     {OPT_HEADER | OPT_MESSAGE, 0, 80},                   // /NOW
     {kFull & ~OPT_WRAP, 0, 80},                          // /NOW /MAXH
     {kReport | OPT_ANSI | OPT_UTF8, 20, 255},            // /ANSI /UTF8
+    {kFull, 20, 80, true},                               // /MAXH /M:20 /O:/dev/null
+    {kReport | OPT_DB, 0, 80, true},                     // /DB /O:/dev/null
 }};
 
 // One file in a folder of its own. The file is removed after each input and
@@ -95,20 +99,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return b;
   }();
   static std::string out;
+  static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull < 0) std::abort();
   file.write(data, size);
   for (const Settings& s : kSettings) {
     configureOutput(s.options, s.margin, s.lineLength);
     g_isoDates = (s.options & OPT_ISODATES) != 0;
     out.clear();
-    g_out.toMemory(&out);
+    if (s.toDevNull)
+      g_out.toFd(devNull);
+    else
+      g_out.toMemory(&out);
     int status = processFile(file.path(), buffers, s.options);
-    g_out.flush();
+    if (!g_out.flush()) std::abort();
+    const std::uint64_t written = g_out.written();
     g_out.toMemory(nullptr);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
-    if (out.size() > outputBound(size)) {
-      std::fprintf(stderr, "output of %zu bytes for an input of %zu bytes (options %04X)\n",
-                   out.size(), size, static_cast<unsigned>(s.options));
+    if (!s.toDevNull && written != out.size()) __builtin_trap();
+    if (written > outputBound(size)) {
+      std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (options %04X)\n",
+                   static_cast<unsigned long long>(written), size,
+                   static_cast<unsigned>(s.options));
       std::abort();
     }
   }
