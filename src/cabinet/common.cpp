@@ -1,7 +1,11 @@
 // The common header, type detection, message text reading and translation.
 #include "cabinet/common.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "cabinet/record_cursor.h"
@@ -52,11 +56,22 @@ void translateToOem(char* text, std::size_t length) {
 }
 
 std::uint8_t detectFileType(const std::string& path) {
-  InputStream in;
-  if (!in.open(path)) return FILE_CANNOT_OPEN;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FILE_CANNOT_OPEN;
+  // Only the ten bytes of the head are read, not a buffer's worth: the view
+  // opens the file again and reads it from the start.
   std::array<char, 10> head{};
-  std::size_t got = in.read(head.data(), head.size());
-  in.close();
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
   if (got < head.size()) return FILE_NOT_CABINET;
   // The comparison is exact: a file that begins with lower-case "vis" is none.
   if (std::memcmp(head.data(), "VIS", 3) != 0) return FILE_NOT_CABINET;

@@ -12,9 +12,11 @@
 namespace fileclerk {
 
 namespace {
-// Small enough that skipping a long message text (the thread map skips every
-// text) passes over it without reading it.
-constexpr std::size_t kBufferSize = 16 * 1024;
+// A read call costs about as much as copying ten kilobytes, so one read of
+// 64 KiB serves the headers of many short messages better than a read per
+// header would; a skip past the end of the buffer (the thread map skips
+// every text) still passes over the bytes without reading them.
+constexpr std::size_t kBufferSize = 64 * 1024;
 }  // namespace
 
 InputStream::~InputStream() { close(); }
@@ -27,7 +29,9 @@ bool InputStream::open(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   fd_ = fd;
-  buffer_.resize(kBufferSize);
+  // Left uninitialised: a view opens its file once, and clearing a buffer
+  // that every read overwrites cost as much as the reading of a small file.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   return true;
 }
 
@@ -53,7 +57,7 @@ bool InputStream::refill() {
   bufferLength_ = 0;
   if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
   for (;;) {
-    ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(pos_));
+    ssize_t got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(pos_));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error_ = true;
@@ -80,13 +84,13 @@ std::size_t InputStream::readSlow(void* dst, std::size_t n) {
     if (pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferLength_) {
       std::size_t offset = static_cast<std::size_t>(pos_ - bufferStart_);
       std::size_t take = std::min(n - done, bufferLength_ - offset);
-      std::memcpy(out + done, buffer_.data() + offset, take);
+      std::memcpy(out + done, buffer_.get() + offset, take);
       done += take;
       pos_ += take;
       continue;
     }
     std::size_t want = n - done;
-    if (want >= buffer_.size()) {
+    if (want >= kBufferSize) {
       // A long read (a message text) goes straight to its destination.
       if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
       ssize_t got = ::pread(fd_, out + done, want, static_cast<off_t>(pos_));

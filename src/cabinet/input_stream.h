@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fileclerk {
 
@@ -36,7 +36,7 @@ class InputStream {
     // buffer already: those are copied here, without a call.
     const std::uint64_t offset = pos_ - bufferStart_;
     if (pos_ >= bufferStart_ && offset <= bufferLength_ && n <= bufferLength_ - offset) {
-      if (n > 0) std::memcpy(dst, buffer_.data() + offset, n);
+      if (n > 0) std::memcpy(dst, buffer_.get() + offset, n);
       pos_ += n;
       return n;
     }
@@ -58,7 +58,7 @@ class InputStream {
   bool memory_ = false;
   std::string_view memoryBytes_;
   std::uint64_t pos_ = 0;       // logical position of the next byte
-  std::vector<char> buffer_;    // bytes [bufferStart_, bufferStart_ + bufferLength_)
+  std::unique_ptr<char[]> buffer_;  // bytes [bufferStart_, bufferStart_ + bufferLength_)
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
   bool error_ = false;

@@ -233,20 +233,32 @@ std::array<GlyphRun, kGlyphs.size() * kStyles.size()> makeGlyphRuns() {
   return runs;
 }
 
+// Built once: a rule is written for every message, tree lines for every
+// line of a thread map.
+const auto kGlyphRuns = makeGlyphRuns();
+
 const GlyphRun& glyphRun(Glyph glyph, GlyphStyle style) {
-  // Built once: a rule is written for every message.
-  static const auto runs = makeGlyphRuns();
-  std::size_t s = 0;
-  while (s + 1 < kStyles.size() && kStyles[s] != style) ++s;
+  const std::size_t s = style == GlyphStyle::Unicode ? 0 : style == GlyphStyle::Cp437 ? 1 : 2;
   std::size_t g = 0;
-  while (g + 1 < kGlyphs.size() && kGlyphs[g] != glyph) ++g;
-  return runs[s * kGlyphs.size() + g];
+  switch (glyph) {
+    case Glyph::DoubleRule: g = 0; break;
+    case Glyph::SingleRule: g = 1; break;
+    case Glyph::Branch: g = 2; break;
+    case Glyph::Corner: g = 3; break;
+    case Glyph::Vertical: g = 4; break;
+  }
+  return kGlyphRuns[s * kGlyphs.size() + g];
 }
 
 }  // namespace
 
 void OutputSink::glyphs(Glyph glyph, std::size_t count, GlyphStyle style) {
   const GlyphRun& run = glyphRun(glyph, style);
+  if (count == 1) {
+    // The tree lines of a thread map: one glyph per level of every line.
+    put(run.bytes.data(), run.glyphSize);
+    return;
+  }
   while (count > 0) {
     std::size_t take = std::min(count, run.glyphsHeld);
     put(run.bytes.data(), take * run.glyphSize);
