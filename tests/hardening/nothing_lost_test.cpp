@@ -94,6 +94,9 @@ class ReadOnlyFolder {
   std::string dir_;
 };
 
+// The permission bits stop a program that tries to write, except for root;
+// the bytes, modification times and names compared after every run catch a
+// write in either case.
 TEST(NothingLost, ReadOnlyFilesInAReadOnlyFolderStayAsTheyWereInEveryMode) {
   TempDir inputs;
   TempDir outputs;
