@@ -17,9 +17,18 @@ namespace {
 // header would; a skip past the end of the buffer (the thread map skips
 // every text) still passes over the bytes without reading them.
 constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The buffer of the last stream destroyed, for the next one: a run opens its
+// files one after the other, and a fresh 64 KiB block per file made the
+// allocator sort its free lists each time. Constant-initialised, so it
+// outlives every stream.
+std::unique_ptr<char[]> spareBuffer;
 }  // namespace
 
-InputStream::~InputStream() { close(); }
+InputStream::~InputStream() {
+  close();
+  if (buffer_ && !spareBuffer) spareBuffer = std::move(buffer_);
+}
 
 bool InputStream::open(const std::string& path) {
   close();
@@ -31,7 +40,9 @@ bool InputStream::open(const std::string& path) {
   fd_ = fd;
   // Left uninitialised: a view opens its file once, and clearing a buffer
   // that every read overwrites cost as much as the reading of a small file.
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  if (!buffer_) {
+    buffer_ = spareBuffer ? std::move(spareBuffer) : std::make_unique_for_overwrite<char[]>(kBufferSize);
+  }
   return true;
 }
 

@@ -8,6 +8,27 @@
 
 namespace fileclerk {
 
+namespace {
+
+// The bytes before the first NUL of text[0, length), all of them when there
+// is none. A string is a few dozen bytes: eight are tested at a time, inline,
+// which costs less than a call of memchr.
+std::size_t textLength(const char* text, std::size_t length) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, sizeof word);  // no alignment needed
+    // Not zero exactly when some byte of the word is 0.
+    if (((word - kLowBits) & ~word & kHighBits) != 0) break;
+  }
+  while (i < length && text[i] != '\0') ++i;
+  return i;
+}
+
+}  // namespace
+
 bool readPString(PString& slot, InputStream& in, bool translate) {
   slot.size = 0;
   slot.data[0] = '\0';
@@ -19,10 +40,7 @@ bool readPString(PString& slot, InputStream& in, bool translate) {
     return false;
   }
   slot.data[length] = '\0';
-  // The text ends at its first NUL; slot.data[length] is one.
-  const void* nul = std::memchr(slot.data.data(), '\0', length);
-  slot.size = nul ? static_cast<std::uint8_t>(static_cast<const char*>(nul) - slot.data.data())
-                  : length;
+  slot.size = static_cast<std::uint8_t>(textLength(slot.data.data(), length));
   if (translate) translateToOem(slot.data.data(), slot.size);
   return true;
 }

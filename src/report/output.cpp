@@ -23,38 +23,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-std::string_view glyphText(Glyph glyph, GlyphStyle style) {
-  switch (style) {
-    case GlyphStyle::Ascii:
-      switch (glyph) {
-        case Glyph::DoubleRule: return "=";
-        case Glyph::SingleRule: return "-";
-        case Glyph::Branch:
-        case Glyph::Corner: return "+";
-        case Glyph::Vertical: return "|";
-      }
-      break;
-    case GlyphStyle::Unicode:
-      switch (glyph) {
-        case Glyph::DoubleRule: return "\u2550";
-        case Glyph::SingleRule: return "\u2500";
-        case Glyph::Branch: return "\u251C";
-        case Glyph::Corner: return "\u2514";
-        case Glyph::Vertical: return "\u2502";
-      }
-      break;
-    case GlyphStyle::Cp437:
-      switch (glyph) {
-        case Glyph::DoubleRule: return "\xCD";
-        case Glyph::SingleRule: return "\xC4";
-        case Glyph::Branch: return "\xC3";
-        case Glyph::Corner: return "\xC0";
-        case Glyph::Vertical: return "\xB3";
-      }
-      break;
-  }
-  return "?";
-}
 
 }  // namespace
 
@@ -237,7 +205,7 @@ std::array<GlyphRun, kGlyphs.size() * kStyles.size()> makeGlyphRuns() {
 // line of a thread map.
 const auto kGlyphRuns = makeGlyphRuns();
 
-const GlyphRun& glyphRun(Glyph glyph, GlyphStyle style) {
+const GlyphRun& runOf(Glyph glyph, GlyphStyle style) {
   const std::size_t s = style == GlyphStyle::Unicode ? 0 : style == GlyphStyle::Cp437 ? 1 : 2;
   std::size_t g = 0;
   switch (glyph) {
@@ -252,13 +220,8 @@ const GlyphRun& glyphRun(Glyph glyph, GlyphStyle style) {
 
 }  // namespace
 
-void OutputSink::glyphs(Glyph glyph, std::size_t count, GlyphStyle style) {
-  const GlyphRun& run = glyphRun(glyph, style);
-  if (count == 1) {
-    // The tree lines of a thread map: one glyph per level of every line.
-    put(run.bytes.data(), run.glyphSize);
-    return;
-  }
+void OutputSink::glyphRun(Glyph glyph, std::size_t count, GlyphStyle style) {
+  const GlyphRun& run = runOf(glyph, style);
   while (count > 0) {
     std::size_t take = std::min(count, run.glyphsHeld);
     put(run.bytes.data(), take * run.glyphSize);

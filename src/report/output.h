@@ -40,6 +40,41 @@ enum class Glyph : std::uint8_t {
   Vertical = 179,    ///< U+2502, "|"
 };
 
+/// One drawing character in one style: its UTF-8, code page 437 or ASCII
+/// bytes.
+constexpr std::string_view glyphText(Glyph glyph, GlyphStyle style) {
+  switch (style) {
+    case GlyphStyle::Ascii:
+      switch (glyph) {
+        case Glyph::DoubleRule: return "=";
+        case Glyph::SingleRule: return "-";
+        case Glyph::Branch:
+        case Glyph::Corner: return "+";
+        case Glyph::Vertical: return "|";
+      }
+      break;
+    case GlyphStyle::Unicode:
+      switch (glyph) {
+        case Glyph::DoubleRule: return "\u2550";
+        case Glyph::SingleRule: return "\u2500";
+        case Glyph::Branch: return "\u251C";
+        case Glyph::Corner: return "\u2514";
+        case Glyph::Vertical: return "\u2502";
+      }
+      break;
+    case GlyphStyle::Cp437:
+      switch (glyph) {
+        case Glyph::DoubleRule: return "\xCD";
+        case Glyph::SingleRule: return "\xC4";
+        case Glyph::Branch: return "\xC3";
+        case Glyph::Corner: return "\xC0";
+        case Glyph::Vertical: return "\xB3";
+      }
+      break;
+  }
+  return "?";
+}
+
 /// /UTF8 gives UTF-8; otherwise /ANSI gives ANSI; otherwise /CP437 gives code
 /// page 437; otherwise UTF-8.
 TextEncoding textEncodingFor(OptionFlags options);
@@ -70,7 +105,14 @@ class OutputSink {
   /// Cabinet text: converted according to the encoding.
   void text(std::string_view bytes);
   /// count drawing characters in the given style.
-  void glyphs(Glyph glyph, std::size_t count, GlyphStyle style);
+  void glyphs(Glyph glyph, std::size_t count, GlyphStyle style) {
+    // A tree line of a thread map is one glyph per level of every line.
+    if (count == 1) {
+      raw(glyphText(glyph, style));
+    } else {
+      glyphRun(glyph, count, style);
+    }
+  }
   /// count blanks.
   void blanks(std::size_t count);
   /// printf-style formatting of numbers and literals (never of cabinet text).
@@ -98,6 +140,7 @@ class OutputSink {
     putSlow(data, n);
   }
   void putSlow(const char* data, std::size_t n);
+  void glyphRun(Glyph glyph, std::size_t count, GlyphStyle style);
   void drain();
 
   int fd_ = -1;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 #include "cabinet/record_cursor.h"
 #include "support/test_support.h"
 #include "writer/cabinet_writer.h"
@@ -181,6 +185,80 @@ TEST(InputStream, SkipPastTheEndSucceedsAndTheNextReadFails) {
   char c = 0;
   EXPECT_EQ(in.read(&c, 1), 0u);
   EXPECT_FALSE(in.error());
+}
+
+TEST(ReadPString, NulAtEveryPlace) {
+  // Strings up to three words long, with the first NUL at each place or
+  // none, among bytes that are neither 0 nor ASCII letters.
+  for (std::size_t length = 0; length <= 26; ++length) {
+    for (std::size_t nul = 0; nul <= length; ++nul) {
+      std::string text(length, '\x01');
+      for (std::size_t i = 0; i < length; ++i) text[i] = "\x01\x80\xFFz"[i % 4];
+      if (nul < length) text[nul] = '\0';
+      if (nul + 1 < length) text[nul + 1] = '\0';
+      ByteWriter w;
+      w.pstringRaw(static_cast<std::uint8_t>(length), text).u8(0x42);
+      InputStream in;
+      in.openMemory(w.str());
+      PString s;
+      ASSERT_TRUE(readPString(s, in, false));
+      EXPECT_EQ(s.view(), text.substr(0, nul)) << length << " " << nul;
+      EXPECT_EQ(in.position(), length + 1);
+    }
+  }
+}
+
+TEST(Translation, EveryAlignment) {
+  // High bytes at every place of texts up to three words long; each byte is
+  // translated on its own.
+  for (std::size_t length = 0; length <= 24; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = static_cast<char>(0x80 + (at * 37 + length) % 128);
+      if (at + 3 < length) text[at + 3] = '\xE4';
+      std::string expected = text;
+      for (char& c : expected) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) c = static_cast<char>(ANSI_TO_OEM[b - 0x80u]);
+      }
+      translateToOem(text);
+      EXPECT_EQ(text, expected) << length << " " << at;
+    }
+  }
+}
+
+TEST(InputStream, FileReadsAndSkipsAsFromMemory) {
+  // Random reads of one byte to more than a buffer, and skips, over a file of
+  // several buffers: what arrives and where the stream stands are those of
+  // the same steps over the bytes in memory.
+  std::mt19937 rng(77);
+  std::string bytes(300000, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  test::TempDir dir;
+  const std::string path = dir.write("f", bytes);
+  for (int round = 0; round < 20; ++round) {
+    InputStream file;
+    InputStream memory;
+    ASSERT_TRUE(file.open(path));
+    memory.openMemory(bytes);
+    for (int step = 0; step < 200; ++step) {
+      const std::size_t sizes[] = {1, 2, 4, 6, 38, 255, 4096, 65535, 65536, 70000};
+      const std::size_t n = sizes[rng() % std::size(sizes)];
+      if (rng() % 3 == 0) {
+        ASSERT_TRUE(file.skip(n));
+        ASSERT_TRUE(memory.skip(n));
+      } else {
+        std::string a(n, '\0');
+        std::string b(n, '\0');
+        const std::size_t gotFile = file.read(a.data(), n);
+        const std::size_t gotMemory = memory.read(b.data(), n);
+        ASSERT_EQ(gotFile, gotMemory) << "round " << round << " step " << step;
+        ASSERT_EQ(a.substr(0, gotFile), b.substr(0, gotMemory)) << "round " << round << " step " << step;
+      }
+      ASSERT_EQ(file.position(), memory.position()) << "round " << round << " step " << step;
+    }
+    EXPECT_FALSE(file.error());
+  }
 }
 
 }  // namespace
