@@ -23,9 +23,9 @@ void collectEntries(InputStream& in, ThreadMapTable& table, bool translate) {
   while (readThreadMessageHeader(header, in, translate)) {
     // A full table ends the reading; the header just read is not used.
     if (table.entries.size() >= MAP_MAX_MESSAGES) break;
-    auto found = table.indexOf.find(header.messageId);
-    if (found != table.indexOf.end()) {
-      ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(found->second)];
+    const int found = table.indexOf.find(header.messageId);
+    if (found >= 0) {
+      ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(found)];
       if (entry.parentId == 0) entry.parentId = header.parentId;
     } else {
       ThreadMapEntry entry;
@@ -34,7 +34,7 @@ void collectEntries(InputStream& in, ThreadMapTable& table, bool translate) {
       entry.parentId = header.parentId;
       entry.nextSiblingId = header.nextSiblingId;
       entry.firstChildId = header.firstChildId;
-      table.indexOf.emplace(header.messageId, static_cast<int>(table.entries.size()));
+      table.indexOf.insert(header.messageId, static_cast<int>(table.entries.size()));
       table.entries.push_back(std::move(entry));
     }
     // The texts are never read. A skip past the end of the file makes the
@@ -56,12 +56,8 @@ void repairLinks(ThreadMapTable& table) {
   for (std::size_t i = 0; i < count; ++i) {
     ThreadMapEntry& entry = table.entries[i];
     if (entry.parentId == 0) continue;
-    auto parent = table.indexOf.find(entry.parentId);
-    if (parent == table.indexOf.end()) {
-      entry.parentId = 0;
-    } else {
-      parentAt[i] = parent->second;
-    }
+    parentAt[i] = table.indexOf.find(entry.parentId);
+    if (parentAt[i] < 0) entry.parentId = 0;
   }
   // From the last entry to the first: when an entry is reached, the earliest
   // reply after it to the same parent is the parent's earliest reply seen so
@@ -91,10 +87,46 @@ void repairLinks(ThreadMapTable& table) {
 
 }  // namespace
 
+void MapIdIndex::clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+std::size_t MapIdIndex::home(std::uint32_t id) const {
+  // Multiplying by 2^32 / phi spreads ids that follow one another.
+  const std::uint32_t mixed = id * 2654435769u;
+  return (mixed ^ (mixed >> 16)) & (slots_.size() - 1);
+}
+
+int MapIdIndex::find(std::uint32_t id) const {
+  if (slots_.empty()) return -1;
+  for (std::size_t at = home(id);; at = (at + 1) & (slots_.size() - 1)) {
+    const Slot& slot = slots_[at];
+    // Half the slots at least are empty, so the probe ends.
+    if (slot.position < 0) return -1;
+    if (slot.id == id) return slot.position;
+  }
+}
+
+void MapIdIndex::insert(std::uint32_t id, int position) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.position >= 0) insert(slot.id, slot.position);
+    }
+  }
+  std::size_t at = home(id);
+  while (slots_[at].position >= 0) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = Slot{id, position};
+  ++used_;
+}
+
 int findMapEntry(const ThreadMapTable& table, std::uint32_t messageId, std::size_t count) {
-  auto found = table.indexOf.find(messageId);
-  if (found == table.indexOf.end()) return -1;
-  return static_cast<std::size_t>(found->second) < count ? found->second : -1;
+  const int found = table.indexOf.find(messageId);
+  if (found < 0) return -1;
+  return static_cast<std::size_t>(found) < count ? found : -1;
 }
 
 void printMapBranch(const ThreadMapTable& table, int index, std::size_t count,

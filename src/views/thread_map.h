@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cabinet/input_stream.h"
@@ -31,13 +30,36 @@ struct ThreadMapEntry {
   std::uint32_t firstChildId = 0;   ///< first reply to this message, in table order
 };
 
+/// An index from message id to entry position: open addressing in a table
+/// of a power of two slots, kept at most half full. A thread has a few
+/// hundred ids, and a node per id cost more than the rest of the map.
+class MapIdIndex {
+ public:
+  void clear();
+  /// The position recorded for id, or -1.
+  int find(std::uint32_t id) const;
+  /// Records position for id, which is not in the index yet.
+  void insert(std::uint32_t id, int position);
+  bool contains(std::uint32_t id) const { return find(id) >= 0; }
+
+ private:
+  struct Slot {
+    std::uint32_t id = 0;
+    int position = -1;  ///< -1 for an empty slot
+  };
+  std::size_t home(std::uint32_t id) const;
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 /// The map table: the entries in the order in which their messages first
 /// occur in the file, and an index from message id to entry. Because the ids
 /// in the table are unique, the index gives exactly what a scan from the
 /// first entry would find.
 struct ThreadMapTable {
   std::vector<ThreadMapEntry> entries;
-  std::unordered_map<std::uint32_t, int> indexOf;
+  MapIdIndex indexOf;
 };
 
 /// The level of the line being written: 1 for a message that replies to

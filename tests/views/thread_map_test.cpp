@@ -358,6 +358,31 @@ TEST(ThreadMap, LinksAsScansInTableOrderOnRandomThreads) {
   }
 }
 
+TEST(MapIdIndex, ManyIdsOfEveryShapeThroughGrowth) {
+  // Ids that follow one another, multiples of large powers of two, 0 and the
+  // largest id, up to the most a map holds, with the index growing on the
+  // way; an id not recorded is never found.
+  const std::vector<std::uint32_t (*)(std::uint32_t)> shapes = {
+      [](std::uint32_t i) { return i; },
+      [](std::uint32_t i) { return i << 16; },
+      [](std::uint32_t i) { return 0xFFFFFFFFu - i * 4096u; },
+      [](std::uint32_t i) { return i * 2654435769u; },
+  };
+  for (auto shape : shapes) {
+    MapIdIndex index;
+    for (std::uint32_t i = 0; i < MAP_MAX_MESSAGES; ++i) {
+      EXPECT_EQ(index.find(shape(i)), -1);
+      index.insert(shape(i), static_cast<int>(i));
+    }
+    for (std::uint32_t i = 0; i < MAP_MAX_MESSAGES; ++i) {
+      ASSERT_EQ(index.find(shape(i)), static_cast<int>(i));
+    }
+    EXPECT_FALSE(index.contains(shape(static_cast<std::uint32_t>(MAP_MAX_MESSAGES))));
+    index.clear();
+    EXPECT_EQ(index.find(shape(0)), -1);
+  }
+}
+
 TEST(FindMapEntry, FirstMatchWithinCount) {
   ThreadMapTable table;
   mapOutput(threadOf(kAnnBenCidDan), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
