@@ -24,7 +24,7 @@ namespace writer = fileclerk::writer;
 // fixed-seed generator (about one in twenty starts a new tree), with texts
 // of a few hundred bytes. Every tenth message repeats an earlier id.
 std::string bigThread(std::uint32_t count) {
-  writer::ThreadFileSpec spec;
+  writer::ThreadFileSpec layout;
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -40,9 +40,9 @@ std::string bigThread(std::uint32_t count) {
     m.authorName = "Author number " + std::to_string(i % 97);
     m.recipientName = "Recipient " + std::to_string(i % 13);
     m.text = paragraph + paragraph;
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  return writer::threadFile(spec);
+  return writer::threadFile(layout);
 }
 
 class ThreadFile {

@@ -140,17 +140,17 @@ void forumSeeds(Seeds& s) {
   s.file("forum_message", "flags-no-forum", forumMessageFile(flags));
 
   for (std::uint16_t length : {std::uint16_t{0}, std::uint16_t{5}, std::uint16_t{0xFFFF}}) {
-    ForumMessageFileSpec spec;
-    spec.message.recordLength = length;
-    s.file("forum_message", "message-length-" + std::to_string(length), forumMessageFile(spec));
-    spec = ForumMessageFileSpec{};
-    spec.forum.recordLength = length;
-    s.file("forum_message", "forum-length-" + std::to_string(length), forumMessageFile(spec));
+    ForumMessageFileSpec layout;
+    layout.message.recordLength = length;
+    s.file("forum_message", "message-length-" + std::to_string(length), forumMessageFile(layout));
+    layout = ForumMessageFileSpec{};
+    layout.forum.recordLength = length;
+    s.file("forum_message", "forum-length-" + std::to_string(length), forumMessageFile(layout));
   }
   for (std::uint32_t size : {0u, 65503u, 65504u, 0xFFFFFFFFu}) {
-    ForumMessageFileSpec spec;
-    spec.forum.messageSize = size;
-    s.file("forum_message", "size-" + std::to_string(size), forumMessageFile(spec));
+    ForumMessageFileSpec layout;
+    layout.forum.messageSize = size;
+    s.file("forum_message", "size-" + std::to_string(size), forumMessageFile(layout));
   }
   ForumMessageFileSpec two;
   two.message.recipientCount = 2;
@@ -209,9 +209,9 @@ void storySeeds(Seeds& s) {
   plain.text = kText;
   s.fileWithCuts("story", "plain", storyFile(plain));
   for (std::uint32_t size : {0u, 65503u, 65504u, 0xFFFFFFFFu}) {
-    NewsStoryFileSpec spec;
-    spec.story.storySize = size;
-    s.file("story", "story-size-" + std::to_string(size), storyFile(spec));
+    NewsStoryFileSpec layout;
+    layout.story.storySize = size;
+    s.file("story", "story-size-" + std::to_string(size), storyFile(layout));
   }
   NewsStoryFileSpec overlong;
   overlong.bodyLength = 1000;
@@ -226,10 +226,10 @@ void articleSeeds(Seeds& s) {
   plain.text = kText;
   s.fileWithCuts("article", "plain", articleFile(plain));
   for (std::uint32_t size : {0u, 65503u, 65504u, 0x7FFFFFFFu}) {
-    ArticleFileSpec spec;
-    spec.presentationSize = size;
-    spec.notRead = size == 0;
-    s.file("article", "size-" + std::to_string(size), articleFile(spec));
+    ArticleFileSpec layout;
+    layout.presentationSize = size;
+    layout.notRead = size == 0;
+    s.file("article", "size-" + std::to_string(size), articleFile(layout));
   }
   ArticleFileSpec nul;
   nul.text = std::string("before\0after", 12);
@@ -240,10 +240,10 @@ void fileOnlySeeds(Seeds& s) {
   s.put("file", "empty", "");
   s.put("file", "not-cabinet", "Just some text, no header at all.\r\n");
   for (std::uint8_t type : {std::uint8_t{0}, std::uint8_t{4}, std::uint8_t{7}, std::uint8_t{255}}) {
-    CommonHeaderSpec spec;
-    spec.fileType = type;
+    CommonHeaderSpec layout;
+    layout.fileType = type;
     ByteWriter w;
-    writeCommonHeader(w, spec);
+    writeCommonHeader(w, layout);
     s.put("file", "type-" + std::to_string(type), w.str());
   }
 }

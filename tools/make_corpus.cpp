@@ -122,24 +122,24 @@ CommonHeaderSpec common(Random& rng, std::uint8_t type) {
 }
 
 std::string emailBytes(Random& rng) {
-  EmailFileSpec spec;
-  spec.common = common(rng, FILE_EMAIL);
-  spec.message.subject = spec.common.subject;
-  spec.message.authorName = name(rng);
-  spec.message.authorAddress = address(rng);
-  spec.message.creationDate = date(rng);
+  EmailFileSpec layout;
+  layout.common = common(rng, FILE_EMAIL);
+  layout.message.subject = layout.common.subject;
+  layout.message.authorName = name(rng);
+  layout.message.authorAddress = address(rng);
+  layout.message.creationDate = date(rng);
   std::uint32_t recipients = rng.between(1, 20);
-  spec.message.primary.clear();
+  layout.message.primary.clear();
   for (std::uint32_t i = 0; i < recipients; ++i) {
     RecipientSpec r{name(rng), address(rng), 0};
     if (i > 0 && rng.chance(25)) {
-      spec.email.copies.push_back(r);
+      layout.email.copies.push_back(r);
     } else {
-      spec.message.primary.push_back(r);
+      layout.message.primary.push_back(r);
     }
   }
-  spec.email.items.clear();
-  spec.text.clear();
+  layout.email.items.clear();
+  layout.text.clear();
   std::uint32_t items = rng.between(1, 3);
   for (std::uint32_t i = 0; i < items; ++i) {
     if (i > 0 && rng.chance(30)) {
@@ -148,26 +148,26 @@ std::string emailBytes(Random& rng) {
       file.itemType = 3;
       file.fileName = "DATA" + std::to_string(i) + ".ZIP";
       file.pathName = "C:\\CIM\\UPLOAD\\" + file.fileName;
-      spec.email.items.push_back(file);
+      layout.email.items.push_back(file);
       continue;
     }
     std::string text = prose(rng, rng.between(512, 20 * 1024));
     ContentsItemSpec item = textItem(text, rng.chance(50) ? 0 : 5);
     item.itemId = static_cast<std::uint8_t>(i + 1);
-    spec.email.items.push_back(item);
-    spec.text += text;
+    layout.email.items.push_back(item);
+    layout.text += text;
   }
-  return emailFile(spec);
+  return emailFile(layout);
 }
 
 std::string threadBytes(Random& rng) {
-  ThreadFileSpec spec;
-  spec.common = common(rng, FILE_FORUM_THREAD);
-  spec.thread.subject = subject(rng);
-  spec.thread.forumName = "Retro Computing Forum";
-  spec.thread.sectionName = "Modems";
+  ThreadFileSpec layout;
+  layout.common = common(rng, FILE_FORUM_THREAD);
+  layout.thread.subject = subject(rng);
+  layout.thread.forumName = "Retro Computing Forum";
+  layout.thread.sectionName = "Modems";
   std::uint32_t count = rng.between(10, 500);
-  spec.thread.messageCount = static_cast<std::uint16_t>(count);
+  layout.thread.messageCount = static_cast<std::uint16_t>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ThreadMessageSpec m;
     m.messageId = 1000 + i;
@@ -179,43 +179,43 @@ std::string threadBytes(Random& rng) {
     m.authorAddress = address(rng);
     m.recipientName = "All";
     m.text = prose(rng, rng.between(300, 4000));
-    spec.messages.push_back(std::move(m));
+    layout.messages.push_back(std::move(m));
   }
-  return threadFile(spec);
+  return threadFile(layout);
 }
 
 std::string articleBytes(Random& rng) {
-  ArticleFileSpec spec;
-  spec.common = common(rng, FILE_DISPLAY_ARTICLE);
-  spec.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
-  return articleFile(spec);
+  ArticleFileSpec layout;
+  layout.common = common(rng, FILE_DISPLAY_ARTICLE);
+  layout.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
+  return articleFile(layout);
 }
 
 std::string forumMessageBytes(Random& rng) {
-  ForumMessageFileSpec spec;
-  spec.common = common(rng, FILE_FORUM_MESSAGE);
-  spec.message.subject = spec.common.subject;
-  spec.message.authorName = name(rng);
-  spec.message.authorAddress = address(rng);
-  spec.message.recipientName = name(rng);
-  spec.message.recipientAddress = address(rng);
-  spec.forum.messageId = rng.between(1, 1u << 30);
-  spec.forum.parentId = rng.chance(50) ? rng.between(1, 1u << 30) : 0;
-  spec.forum.sectionName = "Modems";
-  spec.forum.forumName = "Retro Computing Forum";
-  spec.text = prose(rng, rng.between(200, 30 * 1024));
-  return forumMessageFile(spec);
+  ForumMessageFileSpec layout;
+  layout.common = common(rng, FILE_FORUM_MESSAGE);
+  layout.message.subject = layout.common.subject;
+  layout.message.authorName = name(rng);
+  layout.message.authorAddress = address(rng);
+  layout.message.recipientName = name(rng);
+  layout.message.recipientAddress = address(rng);
+  layout.forum.messageId = rng.between(1, 1u << 30);
+  layout.forum.parentId = rng.chance(50) ? rng.between(1, 1u << 30) : 0;
+  layout.forum.sectionName = "Modems";
+  layout.forum.forumName = "Retro Computing Forum";
+  layout.text = prose(rng, rng.between(200, 30 * 1024));
+  return forumMessageFile(layout);
 }
 
 std::string storyBytes(Random& rng) {
-  NewsStoryFileSpec spec;
-  spec.common = common(rng, FILE_NEWS_STORY);
-  spec.story.storyNumber = rng.between(1, 1u << 30);
-  spec.story.creationDate = date(rng);
-  spec.story.wireId = "Wire Service";
-  spec.story.title = subject(rng);
-  spec.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
-  return storyFile(spec);
+  NewsStoryFileSpec layout;
+  layout.common = common(rng, FILE_NEWS_STORY);
+  layout.story.storyNumber = rng.between(1, 1u << 30);
+  layout.story.creationDate = date(rng);
+  layout.story.wireId = "Wire Service";
+  layout.story.title = subject(rng);
+  layout.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
+  return storyFile(layout);
 }
 
 }  // namespace

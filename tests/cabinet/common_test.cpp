@@ -98,17 +98,17 @@ TEST(Translation, AnsiToOem) {
 }
 
 TEST(ReadCommonHeader, AllFieldsAndEveryCut) {
-  CommonHeaderSpec spec;
-  spec.fileType = 6;
-  spec.extraByte = 7;
-  spec.extraWord = 0x1234;
-  spec.presentationSize = 0x80000010u;
-  spec.subject = "Hello";
-  spec.creatorName = "Ann";
-  spec.creatorAddress = "70000,1";
-  spec.serviceName = "Svc";
+  CommonHeaderSpec layout;
+  layout.fileType = 6;
+  layout.extraByte = 7;
+  layout.extraWord = 0x1234;
+  layout.presentationSize = 0x80000010u;
+  layout.subject = "Hello";
+  layout.creatorName = "Ann";
+  layout.creatorAddress = "70000,1";
+  layout.serviceName = "Svc";
   ByteWriter w;
-  writeCommonHeader(w, spec);
+  writeCommonHeader(w, layout);
 
   InputStream in;
   in.openMemory(w.str());

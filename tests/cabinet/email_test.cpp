@@ -26,15 +26,15 @@ std::vector<RecipientSpec> recipients(std::size_t n, const std::string& stem = "
   return list;
 }
 
-std::string messageBytes(const MessageHeaderSpec& spec) {
+std::string messageBytes(const MessageHeaderSpec& layout) {
   ByteWriter w;
-  writeMessageHeader(w, spec);
+  writeMessageHeader(w, layout);
   return w.str();
 }
 
-std::string emailBytes(const EmailHeaderSpec& spec) {
+std::string emailBytes(const EmailHeaderSpec& layout) {
   ByteWriter w;
-  writeEmailHeader(w, spec);
+  writeEmailHeader(w, layout);
   return w.str();
 }
 
@@ -132,8 +132,8 @@ TEST(ReadEmailRecords, EveryFieldOfBothHeaders) {
 }
 
 // The bytes of a message header up to the end of its first primary list.
-std::size_t messageFixedSize(const MessageHeaderSpec& spec) {
-  MessageHeaderSpec bare = spec;
+std::size_t messageFixedSize(const MessageHeaderSpec& layout) {
+  MessageHeaderSpec bare = layout;
   bare.flags.reset();
   bare.morePrimary.reset();
   bare.extra.clear();
@@ -150,7 +150,7 @@ TEST(ReadMessageHeader, OptionalGroupsFollowTheRecordLength) {
 
   struct Case {
     const char* name;
-    MessageHeaderSpec spec;
+    MessageHeaderSpec layout;
     std::optional<std::uint16_t> recordLength;
     bool hasFlags;
     std::uint16_t morePrimaryCount;
@@ -171,8 +171,8 @@ TEST(ReadMessageHeader, OptionalGroupsFollowTheRecordLength) {
       {"shorter than the fixed fields", withGroups, 3, false, 0, 2u + fixed},
   };
   for (Case& c : cases) {
-    c.spec.recordLength = c.recordLength;
-    std::string bytes = messageBytes(c.spec) + std::string(20, 'z');
+    c.layout.recordLength = c.recordLength;
+    std::string bytes = messageBytes(c.layout) + std::string(20, 'z');
     InputStream in;
     in.openMemory(bytes);
     MessageHeader h;
@@ -199,7 +199,7 @@ TEST(ReadEmailHeader, OptionalGroupsFollowTheRecordLength) {
 
   struct Case {
     const char* name;
-    EmailHeaderSpec spec;
+    EmailHeaderSpec layout;
     std::optional<std::uint16_t> recordLength;
     bool hasHigh;
     std::uint16_t moreCopyCount;
@@ -218,8 +218,8 @@ TEST(ReadEmailHeader, OptionalGroupsFollowTheRecordLength) {
       {"shorter than the fixed fields", group2, 1, false, 0, 0, 2 + fixed},
   };
   for (Case& c : cases) {
-    c.spec.recordLength = c.recordLength;
-    std::string bytes = emailBytes(c.spec) + std::string(20, 'z');
+    c.layout.recordLength = c.recordLength;
+    std::string bytes = emailBytes(c.layout) + std::string(20, 'z');
     InputStream in;
     in.openMemory(bytes);
     EmailHeader h;
@@ -245,10 +245,10 @@ TEST(ReadMessageHeader, AdmitsAtMost126PrimaryRecipients) {
       {100, 27, false},          {0, 126, true},             {0, 127, false},
   };
   for (const Case& c : cases) {
-    MessageHeaderSpec spec;
-    spec.primary = recipients(c.first);
-    if (c.second) spec.morePrimary = recipients(*c.second);
-    std::string bytes = messageBytes(spec);
+    MessageHeaderSpec layout;
+    layout.primary = recipients(c.first);
+    if (c.second) layout.morePrimary = recipients(*c.second);
+    std::string bytes = messageBytes(layout);
     InputStream in;
     in.openMemory(bytes);
     MessageHeader h;
@@ -259,15 +259,15 @@ TEST(ReadMessageHeader, AdmitsAtMost126PrimaryRecipients) {
 TEST(ReadMessageHeader, ARefusedListIsNotRead) {
   // A count word that promises 65535 recipients fails the record right after
   // the count, before any entry is read.
-  MessageHeaderSpec spec;
-  spec.morePrimary = recipients(0);
-  spec.morePrimaryCount = 0xFFFF;
-  std::string bytes = messageBytes(spec) + std::string(1000, 'z');
+  MessageHeaderSpec layout;
+  layout.morePrimary = recipients(0);
+  layout.morePrimaryCount = 0xFFFF;
+  std::string bytes = messageBytes(layout) + std::string(1000, 'z');
   InputStream in;
   in.openMemory(bytes);
   MessageHeader h;
   EXPECT_FALSE(readMessageHeader(h, in, CAPACITY, false));
-  EXPECT_EQ(in.position(), 2 + messageFixedSize(spec) + 2 + 2);
+  EXPECT_EQ(in.position(), 2 + messageFixedSize(layout) + 2 + 2);
   EXPECT_TRUE(h.morePrimaryEntries.empty());
 }
 
@@ -286,13 +286,13 @@ TEST(ReadEmailHeader, ListsShareOneCapacity) {
       {"127 recipients of two kinds", 0, 100, 0, 0, 27, false},
   };
   for (const Case& c : cases) {
-    EmailHeaderSpec spec;
-    spec.copies = recipients(c.copies);
-    spec.blind = recipients(c.blind);
-    spec.items.assign(c.items, writer::textItem("x"));
-    spec.moreCopies = recipients(c.moreCopies);
-    spec.moreBlind = recipients(c.moreBlind);
-    std::string bytes = emailBytes(spec);
+    EmailHeaderSpec layout;
+    layout.copies = recipients(c.copies);
+    layout.blind = recipients(c.blind);
+    layout.items.assign(c.items, writer::textItem("x"));
+    layout.moreCopies = recipients(c.moreCopies);
+    layout.moreBlind = recipients(c.moreBlind);
+    std::string bytes = emailBytes(layout);
     InputStream in;
     in.openMemory(bytes);
     EmailHeader h;
@@ -301,10 +301,10 @@ TEST(ReadEmailHeader, ListsShareOneCapacity) {
 }
 
 TEST(ReadEmailHeader, ARefusedItemListIsNotRead) {
-  EmailHeaderSpec spec;
-  spec.items.assign(84, writer::textItem("x"));
-  std::string bytes = emailBytes(spec);
-  EmailHeaderSpec none = spec;
+  EmailHeaderSpec layout;
+  layout.items.assign(84, writer::textItem("x"));
+  std::string bytes = emailBytes(layout);
+  EmailHeaderSpec none = layout;
   none.items.clear();
   const std::size_t afterCount = emailBytes(none).size();
   InputStream in;

@@ -15,15 +15,15 @@ using writer::ByteWriter;
 using writer::CommonMessageHeaderSpec;
 using writer::ForumMessageHeaderSpec;
 
-std::string messageBytes(const CommonMessageHeaderSpec& spec) {
+std::string messageBytes(const CommonMessageHeaderSpec& layout) {
   ByteWriter w;
-  writeCommonMessageHeader(w, spec);
+  writeCommonMessageHeader(w, layout);
   return w.str();
 }
 
-std::string forumBytes(const ForumMessageHeaderSpec& spec) {
+std::string forumBytes(const ForumMessageHeaderSpec& layout) {
   ByteWriter w;
-  writeForumMessageHeader(w, spec);
+  writeForumMessageHeader(w, layout);
   return w.str();
 }
 
@@ -94,8 +94,8 @@ TEST(ReadForumMessageRecords, EveryFieldOfBothHeaders) {
 }
 
 // Bytes after the length word of a message header without flags and extra.
-std::uint16_t messageFixedSize(const CommonMessageHeaderSpec& spec) {
-  return static_cast<std::uint16_t>(messageBytes(spec).size() - 2);
+std::uint16_t messageFixedSize(const CommonMessageHeaderSpec& layout) {
+  return static_cast<std::uint16_t>(messageBytes(layout).size() - 2);
 }
 
 TEST(ReadCommonMessageHeader, FlagsWordFollowsTheRecordLength) {
@@ -123,11 +123,11 @@ TEST(ReadCommonMessageHeader, FlagsWordFollowsTheRecordLength) {
       {"length 0", 0x0102, "", 0, false, 0, 2u + fixed},
   };
   for (const Case& c : cases) {
-    CommonMessageHeaderSpec spec = plain;
-    spec.flags = c.flags;
-    spec.extra = c.extra;
-    spec.recordLength = c.recordLength;
-    const std::string bytes = messageBytes(spec) + "\x12" + std::string(20, 'z');
+    CommonMessageHeaderSpec layout = plain;
+    layout.flags = c.flags;
+    layout.extra = c.extra;
+    layout.recordLength = c.recordLength;
+    const std::string bytes = messageBytes(layout) + "\x12" + std::string(20, 'z');
     InputStream in;
     in.openMemory(bytes);
     CommonMessageHeader h;
@@ -146,9 +146,9 @@ TEST(ReadCommonMessageHeader, ExactlyOneRecipient) {
     bool ok;
   } cases[] = {{0, false}, {1, true}, {2, false}, {255, false}};
   for (const Case& c : cases) {
-    CommonMessageHeaderSpec spec;
-    spec.recipientCount = c.count;
-    const std::string bytes = messageBytes(spec);
+    CommonMessageHeaderSpec layout;
+    layout.recipientCount = c.count;
+    const std::string bytes = messageBytes(layout);
     InputStream in;
     in.openMemory(bytes);
     CommonMessageHeader h;
@@ -201,11 +201,11 @@ TEST(ReadForumMessageHeader, ForumNameFollowsTheRecordLength) {
       {"shorter than the fixed fields", "Forum", "", 4, false, "", 2u + fixed},
   };
   for (const Case& c : cases) {
-    ForumMessageHeaderSpec spec = bare;
-    spec.forumName = c.forumName;
-    spec.extra = c.extra;
-    spec.recordLength = c.recordLength;
-    const std::string bytes = forumBytes(spec) + std::string(20, 'z');
+    ForumMessageHeaderSpec layout = bare;
+    layout.forumName = c.forumName;
+    layout.extra = c.extra;
+    layout.recordLength = c.recordLength;
+    const std::string bytes = forumBytes(layout) + std::string(20, 'z');
     InputStream in;
     in.openMemory(bytes);
     ForumMessageHeader h;
@@ -221,10 +221,10 @@ TEST(ReadForumMessageHeader, ForumNameFollowsTheRecordLength) {
 }
 
 TEST(ReadForumMessageHeader, ForumNamePastTheEndOfTheFileFails) {
-  ForumMessageHeaderSpec spec;
-  spec.forumName.reset();
+  ForumMessageHeaderSpec layout;
+  layout.forumName.reset();
   ByteWriter w;
-  writeForumMessageHeader(w, spec);
+  writeForumMessageHeader(w, layout);
   w.pstringRaw(40, "Forum");  // announces 40 bytes, 5 follow
   w.patchLe16(0, static_cast<std::uint16_t>(w.size() - 2 + 35));
   InputStream in;
@@ -235,10 +235,10 @@ TEST(ReadForumMessageHeader, ForumNamePastTheEndOfTheFileFails) {
 }
 
 TEST(ReadForumMessageHeader, RestPastTheEndIsASeekAndTheTextReadFails) {
-  ForumMessageHeaderSpec spec;
-  spec.recordLength = 0xFFFF;
-  spec.messageSize = 10;
-  const std::string bytes = forumBytes(spec) + "0123456789";
+  ForumMessageHeaderSpec layout;
+  layout.recordLength = 0xFFFF;
+  layout.messageSize = 10;
+  const std::string bytes = forumBytes(layout) + "0123456789";
   InputStream in;
   in.openMemory(bytes);
   ForumMessageHeader h;

@@ -13,21 +13,21 @@ namespace {
 using writer::ByteWriter;
 using writer::NewsStoryHeaderSpec;
 
-std::string headerBytes(const NewsStoryHeaderSpec& spec) {
+std::string headerBytes(const NewsStoryHeaderSpec& layout) {
   ByteWriter w;
-  writeStoryHeader(w, spec);
+  writeStoryHeader(w, layout);
   return w.str();
 }
 
 TEST(ReadStoryHeader, EveryFieldWithAndWithoutTranslation) {
-  NewsStoryHeaderSpec spec;
-  spec.prefixWord = 0xFFFF;  // any value; it changes nothing
-  spec.storyNumber = 0xDEADBEEF;
-  spec.creationDate = writer::makeStamp(1999, 12, 31, 23, 59, 58);
-  spec.wireId = "Agence \xE4\xF6\xFC";
-  spec.title = std::string(255, 't');
-  spec.storySize = 1234;
-  const std::string bytes = headerBytes(spec) + "rest";
+  NewsStoryHeaderSpec layout;
+  layout.prefixWord = 0xFFFF;  // any value; it changes nothing
+  layout.storyNumber = 0xDEADBEEF;
+  layout.creationDate = writer::makeStamp(1999, 12, 31, 23, 59, 58);
+  layout.wireId = "Agence \xE4\xF6\xFC";
+  layout.title = std::string(255, 't');
+  layout.storySize = 1234;
+  const std::string bytes = headerBytes(layout) + "rest";
 
   struct Case {
     bool translate;
@@ -53,10 +53,10 @@ TEST(ReadStoryHeader, EveryFieldWithAndWithoutTranslation) {
 }
 
 TEST(ReadStoryHeader, FailsWhereverTheFileEnds) {
-  NewsStoryHeaderSpec spec;
-  spec.wireId = "AP";
-  spec.title = "Headline";
-  const std::string whole = headerBytes(spec);
+  NewsStoryHeaderSpec layout;
+  layout.wireId = "AP";
+  layout.title = "Headline";
+  const std::string whole = headerBytes(layout);
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     const std::string bytes = whole.substr(0, cut);
     InputStream in;

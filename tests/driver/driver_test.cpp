@@ -21,11 +21,11 @@ using test::TempDir;
 
 // A valid display article: a common header and its text.
 std::string articleBytes(const std::string& text = "Some text.") {
-  writer::CommonHeaderSpec spec;
-  spec.fileType = FILE_DISPLAY_ARTICLE;
-  spec.presentationSize = static_cast<std::uint32_t>(text.size());
+  writer::CommonHeaderSpec layout;
+  layout.fileType = FILE_DISPLAY_ARTICLE;
+  layout.presentationSize = static_cast<std::uint32_t>(text.size());
   writer::ByteWriter w;
-  writer::writeCommonHeader(w, spec);
+  writer::writeCommonHeader(w, layout);
   w.bytes(text);
   return w.str();
 }

@@ -44,37 +44,37 @@ std::string query(const std::string& dbPath, const std::string& sql) {
 }
 
 writer::EmailFileSpec richEmail() {
-  writer::EmailFileSpec spec;
-  spec.common.subject = "Caf\xE9 meeting";
-  spec.message.authorName = "Ann";
-  spec.message.authorAddress = "70000,1";
-  spec.message.primary = {{"Ben", "70000,2", 0}};
-  spec.message.morePrimary = std::vector<writer::RecipientSpec>{{"Bea", "70000,3", 0}};
-  spec.email.copies = {{"Cid", "70000,4", 0}};
-  spec.email.blind = {{"Dan", "70000,5", 0}};
+  writer::EmailFileSpec layout;
+  layout.common.subject = "Caf\xE9 meeting";
+  layout.message.authorName = "Ann";
+  layout.message.authorAddress = "70000,1";
+  layout.message.primary = {{"Ben", "70000,2", 0}};
+  layout.message.morePrimary = std::vector<writer::RecipientSpec>{{"Bea", "70000,3", 0}};
+  layout.email.copies = {{"Cid", "70000,4", 0}};
+  layout.email.blind = {{"Dan", "70000,5", 0}};
   std::string first = "He said \"yes\",\tthen\x01left.\r\n";
   std::string second = "Second text.\r\n";
-  spec.email.items = {writer::textItem(first, 0), writer::textItem(second, 5)};
+  layout.email.items = {writer::textItem(first, 0), writer::textItem(second, 5)};
   writer::ContentsItemSpec gif;
   gif.itemType = 2;
   gif.itemId = 3;
   gif.fileName = "PIC.GIF";
   gif.pathName = "C:\\PIC.GIF";
-  spec.email.items.push_back(gif);
-  spec.text = first + second;
-  return spec;
+  layout.email.items.push_back(gif);
+  layout.text = first + second;
+  return layout;
 }
 
 std::string threadBytes() {
-  writer::ThreadFileSpec spec;
+  writer::ThreadFileSpec layout;
   for (std::uint32_t id : {1u, 2u, 2u, 3u}) {
     writer::ThreadMessageSpec m;
     m.messageId = id;
     m.parentId = id == 1 ? 0 : 1;
     m.text = "Message " + std::to_string(id) + " about anchors.\r\n";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  return writer::threadFile(spec);
+  return writer::threadFile(layout);
 }
 
 TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
@@ -146,14 +146,14 @@ TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
   TempDir dir;
   std::string bytes = threadBytes();
   // The last message's text is cut away: the messages before it stay.
-  writer::ThreadFileSpec spec;
+  writer::ThreadFileSpec layout;
   writer::ThreadMessageSpec ok;
   ok.messageId = 1;
   writer::ThreadMessageSpec bad;
   bad.messageId = 2;
   bad.messageSize = 65504;
-  spec.messages = {ok, bad};
-  dir.write("CUT.THR", writer::threadFile(spec));
+  layout.messages = {ok, bad};
+  dir.write("CUT.THR", writer::threadFile(layout));
   dir.write("JUNK.THR", "not a cabinet file");
   std::string db = dir.file("a.db");
   auto r = runFileclerk({"*.THR", "/SQL:" + db}, dir.path());

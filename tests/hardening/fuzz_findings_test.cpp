@@ -41,10 +41,10 @@ std::string runFile(const std::string& bytes, OptionFlags options, int* status =
 // looking up its siblings left an empty list of replies behind for the
 // parent, whose first reply was then taken from that empty list.
 TEST(FuzzFindings, MapOfAZeroIdReplyWhoseParentHasNoOtherReply) {
-  ThreadFileSpec spec;
-  spec.messages = {threadMessage(0, 5, "Zero"), threadMessage(5, 0, "Five")};
+  ThreadFileSpec layout;
+  layout.messages = {threadMessage(0, 5, "Zero"), threadMessage(5, 0, "Five")};
   int status = -1;
-  const std::string out = runFile(writer::threadFile(spec), OPT_WRAP | OPT_MAP | OPT_ANSI, &status);
+  const std::string out = runFile(writer::threadFile(layout), OPT_WRAP | OPT_MAP | OPT_ANSI, &status);
   EXPECT_EQ(status, STATUS_OK);
   const std::size_t map = out.find("\n2 messages in map");
   ASSERT_NE(map, std::string::npos) << out;

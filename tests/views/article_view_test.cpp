@@ -18,20 +18,20 @@ using writer::ArticleFileSpec;
 
 // The 'Not read' bit is set: the text is read whole all the same.
 ArticleFileSpec articleSpec() {
-  ArticleFileSpec spec;
-  spec.common.subject = "Welcome aboard";
-  spec.common.creatorName = "Forum Staff";
-  spec.common.creatorAddress = "76000,100";
-  spec.common.serviceName = "Sailing Forum";
-  spec.common.creationDate = writer::makeStamp(1995, 5, 2, 10, 0, 0);
-  spec.common.receiptDate = writer::makeStamp(1995, 6, 12, 9, 1, 58);
-  spec.notRead = true;
-  spec.text =
+  ArticleFileSpec layout;
+  layout.common.subject = "Welcome aboard";
+  layout.common.creatorName = "Forum Staff";
+  layout.common.creatorAddress = "76000,100";
+  layout.common.serviceName = "Sailing Forum";
+  layout.common.creationDate = writer::makeStamp(1995, 5, 2, 10, 0, 0);
+  layout.common.receiptDate = writer::makeStamp(1995, 6, 12, 9, 1, 58);
+  layout.notRead = true;
+  layout.text =
       "Our sysop Ren\xE9 answers\r\n"
       "questions.\r\n"
       "\r\n"
       "Welcome!\r\n";
-  return spec;
+  return layout;
 }
 
 constexpr std::string_view kShortReport = R"({=}
@@ -112,11 +112,11 @@ TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
 TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
   // The file holds more than the presentation size: only that much is text.
   for (bool notRead : {false, true}) {
-    ArticleFileSpec spec = articleSpec();
-    spec.notRead = notRead;
-    spec.presentationSize = 10;
+    ArticleFileSpec layout = articleSpec();
+    layout.notRead = notRead;
+    layout.presentationSize = 10;
     test::TempDir dir;
-    const std::string path = dir.write("ARTICLE.ART", writer::articleFile(spec));
+    const std::string path = dir.write("ARTICLE.ART", writer::articleFile(layout));
     const test::ViewRun run = runView(viewArticleFile, path, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(run.status, STATUS_OK) << notRead;
     EXPECT_TRUE(run.out.ends_with(",\"Our sysop \"\n")) << notRead << "\n" << run.out;
@@ -125,9 +125,9 @@ TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
 
 TEST(ArticleView, HeaderCutShortWritesNothing) {
   test::TempDir dir;
-  const ArticleFileSpec spec = articleSpec();
-  const std::string whole = writer::articleFile(spec);
-  const std::size_t headerEnd = whole.size() - spec.text.size();
+  const ArticleFileSpec layout = articleSpec();
+  const std::string whole = writer::articleFile(layout);
+  const std::size_t headerEnd = whole.size() - layout.text.size();
   for (std::size_t cut = 0; cut < headerEnd; ++cut) {
     const std::string path = dir.write("CUT.ART", whole.substr(0, cut));
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
@@ -165,10 +165,10 @@ Created    : 02-May-1995 , 10:00:00
 )";
   test::TempDir dir;
   for (const Case& c : cases) {
-    ArticleFileSpec spec = articleSpec();
-    spec.presentationSize = c.presentationSize;
-    if (!c.withText) spec.text.clear();
-    const std::string path = dir.write("BAD.ART", writer::articleFile(spec));
+    ArticleFileSpec layout = articleSpec();
+    layout.presentationSize = c.presentationSize;
+    if (!c.withText) layout.text.clear();
+    const std::string path = dir.write("BAD.ART", writer::articleFile(layout));
 
     const test::ViewRun report = runView(viewArticleFile, path, OPT_DEFAULTS);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
@@ -181,11 +181,11 @@ Created    : 02-May-1995 , 10:00:00
 }
 
 TEST(ArticleView, TextCutShortIsAccepted) {
-  ArticleFileSpec spec = articleSpec();
-  spec.presentationSize = 500;
-  spec.text = "Just this.";
+  ArticleFileSpec layout = articleSpec();
+  layout.presentationSize = 500;
+  layout.text = "Just this.";
   test::TempDir dir;
-  const std::string path = dir.write("SHORT.ART", writer::articleFile(spec));
+  const std::string path = dir.write("SHORT.ART", writer::articleFile(layout));
   const test::ViewRun run = runView(viewArticleFile, path, OPT_MESSAGE | OPT_WRAP);
   EXPECT_EQ(run.status, STATUS_OK);
   constexpr std::string_view expected = R"({=}
@@ -203,10 +203,10 @@ Just this.
 }
 
 TEST(ArticleView, NoHeaderNoMessageLeavesTheTextUnread) {
-  ArticleFileSpec spec = articleSpec();
-  spec.presentationSize = 70000;  // would be refused if it were read
+  ArticleFileSpec layout = articleSpec();
+  layout.presentationSize = 70000;  // would be refused if it were read
   test::TempDir dir;
-  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(spec));
+  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(layout));
   constexpr std::string_view expected = R"({=}
 
 File       : '{path}'

@@ -22,7 +22,7 @@ using writer::RecipientSpec;
 // Fills the placeholders of an expected report: {PATH}, the double rule
 // {RULE} and the single rule {LINE} of width columns, and {e}, the stored
 // byte 0xE9 (e acute) as each character set writes it.
-std::string render(std::string layout, OptionFlags options, const std::string& path,
+std::string render(std::string templateText, OptionFlags options, const std::string& path,
                    std::size_t width = 79) {
   auto repeat = [width](std::string_view unit) {
     std::string s;
@@ -43,12 +43,12 @@ std::string render(std::string layout, OptionFlags options, const std::string& p
   const std::pair<std::string_view, const std::string&> tokens[] = {
       {"{PATH}", path}, {"{RULE}", rule}, {"{LINE}", line}, {"{e}", e}};
   for (const auto& [token, value] : tokens) {
-    for (std::size_t at = layout.find(token); at != std::string::npos;
-         at = layout.find(token, at + value.size())) {
-      layout.replace(at, token.size(), value);
+    for (std::size_t at = templateText.find(token); at != std::string::npos;
+         at = templateText.find(token, at + value.size())) {
+      templateText.replace(at, token.size(), value);
     }
   }
-  return layout;
+  return templateText;
 }
 
 struct ViewResult {
@@ -423,8 +423,8 @@ struct ItemTexts {
   std::uint64_t position = 0;  // in the text area, where the reading stopped
 };
 
-ItemTexts loadItems(const EmailFileSpec& spec) {
-  const std::string file = writer::emailFile(spec);
+ItemTexts loadItems(const EmailFileSpec& layout) {
+  const std::string file = writer::emailFile(layout);
   InputStream in;
   in.openMemory(file);
   CommonHeader common;
@@ -504,10 +504,10 @@ TEST(LoadItemText, ReadsTheTextAreaItemByItem) {
       {"no items", {}, thirty, {}, STATUS_OK, 0},
   };
   for (const Case& c : cases) {
-    EmailFileSpec spec;
-    spec.email.items = c.items;
-    spec.text = c.text;
-    ItemTexts got = loadItems(spec);
+    EmailFileSpec layout;
+    layout.email.items = c.items;
+    layout.text = c.text;
+    ItemTexts got = loadItems(layout);
     EXPECT_EQ(got.status, c.status) << c.name;
     EXPECT_EQ(got.texts, c.texts) << c.name;
     EXPECT_EQ(got.position, c.position) << c.name;

@@ -20,41 +20,41 @@ using writer::ForumMessageFileSpec;
 // message header carry different subjects and dates, to show which one each
 // line takes.
 ForumMessageFileSpec messageSpec() {
-  ForumMessageFileSpec spec;
-  spec.common.subject = "Common subject";
-  spec.common.creatorName = "Jos\xE9 Alvarez";
-  spec.common.creatorAddress = "71234,567";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = writer::makeStamp(1995, 6, 14, 19, 20, 44);
-  spec.common.receiptDate = writer::makeStamp(1995, 6, 15, 7, 2, 9);
-  spec.common.presentationSize = 0x80000000u | 52;
-  spec.message.creationDate = writer::makeStamp(1995, 6, 13, 10, 0, 0);
-  spec.message.receiptDate = writer::makeStamp(1995, 6, 13, 10, 0, 30);
-  spec.message.subject = "Teak deck";
-  spec.message.authorName = "Jos\xE9 Alvarez";
-  spec.message.authorAddress = "71234,567";
-  spec.message.recipientName = "Sam Archer";
+  ForumMessageFileSpec layout;
+  layout.common.subject = "Common subject";
+  layout.common.creatorName = "Jos\xE9 Alvarez";
+  layout.common.creatorAddress = "71234,567";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = writer::makeStamp(1995, 6, 14, 19, 20, 44);
+  layout.common.receiptDate = writer::makeStamp(1995, 6, 15, 7, 2, 9);
+  layout.common.presentationSize = 0x80000000u | 52;
+  layout.message.creationDate = writer::makeStamp(1995, 6, 13, 10, 0, 0);
+  layout.message.receiptDate = writer::makeStamp(1995, 6, 13, 10, 0, 30);
+  layout.message.subject = "Teak deck";
+  layout.message.authorName = "Jos\xE9 Alvarez";
+  layout.message.authorAddress = "71234,567";
+  layout.message.recipientName = "Sam Archer";
   // 44 characters: too long to stand beside the name.
-  spec.message.recipientAddress = "INTERNET:sam.archer@harbour-boatyard.example";
-  spec.message.options = 0x00ABCDEF;
-  spec.message.flags = 0x0001;
-  spec.forum.messageId = 0x0004D2B4;
-  spec.forum.parentId = 0x0004D2A9;
-  spec.forum.nextSiblingId = 0;
-  spec.forum.firstChildId = 0xFFFFFFFFu;
-  spec.forum.replyCount = 2;
-  spec.forum.sectionId = 4;
-  spec.forum.sectionName = "Wooden Boats";
-  spec.forum.serviceName = "Online Service";
-  spec.forum.messageFlags = 0x0A;
-  spec.forum.threadId = 0x0004D2A1;
-  spec.forum.forumName = "Sailing Forum";
-  spec.text =
+  layout.message.recipientAddress = "INTERNET:sam.archer@harbour-boatyard.example";
+  layout.message.options = 0x00ABCDEF;
+  layout.message.flags = 0x0001;
+  layout.forum.messageId = 0x0004D2B4;
+  layout.forum.parentId = 0x0004D2A9;
+  layout.forum.nextSiblingId = 0;
+  layout.forum.firstChildId = 0xFFFFFFFFu;
+  layout.forum.replyCount = 2;
+  layout.forum.sectionId = 4;
+  layout.forum.sectionName = "Wooden Boats";
+  layout.forum.serviceName = "Online Service";
+  layout.forum.messageFlags = 0x0A;
+  layout.forum.threadId = 0x0004D2A1;
+  layout.forum.forumName = "Sailing Forum";
+  layout.text =
       "Scrub it with \"salt\"\r\n"
       "water, Sam.\r\n"
       "\r\n"
       "Jos\xE9\r\n";
-  return spec;
+  return layout;
 }
 
 // The name column of the "To" line keeps its trailing blanks.
@@ -166,12 +166,12 @@ TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
 // and in the Forum column, and the full dump has no forum name line; without
 // the flags word it has no four-digit Flags line.
 TEST(ForumMessageView, WithoutForumNameAndFlags) {
-  ForumMessageFileSpec spec = messageSpec();
-  spec.forum.forumName.reset();
-  spec.message.flags.reset();
-  spec.message.recipientAddress = "70000,2";
+  ForumMessageFileSpec layout = messageSpec();
+  layout.forum.forumName.reset();
+  layout.message.flags.reset();
+  layout.message.recipientAddress = "70000,2";
   test::TempDir dir;
-  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));
 
   constexpr std::string_view shortHeader = R"({=}
 
@@ -255,11 +255,11 @@ José "
 }
 
 TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
-  ForumMessageFileSpec spec = messageSpec();
-  spec.forum.sectionName = std::string(70, 's');
-  spec.forum.serviceName = std::string(70, 'v');
+  ForumMessageFileSpec layout = messageSpec();
+  layout.forum.sectionName = std::string(70, 's');
+  layout.forum.serviceName = std::string(70, 'v');
   test::TempDir dir;
-  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));
   const test::ViewRun run =
       runView(viewForumMessageFile, path, OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, 2);
   EXPECT_EQ(run.status, STATUS_OK);
@@ -349,10 +349,10 @@ This copy  : 15-Jun-1995 , 07:02:09
 )";
   test::TempDir dir;
   for (const Case& c : cases) {
-    ForumMessageFileSpec spec = messageSpec();
-    spec.forum.messageSize = c.messageSize;
-    if (!c.withText) spec.text.clear();
-    const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(spec));
+    ForumMessageFileSpec layout = messageSpec();
+    layout.forum.messageSize = c.messageSize;
+    if (!c.withText) layout.text.clear();
+    const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(layout));
 
     const test::ViewRun report = runView(viewForumMessageFile, path, OPT_DEFAULTS);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
@@ -365,10 +365,10 @@ This copy  : 15-Jun-1995 , 07:02:09
 }
 
 TEST(ForumMessageView, NoHeaderNoMessageLeavesTheTextUnread) {
-  ForumMessageFileSpec spec = messageSpec();
-  spec.forum.messageSize = 70000;  // would be refused if it were read
+  ForumMessageFileSpec layout = messageSpec();
+  layout.forum.messageSize = 70000;  // would be refused if it were read
   test::TempDir dir;
-  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(spec));
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));
   constexpr std::string_view expected = R"({=}
 
 File       : '{path}'

@@ -16,24 +16,24 @@ using test::runView;
 using writer::NewsStoryFileSpec;
 
 NewsStoryFileSpec storySpec() {
-  NewsStoryFileSpec spec;
-  spec.common.subject = "Harbour news";
-  spec.common.creatorName = "News Desk";
-  spec.common.creatorAddress = "NEWS";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = writer::makeStamp(1995, 6, 21, 7, 30, 0);
-  spec.common.receiptDate = writer::makeStamp(1995, 6, 21, 8, 5, 12);
-  spec.common.presentationSize = 57;
-  spec.story.prefixWord = 0xABCD;  // never shown
-  spec.story.storyNumber = 90417;
-  spec.story.creationDate = writer::makeStamp(1995, 6, 20, 18, 42, 5);
-  spec.story.wireId = "Coastal Wire";
-  spec.story.title = "Caf\xE9 pier reopens";
-  spec.story.storySize = 200;
-  spec.text =
+  NewsStoryFileSpec layout;
+  layout.common.subject = "Harbour news";
+  layout.common.creatorName = "News Desk";
+  layout.common.creatorAddress = "NEWS";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = writer::makeStamp(1995, 6, 21, 7, 30, 0);
+  layout.common.receiptDate = writer::makeStamp(1995, 6, 21, 8, 5, 12);
+  layout.common.presentationSize = 57;
+  layout.story.prefixWord = 0xABCD;  // never shown
+  layout.story.storyNumber = 90417;
+  layout.story.creationDate = writer::makeStamp(1995, 6, 20, 18, 42, 5);
+  layout.story.wireId = "Coastal Wire";
+  layout.story.title = "Caf\xE9 pier reopens";
+  layout.story.storySize = 200;
+  layout.text =
       "\"Ren\xE9 Martin\" reopens the old harbour pier on Monday, after\r\n"
       "the winter storms broke it in two.\r\n";
-  return spec;
+  return layout;
 }
 
 // The text's two lines are joined into one paragraph and wrapped at 79
@@ -145,9 +145,9 @@ TEST(StoryView, MarginAndLineLength) {
 
 TEST(StoryView, HeaderCutShortWritesNothing) {
   test::TempDir dir;
-  const NewsStoryFileSpec spec = storySpec();
-  const std::string whole = writer::storyFile(spec);
-  const std::size_t headersEnd = whole.size() - 4 - spec.text.size();
+  const NewsStoryFileSpec layout = storySpec();
+  const std::string whole = writer::storyFile(layout);
+  const std::size_t headersEnd = whole.size() - 4 - layout.text.size();
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
     const std::string path = dir.write("CUT.STY", whole.substr(0, cut));
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
@@ -194,11 +194,11 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
   };
   test::TempDir dir;
   for (const Case& c : cases) {
-    NewsStoryFileSpec spec = storySpec();
-    spec.story.storySize = c.storySize;
-    spec.bodyLength = c.bodyLength;
-    std::string bytes = writer::storyFile(spec);
-    if (c.cutTo) bytes.resize(bytes.size() - spec.text.size() - 4 + c.cutTo);
+    NewsStoryFileSpec layout = storySpec();
+    layout.story.storySize = c.storySize;
+    layout.bodyLength = c.bodyLength;
+    std::string bytes = writer::storyFile(layout);
+    if (c.cutTo) bytes.resize(bytes.size() - layout.text.size() - 4 + c.cutTo);
     const std::string path = dir.write("BAD.STY", bytes);
 
     test::ViewRun report = runView(viewStoryFile, path, OPT_DEFAULTS);
@@ -212,11 +212,11 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
 }
 
 TEST(StoryView, BodyCutShortIsShownAsFarAsItGoes) {
-  NewsStoryFileSpec spec = storySpec();
-  spec.bodyLength = 150;  // within the story size of 200; the file ends first
-  spec.text = "Only this\r\nmuch.";
+  NewsStoryFileSpec layout = storySpec();
+  layout.bodyLength = 150;  // within the story size of 200; the file ends first
+  layout.text = "Only this\r\nmuch.";
   test::TempDir dir;
-  const std::string path = dir.write("SHORT.STY", writer::storyFile(spec));
+  const std::string path = dir.write("SHORT.STY", writer::storyFile(layout));
   constexpr std::string_view expected = R"({=}
 
 File       : '{path}'
@@ -239,10 +239,10 @@ Only this much.
 }
 
 TEST(StoryView, NoHeaderNoMessageLeavesTheBodyUnread) {
-  NewsStoryFileSpec spec = storySpec();
-  spec.bodyLength = 0;  // a damaged body; it is not read
+  NewsStoryFileSpec layout = storySpec();
+  layout.bodyLength = 0;  // a damaged body; it is not read
   test::TempDir dir;
-  const std::string path = dir.write("NEWS.STY", writer::storyFile(spec));
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(layout));
   constexpr std::string_view expected = R"({=}
 
 File       : '{path}'

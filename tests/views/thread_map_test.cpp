@@ -28,18 +28,18 @@ struct MapMessage {
 };
 
 ThreadMessageSpec mapMessage(const MapMessage& m) {
-  ThreadMessageSpec spec;
-  spec.messageId = m.id;
-  spec.parentId = m.parent;
-  spec.authorName = m.name;
-  spec.text = "Text of " + m.name + ".\r\n";
-  return spec;
+  ThreadMessageSpec layout;
+  layout.messageId = m.id;
+  layout.parentId = m.parent;
+  layout.authorName = m.name;
+  layout.text = "Text of " + m.name + ".\r\n";
+  return layout;
 }
 
 std::string threadOf(const std::vector<MapMessage>& messages) {
-  ThreadFileSpec spec;
-  for (const MapMessage& m : messages) spec.messages.push_back(mapMessage(m));
-  return writer::threadFile(spec);
+  ThreadFileSpec layout;
+  for (const MapMessage& m : messages) layout.messages.push_back(mapMessage(m));
+  return writer::threadFile(layout);
 }
 
 // Runs the map over the messages of a thread file in memory, as the thread
@@ -141,9 +141,9 @@ TEST(ThreadMap, RepliesInFileOrderAndUnknownParentsAsRoots) {
   };
   messages[1].creationDate = writer::makeStamp(1999, 1, 1, 0, 0, 0);
   messages[3].creationDate = writer::makeStamp(1990, 1, 1, 0, 0, 0);
-  ThreadFileSpec spec;
-  spec.messages = messages;
-  EXPECT_EQ(mapOutput(writer::threadFile(spec), OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  ThreadFileSpec layout;
+  layout.messages = messages;
+  EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
             "\n5 messages in map\n\n"
             "First root\n"
             "+Late reply\n"
@@ -192,10 +192,10 @@ TEST(ThreadMap, StoredLinksAreReplacedByTheParentIds) {
   messages[0].firstChildId = 77;  // names no message of the file
   messages[0].nextSiblingId = 2;
   messages[1].nextSiblingId = 1;
-  ThreadFileSpec spec;
-  spec.messages = messages;
+  ThreadFileSpec layout;
+  layout.messages = messages;
   ThreadMapTable table;
-  EXPECT_EQ(mapOutput(writer::threadFile(spec), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table),
+  EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table),
             "\n2 messages in map\n\nRoot\n+Reply\n");
   EXPECT_EQ(table.entries[0].firstChildId, 2u);
   EXPECT_EQ(table.entries[0].nextSiblingId, 0u);
@@ -256,16 +256,16 @@ TEST(ThreadMap, ChainOf70IsWrittenDownTo65Levels) {
 }
 
 TEST(ThreadMap, HoldsAtMost1488Messages) {
-  ThreadFileSpec spec;
-  spec.messages.push_back(mapMessage({1, 0, "Root"}));
+  ThreadFileSpec layout;
+  layout.messages.push_back(mapMessage({1, 0, "Root"}));
   for (std::uint32_t id = 2; id <= MAP_MAX_MESSAGES; ++id)
-    spec.messages.push_back(mapMessage({id, 1, "R"}));
+    layout.messages.push_back(mapMessage({id, 1, "R"}));
   // After the table is full: a new root, and a repeat of message 2 that
   // would otherwise have no effect either; neither is read.
-  spec.messages.push_back(mapMessage({5000, 0, "Too late"}));
-  spec.messages.push_back(mapMessage({1, 0, "Too late again"}));
+  layout.messages.push_back(mapMessage({5000, 0, "Too late"}));
+  layout.messages.push_back(mapMessage({1, 0, "Too late again"}));
   ThreadMapTable table;
-  const std::string out = mapOutput(writer::threadFile(spec), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
+  const std::string out = mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
   EXPECT_EQ(table.entries.size(), MAP_MAX_MESSAGES);
   EXPECT_EQ(out.substr(0, 24), "\n1488 messages in map\n\nR");
   EXPECT_EQ(out.find("Too late"), std::string::npos);

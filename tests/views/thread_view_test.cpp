@@ -66,22 +66,22 @@ ViewRun runView(const std::string& bytes, OptionFlags options, int margin = 0, i
 
 // A thread of three messages; "\xE9" is e-acute in the Windows set.
 ThreadFileSpec sampleThread() {
-  ThreadFileSpec spec;
-  spec.common.subject = "Caf\xE9 talk";
-  spec.common.creatorName = "Ren\xE9 Dubois";
-  spec.common.creatorAddress = "71234,567";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = makeStamp(1995, 6, 20, 21, 15, 0);
-  spec.common.receiptDate = makeStamp(1995, 6, 12, 9, 2, 41);
-  spec.common.presentationSize = 0x80000123;
-  spec.thread.sectionId = 4;
-  spec.thread.serviceName = "Online Service";
-  spec.thread.threadId = 0x0004D2A1;
-  spec.thread.sectionName = "Wooden Boats";
-  spec.thread.forumName = "Sailing Forum";
-  spec.thread.messageCount = 9;  // as stored; all messages are read whatever it says
-  spec.thread.subject = "Caf\xE9 talk";
-  spec.thread.highWaterMark = 0x0004D2B9;
+  ThreadFileSpec layout;
+  layout.common.subject = "Caf\xE9 talk";
+  layout.common.creatorName = "Ren\xE9 Dubois";
+  layout.common.creatorAddress = "71234,567";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = makeStamp(1995, 6, 20, 21, 15, 0);
+  layout.common.receiptDate = makeStamp(1995, 6, 12, 9, 2, 41);
+  layout.common.presentationSize = 0x80000123;
+  layout.thread.sectionId = 4;
+  layout.thread.serviceName = "Online Service";
+  layout.thread.threadId = 0x0004D2A1;
+  layout.thread.sectionName = "Wooden Boats";
+  layout.thread.forumName = "Sailing Forum";
+  layout.thread.messageCount = 9;  // as stored; all messages are read whatever it says
+  layout.thread.subject = "Caf\xE9 talk";
+  layout.thread.highWaterMark = 0x0004D2B9;
 
   ThreadMessageSpec m1;
   m1.messageId = 100;
@@ -121,8 +121,8 @@ ThreadFileSpec sampleThread() {
   m3.recipientName = "Ren\xE9 Dubois";
   m3.recipientAddress = "71234,567";
   m3.text = "Use epoxy. Really.";
-  spec.messages = {m1, m2, m3};
-  return spec;
+  layout.messages = {m1, m2, m3};
+  return layout;
 }
 
 const char* const kShortReport = R"({=79}
@@ -182,9 +182,9 @@ TEST(ThreadView, ShortReportInUtf8AndCodePage437) {
 }
 
 TEST(ThreadView, FullReport) {
-  ThreadFileSpec spec = sampleThread();
-  spec.messages.resize(2);
-  ViewRun run = runView(writer::threadFile(spec), OPT_DEFAULTS | OPT_MAXHEADER);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages.resize(2);
+  ViewRun run = runView(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAXHEADER);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expand(R"({=79}
 
@@ -317,9 +317,9 @@ René Dubois
 }
 
 TEST(ThreadView, TextsWithoutHeadersFollowOneAnother) {
-  ThreadFileSpec spec = sampleThread();
-  spec.messages.resize(2);
-  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages.resize(2);
+  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expand(R"(===============================================================================
 
@@ -342,11 +342,11 @@ Thanks, "mate".
 TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
   // The last text cannot be read: its header is written, and the status of
   // that text is the view's result.
-  ThreadFileSpec spec = sampleThread();
-  spec.messages.resize(2);
-  spec.messages[1].text = "";
-  spec.messages[1].messageSize = 40;
-  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages.resize(2);
+  layout.messages[1].text = "";
+  layout.messages[1].messageSize = 40;
+  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
   EXPECT_EQ(run.status, STATUS_BODY_ERROR);
   EXPECT_EQ(run.out, expand(R"(===============================================================================
 
@@ -384,12 +384,12 @@ TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
   } cases[] = {{0, "      \n"}, {1, "      1 reply\n"}, {2, "      2 replies\n"},
                {7, "      7 replies\n"}, {255, "      255 replies\n"}};
   for (const Case& c : cases) {
-    ThreadFileSpec spec;
+    ThreadFileSpec layout;
     ThreadMessageSpec m;
     m.replyCount = c.replies;
     m.creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
-    spec.messages = {m};
-    ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+    layout.messages = {m};
+    ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
     EXPECT_NE(run.out.find("\nCreated    : 05-Mar-1994 , 14:07:09" + std::string(c.ending)),
               std::string::npos)
         << int(c.replies) << "\n" << run.out;
@@ -410,15 +410,15 @@ std::vector<std::string> bannerLines(const std::string& out, const std::string& 
 TEST(ThreadView, BannerNumberingAndWidths) {
   // 1000 messages of a thread whose subject has 50 characters: the banners
   // show its first 40 and fill to 79 columns; the thousandth is one wider.
-  ThreadFileSpec spec;
-  spec.thread.subject = "12345678901234567890123456789012345678901234567890";
+  ThreadFileSpec layout;
+  layout.thread.subject = "12345678901234567890123456789012345678901234567890";
   for (std::uint32_t id = 1; id <= 1000; ++id) {
     ThreadMessageSpec m;
     m.messageId = id;
     m.text = "x";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  ViewRun run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
+  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
   std::vector<std::string> banners = bannerLines(run.out, "   ==== Message");
   ASSERT_EQ(banners.size(), 1000u);
   const std::string subject40 = "1234567890123456789012345678901234567890";
@@ -430,22 +430,22 @@ TEST(ThreadView, BannerNumberingAndWidths) {
 
   // A short subject gets a longer fill; the smallest line length still
   // leaves one fill character after 40 characters of subject.
-  spec.messages.resize(1);
-  spec.thread.subject = "Hi";
-  run = runView(writer::threadFile(spec), OPT_DEFAULTS & ~OPT_MESSAGE);
+  layout.messages.resize(1);
+  layout.thread.subject = "Hi";
+  run = runView(writer::threadFile(layout), OPT_DEFAULTS & ~OPT_MESSAGE);
   EXPECT_EQ(bannerLines(run.out, "\u2550").at(0),
             "\u2550\u2550\u2550\u2550 Message   1 \u2550\u2550\u2550\u2550 Hi " +
                 [] { std::string s; for (int i = 0; i < 54; ++i) s += "\u2550"; return s; }());
-  spec.thread.subject = subject40 + "abc";
-  run = runView(writer::threadFile(spec), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
+  layout.thread.subject = subject40 + "abc";
+  run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
   EXPECT_EQ(bannerLines(run.out, "==== Message").at(0), "==== Message   1 ==== " + subject40 + " =");
 }
 
 TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
-  ThreadFileSpec spec = sampleThread();
-  spec.messages[1].messageId = 100;  // the second message repeats the first one's id
-  spec.messages[1].text = "A repeat with a longer text than the first.";
-  const std::string file = writer::threadFile(spec);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages[1].messageId = 100;  // the second message repeats the first one's id
+  layout.messages[1].text = "A repeat with a longer text than the first.";
+  const std::string file = writer::threadFile(layout);
   ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u);
   EXPECT_NE(report.out.find("A repeat with"), std::string::npos);
@@ -490,17 +490,17 @@ TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
 }
 
 TEST(ThreadView, FileEndingInsideAMessageHeader) {
-  ThreadFileSpec spec = sampleThread();
-  std::string file = writer::threadFile(spec);
-  file.resize(file.size() - spec.messages[2].text.size() - 10);
+  ThreadFileSpec layout = sampleThread();
+  std::string file = writer::threadFile(layout);
+  file.resize(file.size() - layout.messages[2].text.size() - 10);
   ViewRun run = runView(file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(bannerLines(run.out, "==== Message").size(), 2u);
   EXPECT_NE(run.out.find("Thanks, \"mate\".\n\n===="), std::string::npos);
   // The same when the last complete message's text failed.
-  spec.messages[1].text = "";
-  file = writer::threadFile(spec);
-  file.resize(file.size() - spec.messages[2].text.size() - 10);
+  layout.messages[1].text = "";
+  file = writer::threadFile(layout);
+  file.resize(file.size() - layout.messages[2].text.size() - 10);
   EXPECT_EQ(runView(file, OPT_DEFAULTS | OPT_ANSI).status, STATUS_BODY_ERROR);
 }
 
@@ -508,10 +508,10 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
   // A text of 65,504 bytes is too long for the work buffer. It is passed
   // over, so the next message is read from its own header and not from the
   // bytes of the refused text.
-  ThreadFileSpec spec = sampleThread();
-  spec.messages.resize(2);
-  spec.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
-  const std::string file = writer::threadFile(spec);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages.resize(2);
+  layout.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
+  const std::string file = writer::threadFile(layout);
   ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(report.status, 0);
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 2u);
@@ -525,15 +525,15 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
 
 TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
   // More distinct ids than the 16,376 that a work buffer of ids would hold.
-  ThreadFileSpec spec;
+  ThreadFileSpec layout;
   for (std::uint32_t id = 1; id <= 17000; ++id) {
     ThreadMessageSpec m;
     m.messageId = id;
     m.text = "t";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  spec.messages.push_back(spec.messages.front());  // a repeat at the end: not exported
-  ViewRun db = runView(writer::threadFile(spec), OPT_DEFAULTS | OPT_DB);
+  layout.messages.push_back(layout.messages.front());  // a repeat at the end: not exported
+  ViewRun db = runView(writer::threadFile(layout), OPT_DEFAULTS | OPT_DB);
   EXPECT_EQ(db.status, 0);
   std::size_t records = 0;
   for (char c : db.out) records += c == '\n';
@@ -542,9 +542,9 @@ TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
 }
 
 TEST(ThreadView, ThreadWithoutMessages) {
-  ThreadFileSpec spec = sampleThread();
-  spec.messages.clear();
-  const std::string file = writer::threadFile(spec);
+  ThreadFileSpec layout = sampleThread();
+  layout.messages.clear();
+  const std::string file = writer::threadFile(layout);
   ViewRun run = runView(file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expand(R"(===============================================================================

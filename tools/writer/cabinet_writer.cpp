@@ -61,19 +61,19 @@ DateStamp makeStamp(int year, int month, int day, int hour, int minute, int seco
                    static_cast<std::uint8_t>(month),  static_cast<std::uint8_t>(year - 1970)};
 }
 
-void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& spec) {
-  out.bytes((spec.magic + "   ").substr(0, 3))
-      .bytes((spec.version + "   ").substr(0, 3))
-      .u8(spec.extraByte)
-      .le16(spec.extraWord)
-      .u8(spec.fileType)
-      .stamp(spec.creationDate)
-      .stamp(spec.receiptDate)
-      .le32(spec.presentationSize)
-      .pstring(spec.subject)
-      .pstring(spec.creatorName)
-      .pstring(spec.creatorAddress)
-      .pstring(spec.serviceName);
+void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& layout) {
+  out.bytes((layout.magic + "   ").substr(0, 3))
+      .bytes((layout.version + "   ").substr(0, 3))
+      .u8(layout.extraByte)
+      .le16(layout.extraWord)
+      .u8(layout.fileType)
+      .stamp(layout.creationDate)
+      .stamp(layout.receiptDate)
+      .le32(layout.presentationSize)
+      .pstring(layout.subject)
+      .pstring(layout.creatorName)
+      .pstring(layout.creatorAddress)
+      .pstring(layout.serviceName);
 }
 
 bool saveFile(const std::string& path, std::string_view bytes) {

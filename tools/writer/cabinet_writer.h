@@ -58,7 +58,7 @@ struct CommonHeaderSpec {
   std::string serviceName = "Service";
 };
 
-void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& spec);
+void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& layout);
 
 /// Writes bytes to the file at path (created or replaced). False on failure.
 bool saveFile(const std::string& path, std::string_view bytes);

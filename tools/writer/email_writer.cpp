@@ -43,110 +43,110 @@ ContentsItemSpec textItem(const std::string& text, std::uint8_t itemType) {
   return item;
 }
 
-void writeRecipientEntry(ByteWriter& out, const RecipientSpec& spec) {
-  out.pstring(spec.name).pstring(spec.address).le32(spec.options);
+void writeRecipientEntry(ByteWriter& out, const RecipientSpec& layout) {
+  out.pstring(layout.name).pstring(layout.address).le32(layout.options);
 }
 
-void writeContentsItem(ByteWriter& out, const ContentsItemSpec& spec) {
-  out.u8(spec.itemId)
-      .le32(spec.itemSize)
-      .pstring(spec.subject)
-      .pstring(spec.fileName)
-      .u8(spec.itemType)
-      .le32(spec.directoryId)
-      .pstring(spec.pathName);
+void writeContentsItem(ByteWriter& out, const ContentsItemSpec& layout) {
+  out.u8(layout.itemId)
+      .le32(layout.itemSize)
+      .pstring(layout.subject)
+      .pstring(layout.fileName)
+      .u8(layout.itemType)
+      .le32(layout.directoryId)
+      .pstring(layout.pathName);
 }
 
-void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& spec) {
+void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& layout) {
   ByteWriter body;
-  body.stamp(spec.creationDate)
-      .stamp(spec.receiptDate)
-      .pstring(spec.subject)
-      .pstring(spec.authorName)
-      .pstring(spec.authorAddress)
-      .u8(count8(spec.primaryCount, spec.primary.size()));
-  writeRecipients(body, spec.primary);
-  if (spec.flags || spec.morePrimary) body.le16(spec.flags.value_or(0));
-  if (spec.morePrimary) {
-    body.le16(count16(spec.morePrimaryCount, spec.morePrimary->size()));
-    writeRecipients(body, *spec.morePrimary);
+  body.stamp(layout.creationDate)
+      .stamp(layout.receiptDate)
+      .pstring(layout.subject)
+      .pstring(layout.authorName)
+      .pstring(layout.authorAddress)
+      .u8(count8(layout.primaryCount, layout.primary.size()));
+  writeRecipients(body, layout.primary);
+  if (layout.flags || layout.morePrimary) body.le16(layout.flags.value_or(0));
+  if (layout.morePrimary) {
+    body.le16(count16(layout.morePrimaryCount, layout.morePrimary->size()));
+    writeRecipients(body, *layout.morePrimary);
   }
-  body.bytes(spec.extra);
-  writeFramed(out, spec.recordLength, body);
+  body.bytes(layout.extra);
+  writeFramed(out, layout.recordLength, body);
 }
 
-void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& spec) {
+void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout) {
   ByteWriter body;
-  body.u8(spec.emailType).u8(count8(spec.copyCount, spec.copies.size()));
-  writeRecipients(body, spec.copies);
-  body.u8(count8(spec.blindCount, spec.blind.size()));
-  writeRecipients(body, spec.blind);
-  body.pstring(spec.messageId)
-      .le32(spec.options)
-      .u8(spec.sendOptions)
-      .stamp(spec.releaseDate)
-      .stamp(spec.expirationDate)
-      .pstring(spec.inReplyTo)
-      .u8(count8(spec.itemCount, spec.items.size()));
-  for (const ContentsItemSpec& item : spec.items) writeContentsItem(body, item);
-  const bool group2 = spec.moreCopies || spec.moreBlind;
-  if (spec.sendOptionsHigh || group2) body.u8(spec.sendOptionsHigh.value_or(0));
+  body.u8(layout.emailType).u8(count8(layout.copyCount, layout.copies.size()));
+  writeRecipients(body, layout.copies);
+  body.u8(count8(layout.blindCount, layout.blind.size()));
+  writeRecipients(body, layout.blind);
+  body.pstring(layout.messageId)
+      .le32(layout.options)
+      .u8(layout.sendOptions)
+      .stamp(layout.releaseDate)
+      .stamp(layout.expirationDate)
+      .pstring(layout.inReplyTo)
+      .u8(count8(layout.itemCount, layout.items.size()));
+  for (const ContentsItemSpec& item : layout.items) writeContentsItem(body, item);
+  const bool group2 = layout.moreCopies || layout.moreBlind;
+  if (layout.sendOptionsHigh || group2) body.u8(layout.sendOptionsHigh.value_or(0));
   if (group2) {
     const std::vector<RecipientSpec> none;
-    const std::vector<RecipientSpec>& copies = spec.moreCopies ? *spec.moreCopies : none;
-    const std::vector<RecipientSpec>& blind = spec.moreBlind ? *spec.moreBlind : none;
-    body.le16(count16(spec.moreCopyCount, copies.size()));
+    const std::vector<RecipientSpec>& copies = layout.moreCopies ? *layout.moreCopies : none;
+    const std::vector<RecipientSpec>& blind = layout.moreBlind ? *layout.moreBlind : none;
+    body.le16(count16(layout.moreCopyCount, copies.size()));
     writeRecipients(body, copies);
-    body.le16(count16(spec.moreBlindCount, blind.size()));
+    body.le16(count16(layout.moreBlindCount, blind.size()));
     writeRecipients(body, blind);
   }
-  body.bytes(spec.extra);
-  writeFramed(out, spec.recordLength, body);
+  body.bytes(layout.extra);
+  writeFramed(out, layout.recordLength, body);
 }
 
-void writeEmailFile(ByteWriter& out, const EmailFileSpec& spec) {
-  writeCommonHeader(out, spec.common);
-  writeMessageHeader(out, spec.message);
-  writeEmailHeader(out, spec.email);
-  out.bytes(spec.text);
+void writeEmailFile(ByteWriter& out, const EmailFileSpec& layout) {
+  writeCommonHeader(out, layout.common);
+  writeMessageHeader(out, layout.message);
+  writeEmailHeader(out, layout.email);
+  out.bytes(layout.text);
 }
 
-std::string emailFile(const EmailFileSpec& spec) {
+std::string emailFile(const EmailFileSpec& layout) {
   ByteWriter out;
-  writeEmailFile(out, spec);
+  writeEmailFile(out, layout);
   return out.str();
 }
 
 bool writeEmailExample(const std::string& dir) {
-  EmailFileSpec spec;
-  spec.common.subject = "Photos from the regatta";
-  spec.common.creatorName = "Ren\xE9 Dubois";  // "\xE9" is e-acute in the Windows set
-  spec.common.creatorAddress = "71234,567";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = makeStamp(1995, 7, 2, 18, 40, 5);
-  spec.common.receiptDate = makeStamp(1995, 7, 3, 7, 12, 30);
-  spec.common.presentationSize = 0x80000000u | 412u;
+  EmailFileSpec layout;
+  layout.common.subject = "Photos from the regatta";
+  layout.common.creatorName = "Ren\xE9 Dubois";  // "\xE9" is e-acute in the Windows set
+  layout.common.creatorAddress = "71234,567";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = makeStamp(1995, 7, 2, 18, 40, 5);
+  layout.common.receiptDate = makeStamp(1995, 7, 3, 7, 12, 30);
+  layout.common.presentationSize = 0x80000000u | 412u;
 
-  spec.message.creationDate = spec.common.creationDate;
-  spec.message.receiptDate = spec.common.receiptDate;
-  spec.message.subject = spec.common.subject;
-  spec.message.authorName = "Ren\xE9 Dubois";
-  spec.message.authorAddress = "71234,567";
-  spec.message.primary = {{"Sam Archer", "76543,210", 0}, {"Margaret Ellis", "70011,42", 0}};
-  spec.message.flags = 0x0001;
-  spec.message.morePrimary = std::vector<RecipientSpec>{
+  layout.message.creationDate = layout.common.creationDate;
+  layout.message.receiptDate = layout.common.receiptDate;
+  layout.message.subject = layout.common.subject;
+  layout.message.authorName = "Ren\xE9 Dubois";
+  layout.message.authorAddress = "71234,567";
+  layout.message.primary = {{"Sam Archer", "76543,210", 0}, {"Margaret Ellis", "70011,42", 0}};
+  layout.message.flags = 0x0001;
+  layout.message.morePrimary = std::vector<RecipientSpec>{
       {"Tom Whitaker", "INTERNET:tom.whitaker@harbour-sailing-club.example.org", 0}};
 
-  spec.email.emailType = 1;
-  spec.email.copies = {{"Sailing Club Secretary", "72020,1", 0}};
-  spec.email.blind = {{"Ren\xE9 Dubois", "71234,567", 0}};
-  spec.email.messageId = "Q7X3-0042";
-  spec.email.options = 0x00000010;
-  spec.email.sendOptions = 0x2A;
-  spec.email.sendOptionsHigh = 0x01;
-  spec.email.releaseDate = spec.common.creationDate;
-  spec.email.expirationDate = makeStamp(1995, 10, 2, 18, 40, 5);
-  spec.email.inReplyTo = "Q7W9-0017";
+  layout.email.emailType = 1;
+  layout.email.copies = {{"Sailing Club Secretary", "72020,1", 0}};
+  layout.email.blind = {{"Ren\xE9 Dubois", "71234,567", 0}};
+  layout.email.messageId = "Q7X3-0042";
+  layout.email.options = 0x00000010;
+  layout.email.sendOptions = 0x2A;
+  layout.email.sendOptionsHigh = 0x01;
+  layout.email.releaseDate = layout.common.creationDate;
+  layout.email.expirationDate = makeStamp(1995, 10, 2, 18, 40, 5);
+  layout.email.inReplyTo = "Q7W9-0017";
 
   const std::string letter =
       "Hello all,\r\n"
@@ -164,9 +164,9 @@ bool writeEmailExample(const std::string& dir) {
   photo.fileName = "START.GIF";
   photo.itemType = ITEM_GIF_FILE;
   photo.pathName = "C:\\PHOTOS\\START.GIF";
-  spec.email.items = {text, photo};
-  spec.text = letter;
-  return saveFile(dir + "/MAIL.MSG", emailFile(spec));
+  layout.email.items = {text, photo};
+  layout.text = letter;
+  return saveFile(dir + "/MAIL.MSG", emailFile(layout));
 }
 
 }  // namespace fileclerk::writer

@@ -91,13 +91,13 @@ struct EmailFileSpec {
   std::string text = "Hello.\r\n";
 };
 
-void writeRecipientEntry(ByteWriter& out, const RecipientSpec& spec);
-void writeContentsItem(ByteWriter& out, const ContentsItemSpec& spec);
-void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& spec);
-void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& spec);
+void writeRecipientEntry(ByteWriter& out, const RecipientSpec& layout);
+void writeContentsItem(ByteWriter& out, const ContentsItemSpec& layout);
+void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& layout);
+void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout);
 /// The common header, both records and the text area.
-void writeEmailFile(ByteWriter& out, const EmailFileSpec& spec);
-std::string emailFile(const EmailFileSpec& spec);
+void writeEmailFile(ByteWriter& out, const EmailFileSpec& layout);
+std::string emailFile(const EmailFileSpec& layout);
 
 /// Writes the sample e-mail MAIL.MSG into dir: several recipients of every
 /// kind, a text item and a file item. False when it cannot be written.

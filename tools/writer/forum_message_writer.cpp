@@ -13,82 +13,82 @@ void writeFramed(ByteWriter& out, std::optional<std::uint16_t> recordLength,
 
 }  // namespace
 
-void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& spec) {
+void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& layout) {
   ByteWriter body;
-  body.stamp(spec.creationDate)
-      .stamp(spec.receiptDate)
-      .pstring(spec.subject)
-      .pstring(spec.authorName)
-      .pstring(spec.authorAddress)
-      .u8(spec.recipientCount)
-      .pstring(spec.recipientName)
-      .pstring(spec.recipientAddress)
-      .le32(spec.options);
-  if (spec.flags) body.le16(*spec.flags);
-  body.bytes(spec.extra);
-  writeFramed(out, spec.recordLength, body);
+  body.stamp(layout.creationDate)
+      .stamp(layout.receiptDate)
+      .pstring(layout.subject)
+      .pstring(layout.authorName)
+      .pstring(layout.authorAddress)
+      .u8(layout.recipientCount)
+      .pstring(layout.recipientName)
+      .pstring(layout.recipientAddress)
+      .le32(layout.options);
+  if (layout.flags) body.le16(*layout.flags);
+  body.bytes(layout.extra);
+  writeFramed(out, layout.recordLength, body);
 }
 
-void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& spec) {
+void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& layout) {
   ByteWriter body;
-  body.le32(spec.messageId)
-      .le32(spec.parentId)
-      .le32(spec.nextSiblingId)
-      .le32(spec.firstChildId)
-      .u8(spec.replyCount)
-      .u8(spec.sectionId)
-      .pstring(spec.sectionName)
-      .pstring(spec.serviceName)
-      .u8(spec.messageFlags)
-      .le32(spec.threadId)
-      .le32(spec.messageSize.value_or(0));
-  if (spec.forumName) body.pstring(*spec.forumName);
-  body.bytes(spec.extra);
-  writeFramed(out, spec.recordLength, body);
+  body.le32(layout.messageId)
+      .le32(layout.parentId)
+      .le32(layout.nextSiblingId)
+      .le32(layout.firstChildId)
+      .u8(layout.replyCount)
+      .u8(layout.sectionId)
+      .pstring(layout.sectionName)
+      .pstring(layout.serviceName)
+      .u8(layout.messageFlags)
+      .le32(layout.threadId)
+      .le32(layout.messageSize.value_or(0));
+  if (layout.forumName) body.pstring(*layout.forumName);
+  body.bytes(layout.extra);
+  writeFramed(out, layout.recordLength, body);
 }
 
-std::string forumMessageFile(const ForumMessageFileSpec& spec) {
-  ForumMessageHeaderSpec forum = spec.forum;
-  if (!forum.messageSize) forum.messageSize = static_cast<std::uint32_t>(spec.text.size());
+std::string forumMessageFile(const ForumMessageFileSpec& layout) {
+  ForumMessageHeaderSpec forum = layout.forum;
+  if (!forum.messageSize) forum.messageSize = static_cast<std::uint32_t>(layout.text.size());
   ByteWriter out;
-  writeCommonHeader(out, spec.common);
-  writeCommonMessageHeader(out, spec.message);
+  writeCommonHeader(out, layout.common);
+  writeCommonMessageHeader(out, layout.message);
   writeForumMessageHeader(out, forum);
-  out.bytes(spec.text);
+  out.bytes(layout.text);
   return out.str();
 }
 
 bool writeForumMessageExample(const std::string& dir) {
-  ForumMessageFileSpec spec;
-  spec.common.subject = "Varnish or oil for a teak deck?";
-  spec.common.creatorName = "Jos\xE9 Alvarez";
-  spec.common.creatorAddress = "71234,567";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = makeStamp(1995, 6, 14, 19, 20, 44);
-  spec.common.receiptDate = makeStamp(1995, 6, 15, 7, 2, 9);
-  spec.message.creationDate = makeStamp(1995, 6, 14, 19, 20, 44);
-  spec.message.receiptDate = makeStamp(1995, 6, 14, 19, 21, 3);
-  spec.message.subject = "Varnish or oil for a teak deck?";
-  spec.message.authorName = "Jos\xE9 Alvarez";
-  spec.message.authorAddress = "71234,567";
-  spec.message.recipientName = "Sam Archer";
+  ForumMessageFileSpec layout;
+  layout.common.subject = "Varnish or oil for a teak deck?";
+  layout.common.creatorName = "Jos\xE9 Alvarez";
+  layout.common.creatorAddress = "71234,567";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = makeStamp(1995, 6, 14, 19, 20, 44);
+  layout.common.receiptDate = makeStamp(1995, 6, 15, 7, 2, 9);
+  layout.message.creationDate = makeStamp(1995, 6, 14, 19, 20, 44);
+  layout.message.receiptDate = makeStamp(1995, 6, 14, 19, 21, 3);
+  layout.message.subject = "Varnish or oil for a teak deck?";
+  layout.message.authorName = "Jos\xE9 Alvarez";
+  layout.message.authorAddress = "71234,567";
+  layout.message.recipientName = "Sam Archer";
   // Too long to stand beside the name: the "To" line puts it under the name.
-  spec.message.recipientAddress = "INTERNET:sam.archer@harbour-boatyard.example";
-  spec.message.options = 0x00000010;
-  spec.message.flags = 0x0001;
-  spec.forum.messageId = 0x0004D2B4;
-  spec.forum.parentId = 0x0004D2A9;
-  spec.forum.nextSiblingId = 0;
-  spec.forum.firstChildId = 0x0004D2B7;
-  spec.forum.replyCount = 2;
-  spec.forum.sectionId = 4;
-  spec.forum.sectionName = "Wooden Boats";
-  spec.forum.serviceName = "Online Service";
-  spec.forum.messageFlags = 0x02;
-  spec.forum.threadId = 0x0004D2A1;
-  spec.forum.forumName = "Sailing Forum";
+  layout.message.recipientAddress = "INTERNET:sam.archer@harbour-boatyard.example";
+  layout.message.options = 0x00000010;
+  layout.message.flags = 0x0001;
+  layout.forum.messageId = 0x0004D2B4;
+  layout.forum.parentId = 0x0004D2A9;
+  layout.forum.nextSiblingId = 0;
+  layout.forum.firstChildId = 0x0004D2B7;
+  layout.forum.replyCount = 2;
+  layout.forum.sectionId = 4;
+  layout.forum.sectionName = "Wooden Boats";
+  layout.forum.serviceName = "Online Service";
+  layout.forum.messageFlags = 0x02;
+  layout.forum.threadId = 0x0004D2A1;
+  layout.forum.forumName = "Sailing Forum";
   // "\xE9" is e-acute in the Windows character set.
-  spec.text =
+  layout.text =
       "Sam,\r\n"
       "\r\n"
       "on a working deck I would never varnish teak: it gets slippery\r\n"
@@ -96,8 +96,8 @@ bool writeForumMessageExample(const std::string& dir) {
       "and salt water, and give it a thin coat of oil twice a year.\r\n"
       "\r\n"
       "Regards from the boatyard, Jos\xE9\r\n";
-  spec.common.presentationSize = static_cast<std::uint32_t>(spec.text.size());
-  return saveFile(dir + "/FORUM.MSG", forumMessageFile(spec));
+  layout.common.presentationSize = static_cast<std::uint32_t>(layout.text.size());
+  return saveFile(dir + "/FORUM.MSG", forumMessageFile(layout));
 }
 
 }  // namespace fileclerk::writer

@@ -58,10 +58,10 @@ struct ForumMessageFileSpec {
   std::string text = "Message text.\r\n";
 };
 
-void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& spec);
-void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& spec);
+void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& layout);
+void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& layout);
 /// The bytes of a whole forum message file.
-std::string forumMessageFile(const ForumMessageFileSpec& spec);
+std::string forumMessageFile(const ForumMessageFileSpec& layout);
 
 /// The sample forum message of examples/, written as FORUM.MSG into dir;
 /// false when it cannot be written.

@@ -31,9 +31,9 @@ struct NewsStoryFileSpec {
   std::string text = "Story text.\r\n";
 
   static CommonHeaderSpec storyCommonHeader() {
-    CommonHeaderSpec spec;
-    spec.fileType = FILE_NEWS_STORY;
-    return spec;
+    CommonHeaderSpec layout;
+    layout.fileType = FILE_NEWS_STORY;
+    return layout;
   }
 };
 
@@ -48,18 +48,18 @@ struct ArticleFileSpec {
   std::string text = "Article text.\r\n";
 
   static CommonHeaderSpec articleCommonHeader() {
-    CommonHeaderSpec spec;
-    spec.fileType = FILE_DISPLAY_ARTICLE;
-    return spec;
+    CommonHeaderSpec layout;
+    layout.fileType = FILE_DISPLAY_ARTICLE;
+    return layout;
   }
 };
 
 /// The story header; a missing storySize is written as 0.
-void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderSpec& spec);
+void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderSpec& layout);
 /// The bytes of a whole news story file.
-std::string storyFile(const NewsStoryFileSpec& spec);
+std::string storyFile(const NewsStoryFileSpec& layout);
 /// The bytes of a whole display article file.
-std::string articleFile(const ArticleFileSpec& spec);
+std::string articleFile(const ArticleFileSpec& layout);
 
 /// The sample story and article of examples/, written as NEWS.STY and
 /// ARTICLE.ART into dir; false when one cannot be written.

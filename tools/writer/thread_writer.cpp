@@ -3,41 +3,41 @@
 
 namespace fileclerk::writer {
 
-void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& spec) {
-  out.le16(spec.prefixWord)
-      .u8(spec.sectionId)
-      .pstring(spec.serviceName)
-      .le32(spec.threadId)
-      .pstring(spec.sectionName)
-      .pstring(spec.forumName)
-      .le16(spec.messageCount)
-      .pstring(spec.subject)
-      .le32(spec.highWaterMark);
+void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& layout) {
+  out.le16(layout.prefixWord)
+      .u8(layout.sectionId)
+      .pstring(layout.serviceName)
+      .le32(layout.threadId)
+      .pstring(layout.sectionName)
+      .pstring(layout.forumName)
+      .le16(layout.messageCount)
+      .pstring(layout.subject)
+      .le32(layout.highWaterMark);
 }
 
-void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& spec) {
-  out.le16(spec.prefixWord)
-      .le32(spec.messageId)
-      .le32(spec.parentId)
-      .le32(spec.firstChildId)
-      .le32(spec.nextSiblingId)
-      .u8(spec.replyCount)
-      .stamp(spec.creationDate)
-      .stamp(spec.receiptDate)
-      .pstring(spec.authorName)
-      .pstring(spec.authorAddress)
-      .pstring(spec.recipientName)
-      .pstring(spec.recipientAddress)
-      .u8(spec.messageFlags)
-      .le16(spec.messageSize.value_or(static_cast<std::uint16_t>(spec.text.size())))
-      .bytes(spec.text);
+void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& layout) {
+  out.le16(layout.prefixWord)
+      .le32(layout.messageId)
+      .le32(layout.parentId)
+      .le32(layout.firstChildId)
+      .le32(layout.nextSiblingId)
+      .u8(layout.replyCount)
+      .stamp(layout.creationDate)
+      .stamp(layout.receiptDate)
+      .pstring(layout.authorName)
+      .pstring(layout.authorAddress)
+      .pstring(layout.recipientName)
+      .pstring(layout.recipientAddress)
+      .u8(layout.messageFlags)
+      .le16(layout.messageSize.value_or(static_cast<std::uint16_t>(layout.text.size())))
+      .bytes(layout.text);
 }
 
-std::string threadFile(const ThreadFileSpec& spec) {
+std::string threadFile(const ThreadFileSpec& layout) {
   ByteWriter out;
-  writeCommonHeader(out, spec.common);
-  writeThreadHeader(out, spec.thread);
-  for (const ThreadMessageSpec& message : spec.messages) writeThreadMessage(out, message);
+  writeCommonHeader(out, layout.common);
+  writeThreadHeader(out, layout.thread);
+  for (const ThreadMessageSpec& message : layout.messages) writeThreadMessage(out, message);
   return out.str();
 }
 
@@ -57,21 +57,21 @@ struct SampleMessage {
 }  // namespace
 
 bool writeThreadExample(const std::string& dir) {
-  ThreadFileSpec spec;
-  spec.common.subject = "Restoring an old sailing dinghy";
-  spec.common.creatorName = "Sam Archer";
-  spec.common.creatorAddress = "76543,210";
-  spec.common.serviceName = "Online Service";
-  spec.common.creationDate = makeStamp(1995, 6, 20, 21, 15, 0);
-  spec.common.receiptDate = makeStamp(1995, 6, 12, 9, 2, 41);
-  spec.thread.sectionId = 4;
-  spec.thread.serviceName = "Online Service";
-  spec.thread.threadId = 0x0004D2A1;
-  spec.thread.sectionName = "Wooden Boats";
-  spec.thread.forumName = "Sailing Forum";
-  spec.thread.subject = "Restoring an old sailing dinghy";
-  spec.thread.messageCount = 12;
-  spec.thread.highWaterMark = 0x0004D2B9;
+  ThreadFileSpec layout;
+  layout.common.subject = "Restoring an old sailing dinghy";
+  layout.common.creatorName = "Sam Archer";
+  layout.common.creatorAddress = "76543,210";
+  layout.common.serviceName = "Online Service";
+  layout.common.creationDate = makeStamp(1995, 6, 20, 21, 15, 0);
+  layout.common.receiptDate = makeStamp(1995, 6, 12, 9, 2, 41);
+  layout.thread.sectionId = 4;
+  layout.thread.serviceName = "Online Service";
+  layout.thread.threadId = 0x0004D2A1;
+  layout.thread.sectionName = "Wooden Boats";
+  layout.thread.forumName = "Sailing Forum";
+  layout.thread.subject = "Restoring an old sailing dinghy";
+  layout.thread.messageCount = 12;
+  layout.thread.highWaterMark = 0x0004D2B9;
 
   // Three levels: the question, the answers to it, and the follow-ups.
   // "\xE9" is e-acute in the Windows character set.
@@ -115,21 +115,21 @@ bool writeThreadExample(const std::string& dir) {
     message.creationDate = makeStamp(1995, 6, m.day, m.hour, m.minute, 0);
     message.receiptDate = makeStamp(1995, 6, m.day, m.hour, m.minute + 1, 0);
     message.text = m.text;
-    spec.messages.push_back(message);
+    layout.messages.push_back(message);
   }
   // The links as the service stores them: the first reply and the next
   // reply to the same parent, in file order.
-  for (std::size_t i = 0; i < spec.messages.size(); ++i) {
-    ThreadMessageSpec& message = spec.messages[i];
-    for (std::size_t j = i + 1; j < spec.messages.size(); ++j) {
-      if (message.firstChildId == 0 && spec.messages[j].parentId == message.messageId)
-        message.firstChildId = spec.messages[j].messageId;
+  for (std::size_t i = 0; i < layout.messages.size(); ++i) {
+    ThreadMessageSpec& message = layout.messages[i];
+    for (std::size_t j = i + 1; j < layout.messages.size(); ++j) {
+      if (message.firstChildId == 0 && layout.messages[j].parentId == message.messageId)
+        message.firstChildId = layout.messages[j].messageId;
       if (message.parentId != 0 && message.nextSiblingId == 0 &&
-          spec.messages[j].parentId == message.parentId)
-        message.nextSiblingId = spec.messages[j].messageId;
+          layout.messages[j].parentId == message.parentId)
+        message.nextSiblingId = layout.messages[j].messageId;
     }
   }
-  return saveFile(dir + "/THREAD.THR", threadFile(spec));
+  return saveFile(dir + "/THREAD.THR", threadFile(layout));
 }
 
 }  // namespace fileclerk::writer

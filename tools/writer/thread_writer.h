@@ -53,17 +53,17 @@ struct ThreadFileSpec {
   std::vector<ThreadMessageSpec> messages;
 
   static CommonHeaderSpec threadCommonHeader() {
-    CommonHeaderSpec spec;
-    spec.fileType = FILE_FORUM_THREAD;
-    return spec;
+    CommonHeaderSpec layout;
+    layout.fileType = FILE_FORUM_THREAD;
+    return layout;
   }
 };
 
-void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& spec);
+void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& layout);
 /// The message header and then the text.
-void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& spec);
+void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& layout);
 /// The bytes of a whole thread file.
-std::string threadFile(const ThreadFileSpec& spec);
+std::string threadFile(const ThreadFileSpec& layout);
 
 /// The sample thread of examples/: a dozen messages in a reply tree three
 /// levels deep. Written as THREAD.THR into dir; false when it cannot be.
