@@ -36,13 +36,6 @@ void printShortHeader(const CommonHeader& common, const CommonMessageHeader& mes
   printDateLine("This copy  : ", common.receiptDate, "\n");
 }
 
-void printHexAndDecimal(const char* label, std::uint32_t value) {
-  g_out.raw(g_margin);
-  g_out.raw(label);
-  g_out.format("%08lX = %lu\n", static_cast<unsigned long>(value),
-               static_cast<unsigned long>(value));
-}
-
 void printFullHeader(const CommonHeader& common, const CommonMessageHeader& message,
                      const ForumMessageHeader& forum) {
   printCommonHeaderBlock(common, "Common Header info:");
@@ -73,10 +66,7 @@ void printFullHeader(const CommonHeader& common, const CommonMessageHeader& mess
   printHexAndDecimal("First Child ID     = ", forum.firstChildId);
   g_out.raw(g_margin);
   g_out.format("Number of Replies  = %d\n", forum.replyCount);
-  g_out.raw(g_margin);
-  g_out.raw("Section Name       = ");
-  g_out.text(forum.sectionName.view());  // whole, not cut to the line length
-  g_out.format(", ID = %d\n", forum.sectionId);
+  printSectionLine(forum.sectionName.view(), forum.sectionId);
   printLabelledLine("Service Name       = ", forum.serviceName.view());
   if (forum.hasForumName) printLabelledLine("Forum Name         = ", forum.forumName.view());
   g_out.raw(g_margin);

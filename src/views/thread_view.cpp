@@ -35,22 +35,12 @@ void printShortThreadHeader(const CommonHeader& common, const ThreadHeader& thre
   printDateLine("Last update: ", common.creationDate, "\n");
 }
 
-void printHexAndDecimal(const char* label, std::uint32_t value) {
-  g_out.raw(g_margin);
-  g_out.raw(label);
-  g_out.format("%08lX = %lu\n", static_cast<unsigned long>(value),
-               static_cast<unsigned long>(value));
-}
-
 void printFullThreadHeader(const CommonHeader& common, const ThreadHeader& thread) {
   printCommonHeaderBlock(common, "Common Header info:");
   g_out.raw('\n');
   g_out.raw(g_margin);
   g_out.raw("Forum Thread Header info:\n");
-  g_out.raw(g_margin);
-  g_out.raw("Section Name       = ");
-  g_out.text(thread.sectionName.view());  // whole, not cut to the line length
-  g_out.format(", ID = %d\n", thread.sectionId);
+  printSectionLine(thread.sectionName.view(), thread.sectionId);
   printLabelledLine("Service Name       = ", thread.serviceName.view());
   printLabelledLine("Forum Name         = ", thread.forumName.view());
   printHexAndDecimal("Thread ID          = ", thread.threadId);

@@ -41,4 +41,18 @@ void printCommonHeaderBlock(const CommonHeader& header, std::string_view title) 
   printLabelledLine("Service Name       = ", header.serviceName.view());
 }
 
+void printHexAndDecimal(std::string_view label, std::uint32_t value) {
+  g_out.raw(g_margin);
+  g_out.raw(label);
+  g_out.format("%08lX = %lu\n", static_cast<unsigned long>(value),
+               static_cast<unsigned long>(value));
+}
+
+void printSectionLine(std::string_view sectionName, std::uint8_t sectionId) {
+  g_out.raw(g_margin);
+  g_out.raw("Section Name       = ");
+  g_out.text(sectionName);
+  g_out.format(", ID = %d\n", sectionId);
+}
+
 }  // namespace fileclerk
