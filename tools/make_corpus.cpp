@@ -147,7 +147,7 @@ std::string emailBytes(Random& rng) {
       file.itemId = static_cast<std::uint8_t>(i + 1);
       file.itemType = 3;
       file.fileName = "DATA" + std::to_string(i) + ".ZIP";
-      file.pathName = "C:\\CIM\\UPLOAD\\" + file.fileName;
+      file.pathName = "C:\\FILES\\UPLOAD\\" + file.fileName;
       layout.email.items.push_back(file);
       continue;
     }

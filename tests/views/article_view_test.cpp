@@ -89,24 +89,7 @@ Welcome! "
 TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
   const std::string path = dir.write("ARTICLE.ART", writer::articleFile(articleSpec()));
-  struct Case {
-    const char* what;
-    OptionFlags options;
-    std::string_view expected;
-  } cases[] = {
-      {"short", OPT_DEFAULTS, kShortReport},
-      {"full", OPT_DEFAULTS | OPT_MAXHEADER, kFullReport},
-      {"record", OPT_DEFAULTS | OPT_DB, kRecord},
-  };
-  for (const Case& c : cases) {
-    for (const OutputMode& mode : test::kAllModes) {
-      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const test::ViewRun run = runView(viewArticleFile, path, options);
-      const std::string what = std::string(c.what) + " in " + mode.name;
-      EXPECT_EQ(run.status, STATUS_OK) << what;
-      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
-    }
-  }
+  test::expectWholeReportsInEveryMode(viewArticleFile, path, kShortReport, kFullReport, kRecord);
 }
 
 TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {

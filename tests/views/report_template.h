@@ -84,4 +84,30 @@ ViewRun runView(View view, const std::string& path, OptionFlags options, int mar
         << actualReport_ << "---";                                                   \
   } while (false)
 
+/// The short report, the full dump and the export record of one file, in
+/// every output mode: each must come out whole as its template expands.
+template <typename View>
+void expectWholeReportsInEveryMode(View view, const std::string& path,
+                                   std::string_view shortReport, std::string_view fullReport,
+                                   std::string_view record) {
+  struct Case {
+    const char* what;
+    OptionFlags options;
+    std::string_view expected;
+  } cases[] = {
+      {"short", OPT_DEFAULTS, shortReport},
+      {"full", OPT_DEFAULTS | OPT_MAXHEADER, fullReport},
+      {"record", OPT_DEFAULTS | OPT_DB, record},
+  };
+  for (const Case& c : cases) {
+    for (const OutputMode& mode : kAllModes) {
+      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
+      const ViewRun run = runView(view, path, options);
+      const std::string what = std::string(c.what) + " in " + mode.name;
+      EXPECT_EQ(run.status, STATUS_OK) << what;
+      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+    }
+  }
+}
+
 }  // namespace fileclerk::test

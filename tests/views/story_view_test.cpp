@@ -96,24 +96,7 @@ constexpr std::string_view kRecord =
 TEST(StoryView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
   const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
-  struct Case {
-    const char* what;
-    OptionFlags options;
-    std::string_view expected;
-  } cases[] = {
-      {"short", OPT_DEFAULTS, kShortReport},
-      {"full", OPT_DEFAULTS | OPT_MAXHEADER, kFullReport},
-      {"record", OPT_DEFAULTS | OPT_DB, kRecord},
-  };
-  for (const Case& c : cases) {
-    for (const OutputMode& mode : test::kAllModes) {
-      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const test::ViewRun run = runView(viewStoryFile, path, options);
-      const std::string what = std::string(c.what) + " in " + mode.name;
-      EXPECT_EQ(run.status, STATUS_OK) << what;
-      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
-    }
-  }
+  test::expectWholeReportsInEveryMode(viewStoryFile, path, kShortReport, kFullReport, kRecord);
 }
 
 TEST(StoryView, MarginAndLineLength) {
