@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds fileclerk and shows its reports of the sample files in examples/.
+# Builds fileclerk and shows what it makes of the sample files in examples/:
+# the report of each file, the reply tree of the thread, and the export.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target fileclerk
-for f in examples/*; do
-  [ -f "$f" ] || continue
-  case "$f" in *.md) continue ;; esac
-  ./build/fileclerk "$f"
-done
+./build/fileclerk examples/*
+echo
+echo "\$ fileclerk examples/THREAD.THR /MAP /NOH"
+./build/fileclerk examples/THREAD.THR /MAP /NOH
+echo
+echo "\$ fileclerk examples/FORUM.MSG examples/NEWS.STY /DB"
+./build/fileclerk examples/FORUM.MSG examples/NEWS.STY /DB
