@@ -179,6 +179,42 @@ TEST(Run, OutputFileThatIsAnInputIsRefusedUntouched) {
   EXPECT_EQ(test::readFile(other.file("MAIL.MSG")).rfind(kDbHeader, 0), 0u);
 }
 
+TEST(Run, WrapAndExportDecideTheLayoutAndMaxHeaderOverridesNoHeader) {
+  TempDir dir;
+  dir.write("a.art", articleBytes());
+  dir.write("bad.msg", "garbage");
+  struct Case {
+    std::vector<std::string> switches;
+    std::string firstLine;  // the opening rule of the report
+  } rules[] = {
+      {{"/M:5", "/L:65"}, std::string(5, ' ') + std::string(64, '=')},
+      // Without wrapping: margin 0 and line length 80, whatever was asked.
+      {{"/NOW", "/M:5", "/L:65"}, std::string(79, '=')},
+      {{"/L:100", "/NOW"}, std::string(79, '=')},
+  };
+  for (const Case& c : rules) {
+    std::vector<std::string> args = {"a.art", "/ANSI"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    auto r = runFileclerk(args, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.firstLine) << c.switches.front();
+  }
+
+  // An export has no margin, also on its status lines.
+  auto db = runFileclerk({"bad.msg", "/DB", "/M:5"}, dir.path());
+  EXPECT_EQ(db.err, "bad.msg      - Error: Invalid file format\n");
+
+  // /MAXH brings back the header that /NOH took away, in either order.
+  for (const auto& order : {std::vector<std::string>{"/NOH", "/MAXH"}, {"/MAXH", "/NOH"}}) {
+    std::vector<std::string> args = {"a.art", "/ANSI"};
+    args.insert(args.end(), order.begin(), order.end());
+    auto r = runFileclerk(args, dir.path());
+    EXPECT_NE(r.out.find("Presentation Size"), std::string::npos) << order.front();
+  }
+  auto noHeader = runFileclerk({"a.art", "/ANSI", "/NOH"}, dir.path());
+  EXPECT_EQ(noHeader.out.find("Presentation Size"), std::string::npos);
+}
+
 TEST(Run, EveryFileFailingStillEndsWithZeroAndTwoArgumentsHandleAFileTwice) {
   TempDir dir;
   dir.write("x.msg", typedHeader(4));
