@@ -73,25 +73,6 @@ std::optional<std::string> modifiedTime(const struct stat& st) {
   return std::string(buf.data());
 }
 
-// Hands one file to its view inside the file's database transaction. Files
-// of no known kind get no row.
-int processFileIntoDatabase(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
-  std::uint8_t type = detectFileType(path);
-  const char* kind = kindName(type);
-  if (kind == nullptr) return processFile(path, buffers, options);
-  struct stat st {};
-  std::uint64_t size = 0;
-  std::optional<std::string> modified;
-  if (::stat(path.c_str(), &st) == 0) {
-    size = static_cast<std::uint64_t>(st.st_size);
-    modified = modifiedTime(st);
-  }
-  if (!g_sqlite.beginFile(path, kind, size, modified)) return processFile(path, buffers, options);
-  int status = processFile(path, buffers, options);
-  g_sqlite.endFile(status, fileStatusMessage(status));
-  return status;
-}
-
 int openOutput(const std::string& name, bool append) {
   if (name.empty()) return -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
@@ -142,8 +123,11 @@ const char* runResultMessage(RunResult result) {
   }
 }
 
-int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
-  std::uint8_t type = detectFileType(path);
+namespace {
+
+// The view of a file whose type byte detectFileType has read.
+int viewFile(std::uint8_t type, const std::string& path, WorkBuffers& buffers,
+             OptionFlags options) {
   switch (type) {
     case FILE_EMAIL:
       return viewEmailFile(path, buffers.workBuffer1, buffers.workBuffer2, buffers.workBuffer3,
@@ -156,6 +140,31 @@ int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags optio
     case FILE_CANNOT_OPEN: return STATUS_NOT_FOUND;
     default: return STATUS_INVALID_FORMAT;
   }
+}
+
+// Hands one file to its view inside the file's database transaction. Files
+// of no known kind get no row.
+int processFileIntoDatabase(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
+  const std::uint8_t type = detectFileType(path);
+  const char* kind = kindName(type);
+  struct stat st {};
+  std::uint64_t size = 0;
+  std::optional<std::string> modified;
+  if (kind != nullptr && ::stat(path.c_str(), &st) == 0) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    modified = modifiedTime(st);
+  }
+  if (kind == nullptr || !g_sqlite.beginFile(path, kind, size, modified))
+    return viewFile(type, path, buffers, options);
+  const int status = viewFile(type, path, buffers, options);
+  g_sqlite.endFile(status, fileStatusMessage(status));
+  return status;
+}
+
+}  // namespace
+
+int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
+  return viewFile(detectFileType(path), path, buffers, options);
 }
 
 RunResult processFiles(OptionFlags options, int margin, int lineLength,

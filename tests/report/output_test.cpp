@@ -124,7 +124,8 @@ TEST(OutputSinkText, LongRandomTextsAcrossTheBuffer) {
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t take = std::min<std::size_t>(text.size() - at, 1 + rng() % 5000);
-      expected += "|" + utf8ByteByByte(text.substr(at, take));
+      expected += '|';
+      expected += utf8ByteByByte(text.substr(at, take));
       at += take;
     }
     ASSERT_EQ(viaFile, expected) << "round " << round;
