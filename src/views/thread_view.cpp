@@ -4,7 +4,7 @@
 #include "views/thread_view.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "cabinet/common.h"
 #include "cabinet/thread.h"
@@ -143,6 +143,50 @@ FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer1, const Threa
   return result;
 }
 
+// The message ids exported so far: a set of 32-bit ids by open addressing,
+// at most half full, four bytes a slot (0 marks an empty slot; the id 0 has a
+// flag of its own). A thread of a million distinct ids needs 8 MB; a node
+// per id would need five times that.
+class ExportedIds {
+ public:
+  /// Adds id; false when it was there already.
+  bool insert(std::uint32_t id) {
+    if (id == 0) {
+      const bool added = !hasZero_;
+      hasZero_ = true;
+      return added;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    std::size_t at = home(id);
+    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+      if (slots_[at] == id) return false;
+    slots_[at] = id;
+    ++used_;
+    return true;
+  }
+
+ private:
+  std::size_t home(std::uint32_t id) const {
+    // Multiplying by 2^32 / phi spreads ids that follow one another.
+    const std::uint32_t mixed = id * 2654435769u;
+    return (mixed ^ (mixed >> 16)) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
+    for (std::uint32_t id : old) {
+      if (id == 0) continue;
+      std::size_t at = home(id);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = id;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t used_ = 0;
+  bool hasZero_ = false;
+};
+
 // One export record (or database row) per distinct message id, in file
 // order; the first occurrence of an id wins. A text that cannot be read ends
 // the export.
@@ -151,14 +195,14 @@ FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBu
   const bool translate = readerTranslates(options);
   const bool database = (options & OPT_SQLITE) != 0;
   const OptionFlags textOptions = exportTextOptions(options);
-  std::unordered_set<std::uint32_t> exportedIds;
+  ExportedIds exportedIds;
   ThreadMessageHeader message;
   while (readThreadMessageHeader(message, in, translate)) {
     // The text is read before the id is looked up, so that a repeated
     // message moves the stream past its text like any other.
     FileStatus status = loadThreadText(buffer1, message, in, translate);
     if (status != STATUS_OK) return status;
-    if (!exportedIds.insert(message.messageId).second) continue;
+    if (!exportedIds.insert(message.messageId)) continue;
     prepareMessageText(buffer1, textOptions, true);
     if (database) {
       SqlMessage row;

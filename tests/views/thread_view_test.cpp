@@ -524,20 +524,28 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
 }
 
 TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
-  // More distinct ids than the 16,376 that a work buffer of ids would hold.
+  // More distinct ids than the 16,376 that a work buffer of ids would hold,
+  // the id 0 among them; repeats of the first, the last and of 0 at the end
+  // are not exported again.
   ThreadFileSpec layout;
-  for (std::uint32_t id = 1; id <= 17000; ++id) {
+  for (std::uint32_t id = 0; id <= 17000; ++id) {
     ThreadMessageSpec m;
     m.messageId = id;
     m.text = "t";
     layout.messages.push_back(m);
   }
-  layout.messages.push_back(layout.messages.front());  // a repeat at the end: not exported
+  for (std::uint32_t id : {0u, 1u, 16999u, 17000u, 0u}) {
+    ThreadMessageSpec m;
+    m.messageId = id;
+    m.text = "t";
+    layout.messages.push_back(m);
+  }
   ViewRun db = runView(writer::threadFile(layout), OPT_DEFAULTS | OPT_DB);
   EXPECT_EQ(db.status, 0);
   std::size_t records = 0;
   for (char c : db.out) records += c == '\n';
-  EXPECT_EQ(records, 17000u);
+  EXPECT_EQ(records, 17001u);
+  EXPECT_NE(db.out.find("\"0\",\"0\""), std::string::npos);
   EXPECT_NE(db.out.find("\"17000\",\"0\""), std::string::npos);
 }
 
