@@ -303,7 +303,7 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
   bindOptionalStamp(st, 10, m.created);
   bindOptionalStamp(st, 11, m.received);
   if (m.replyCount) sqlite3_bind_int(st, 12, *m.replyCount);
-  bindText(st, 13, m.body);
+  if (m.body) bindText(st, 13, *m.body);
   bool good = step(st);
   std::int64_t messageRow = sqlite3_last_insert_rowid(db_);
   if (good && firstUnindexed_ == 0) firstUnindexed_ = messageRow;
@@ -338,7 +338,7 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
     return false;
   }
   ++messages_;
-  pendingBytes_ += m.body.size();
+  pendingBytes_ += m.body ? m.body->size() : 0;
   return true;
 }
 

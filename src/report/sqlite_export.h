@@ -46,7 +46,7 @@ struct SqlMessage {
   std::optional<DateStamp> created;
   std::optional<DateStamp> received;
   std::optional<int> replyCount;
-  std::string_view body;
+  std::optional<std::string_view> body;  ///< none with /NOM: the text is not read
   std::vector<SqlRecipient> recipients;
   std::vector<SqlItem> items;
 };
@@ -58,6 +58,11 @@ inline OptionFlags exportTextOptions(OptionFlags options) {
   if (options & OPT_SQLITE) return static_cast<OptionFlags>(options & ~(OPT_DB | OPT_WRAP));
   return options;
 }
+
+/// Whether a store branch reads and stores message texts: /NOM leaves them
+/// out of the database (the body column stays NULL), as it leaves them
+/// unread in a report.
+inline bool storesTexts(OptionFlags options) { return (options & OPT_MESSAGE) != 0; }
 
 /// "YYYY-MM-DD HH:MM:SS", or nothing when the stamp is no valid date and time.
 std::optional<std::string> isoDateTime(const DateStamp& stamp);

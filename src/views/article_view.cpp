@@ -2,6 +2,9 @@
 // comes from the common header, and its text follows that header directly.
 #include "views/article_view.h"
 
+#include <optional>
+#include <string_view>
+
 #include "cabinet/common.h"
 #include "report/db_record.h"
 #include "report/message_text.h"
@@ -36,7 +39,7 @@ void writeArticleRecord(const std::string& path, const CommonHeader& common,
   writeDbRecord(record);
 }
 
-void storeArticle(const CommonHeader& common, const WorkBuffer& text) {
+void storeArticle(const CommonHeader& common, std::optional<std::string_view> text) {
   SqlMessage row;
   row.subject = common.subject.view();
   row.fromName = common.serviceName.view();
@@ -57,13 +60,18 @@ int viewArticleFile(const std::string& path, WorkBuffer& buffer, OptionFlags opt
   // The text's length is the presentation size without the 'Not read' bit.
   const std::uint32_t textLength = common.presentationLength();
 
+  if ((options & OPT_SQLITE) && !storesTexts(options)) {
+    in.close();
+    storeArticle(common, std::nullopt);
+    return STATUS_OK;
+  }
   if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadMessageBody(buffer, textLength, in, translate);
     in.close();
     if (status != STATUS_OK) return status;
     prepareMessageText(buffer, exportTextOptions(options), true);
     if (options & OPT_SQLITE) {
-      storeArticle(common, buffer);
+      storeArticle(common, std::string_view(buffer));
     } else {
       writeArticleRecord(path, common, buffer);
     }

@@ -111,6 +111,7 @@ FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
   const OptionFlags textOptions = exportTextOptions(options);
   body.clear();
   for (const ContentsItem& item : email.items) {
+    if (!storesTexts(options)) break;
     FileStatus status = loadItemText(item, email.itemCount, buffer, in, readerTranslates(options));
     if (status != STATUS_OK) return status;
     prepareMessageText(buffer, textOptions, joinsLines(item));
@@ -128,7 +129,7 @@ FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
   row.fromId = message.authorAddress.view();
   row.created = message.creationDate;
   row.received = message.receiptDate;
-  row.body = body;
+  if (storesTexts(options)) row.body = std::string_view(body);
   auto add = [&row](std::string_view kind, const std::vector<RecipientEntry>& list) {
     for (const RecipientEntry& r : list) row.recipients.push_back({kind, r.name.view(), r.address.view()});
   };

@@ -2,6 +2,9 @@
 // block and the message text, or one export record.
 #include "views/forum_message_view.h"
 
+#include <optional>
+#include <string_view>
+
 #include "cabinet/common.h"
 #include "cabinet/forum_message.h"
 #include "report/db_record.h"
@@ -96,7 +99,7 @@ void writeForumMessageRecord(const std::string& path, const CommonHeader& common
 }
 
 void storeForumMessage(const CommonHeader& common, const CommonMessageHeader& message,
-                       const ForumMessageHeader& forum, const WorkBuffer& text) {
+                       const ForumMessageHeader& forum, std::optional<std::string_view> text) {
   SqlMessage row;
   row.forum = placeName(forum);
   row.section = forum.sectionName.view();
@@ -125,13 +128,18 @@ int viewForumMessageFile(const std::string& path, WorkBuffer& buffer, OptionFlag
       !readForumMessageHeader(forum, in, translate))
     return STATUS_HEADER_ERROR;
 
+  if ((options & OPT_SQLITE) && !storesTexts(options)) {
+    in.close();
+    storeForumMessage(common, message, forum, std::nullopt);
+    return STATUS_OK;
+  }
   if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadMessageBody(buffer, forum.messageSize, in, translate);
     in.close();
     if (status != STATUS_OK) return status;
     prepareMessageText(buffer, exportTextOptions(options), true);
     if (options & OPT_SQLITE) {
-      storeForumMessage(common, message, forum, buffer);
+      storeForumMessage(common, message, forum, std::string_view(buffer));
     } else {
       writeForumMessageRecord(path, common, message, forum, buffer);
     }

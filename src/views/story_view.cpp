@@ -2,6 +2,9 @@
 // block and the story text, or one export record.
 #include "views/story_view.h"
 
+#include <optional>
+#include <string_view>
+
 #include "cabinet/common.h"
 #include "cabinet/story.h"
 #include "report/db_record.h"
@@ -51,7 +54,8 @@ void writeStoryRecord(const std::string& path, const CommonHeader& common,
   writeDbRecord(record);
 }
 
-void storeStory(const CommonHeader& common, const NewsStoryHeader& story, const WorkBuffer& text) {
+void storeStory(const CommonHeader& common, const NewsStoryHeader& story,
+                std::optional<std::string_view> text) {
   SqlMessage row;
   row.subject = story.title.view();
   row.fromName = common.creatorName.view();
@@ -71,6 +75,11 @@ int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags optio
   if (!readCommonHeader(common, in, translate) || !readStoryHeader(story, in, translate))
     return STATUS_HEADER_ERROR;
 
+  if ((options & OPT_SQLITE) && !storesTexts(options)) {
+    in.close();
+    storeStory(common, story, std::nullopt);
+    return STATUS_OK;
+  }
   if (options & (OPT_DB | OPT_SQLITE)) {
     const FileStatus status = loadStoryBody(buffer, story.storySize, in, translate);
     in.close();
@@ -78,7 +87,7 @@ int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags optio
     if (status != STATUS_OK) return status;
     prepareMessageText(buffer, exportTextOptions(options), true);
     if (options & OPT_SQLITE) {
-      storeStory(common, story, buffer);
+      storeStory(common, story, std::string_view(buffer));
     } else {
       writeStoryRecord(path, common, story, buffer);
     }

@@ -200,10 +200,15 @@ FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBu
   while (readThreadMessageHeader(message, in, translate)) {
     // The text is read before the id is looked up, so that a repeated
     // message moves the stream past its text like any other.
-    FileStatus status = loadThreadText(buffer1, message, in, translate);
-    if (status != STATUS_OK) return status;
+    const bool readsText = !database || storesTexts(options);
+    if (readsText) {
+      FileStatus status = loadThreadText(buffer1, message, in, translate);
+      if (status != STATUS_OK) return status;
+    } else {
+      in.skip(message.messageSize);
+    }
     if (!exportedIds.insert(message.messageId)) continue;
-    prepareMessageText(buffer1, textOptions, true);
+    if (readsText) prepareMessageText(buffer1, textOptions, true);
     if (database) {
       SqlMessage row;
       row.forum = thread.forumName.view();
@@ -216,7 +221,7 @@ FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBu
       row.created = message.creationDate;
       row.received = message.receiptDate;
       row.replyCount = message.replyCount;
-      row.body = buffer1;
+      if (readsText) row.body = std::string_view(buffer1);
       row.recipients.push_back({"to", message.recipientName.view(), message.recipientAddress.view()});
       g_sqlite.addMessage(row);
       continue;

@@ -142,6 +142,30 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
             "5|7|8|3");
 }
 
+TEST(SqliteRun, NoMessageLeavesTheTextsUnreadAndTheBodiesNull) {
+  TempDir dir;
+  dir.write("MAIL.MSG", writer::emailFile(richEmail()));
+  dir.write("THREAD.THR", threadBytes());
+  // A story whose text could not be read: without the texts nothing fails.
+  writer::NewsStoryFileSpec story;
+  story.story.storySize = 65504;
+  dir.write("NEWS.STY", writer::storyFile(story));
+  TempDir elsewhere;
+  std::string db = elsewhere.file("a.db");
+  auto r = runFileclerk({"*", "/NOM", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "3 files and 5 messages written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT count(*), count(body) FROM messages"), "5|0");
+  EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM recipients), (SELECT count(*) FROM items)"),
+            "7|3");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
+            "0");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'meeting'"),
+            "1");
+  EXPECT_EQ(query(db, "SELECT message_id FROM messages WHERE message_id IS NOT NULL ORDER BY 1"),
+            "1\n2\n3");
+}
+
 TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
   TempDir dir;
   std::string bytes = threadBytes();
