@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "cabinet/record_cursor.h"
 
@@ -79,15 +80,16 @@ std::uint8_t detectFileType(const std::string& path) {
   return static_cast<std::uint8_t>(head[9]);
 }
 
-bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate) {
-  RecordCursor cur(in, translate);
+bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,
+                      Findings* findings) {
+  RecordCursor cur(in, translate, findings);
   cur.bytes(header.magic.data(), 3)
       .bytes(header.version.data(), 3)
       .u8(header.extraByte)
       .le16(header.extraWord)
       .u8(header.fileType)
-      .stamp(header.creationDate)
-      .stamp(header.receiptDate)
+      .stamp(header.creationDate, "creation date")
+      .stamp(header.receiptDate, "receipt date")
       .le32(header.presentationSize)
       .pstring(header.subject)
       .pstring(header.creatorName)
@@ -101,10 +103,13 @@ void cutAtNul(WorkBuffer& buffer) {
   if (nul != WorkBuffer::npos) buffer.resize(nul);
 }
 
-std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate) {
+std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate,
+                     Findings* findings, bool exact) {
   buffer.resize(length);
+  const std::uint64_t start = in.position();
   std::size_t got = in.read(buffer.data(), length);
   buffer.resize(got);
+  if (findings != nullptr && !in.error()) noteText(*findings, buffer, start, length, exact);
   cutAtNul(buffer);
   if (translate) translateToOem(buffer);
   if (in.error()) return 0;
@@ -112,14 +117,48 @@ std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, 
 }
 
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
-                           bool translate) {
+                           bool translate, Findings* findings, bool exact) {
   if (length >= WORK_BUFFER_SIZE) {
     buffer.clear();
+    if (findings != nullptr) noteRefusedText(*findings, in, length);
     return STATUS_BODY_ERROR;
   }
-  if (readBody(buffer, static_cast<std::uint16_t>(length), in, translate) == 0)
+  if (readBody(buffer, static_cast<std::uint16_t>(length), in, translate, findings, exact) == 0)
     return STATUS_BODY_ERROR;
   return STATUS_OK;
+}
+
+void noteRefusedText(Findings& findings, InputStream& in, std::uint64_t length) {
+  const std::uint64_t at = in.position();
+  const std::uint64_t size = in.size();
+  const std::uint64_t left = size > at ? size - at : 0;
+  if (left < length) {
+    findings.damage(FindingKind::TextRefused, at,
+                    "a text size of " + std::to_string(length) +
+                        " bytes runs past the end of the file (" + std::to_string(left) +
+                        " bytes left)");
+  } else {
+    findings.unusual(FindingKind::TextRefused, at,
+                     "a text of " + std::to_string(length) + " bytes is refused (at most " +
+                         std::to_string(MAX_BODY_LENGTH) + " are read)");
+  }
+}
+
+void noteCutHead(Findings& findings, const std::string& path) {
+  InputStream in;
+  if (!in.open(path)) return;
+  std::array<char, 10> head{};
+  const std::size_t got = in.read(head.data(), head.size());
+  if (in.error() || got >= head.size()) return;
+  // The ten bytes of the detection: "VIS", "000", and four more that any
+  // file of the kind has.
+  constexpr std::string_view kStart = "VIS000";
+  if (std::string_view(head.data(), std::min(got, kStart.size())) !=
+      kStart.substr(0, std::min(got, kStart.size())))
+    return;
+  findings.at(0);
+  findings.damage(FindingKind::HeaderCut, 0,
+                  "the file ends " + std::to_string(got) + " bytes into the common header");
 }
 
 }  // namespace fileclerk

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -45,18 +46,35 @@ inline void translateToOem(std::string& text) { translateToOem(text.data(), text
 std::uint8_t detectFileType(const std::string& path);
 
 /// Reads the common header; false at the first piece that does not arrive
-/// whole. Only the strings are translated.
-bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate);
+/// whole. Only the strings are translated. With findings, notes its dates
+/// when they are none.
+bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,
+                      Findings* findings = nullptr);
 
 /// Reads up to length bytes of text into buffer. The text ends at the first
 /// NUL byte; with translate it is translated. Returns the number of bytes read
-/// from the file, 0 on failure (nothing read, or a read error).
-std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate);
+/// from the file, 0 on failure (nothing read, or a read error). With
+/// findings, notes a NUL inside the text and, when length is exact (the size
+/// a header gives, not merely the most that is read), a text cut short.
+std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate,
+                     Findings* findings = nullptr, bool exact = true);
 
 /// Reads a message text of length bytes: 105 when length is WORK_BUFFER_SIZE
-/// or more, or when readBody fails; 0 otherwise.
+/// or more, or when readBody fails; 0 otherwise. With findings, notes what
+/// readBody notes, and a refused length (damage when the file cannot hold
+/// it, else only unusual).
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
-                           bool translate);
+                           bool translate, Findings* findings = nullptr, bool exact = true);
+
+/// Notes a text of length bytes that is refused for its size, beginning at
+/// the stream's position: damage when fewer bytes are left in the file,
+/// else unusual.
+void noteRefusedText(Findings& findings, InputStream& in, std::uint64_t length);
+
+/// For a file that detectFileType found to be none: when it is shorter than
+/// the ten bytes of the detection and begins as a filing-cabinet file does
+/// ("VIS000", or the empty file), notes the cut common header.
+void noteCutHead(Findings& findings, const std::string& path);
 
 /// Keeps a read text up to its first NUL byte: a NUL ends the text for
 /// everything that follows.

@@ -13,9 +13,18 @@ namespace {
 // recipients than the program handles) fails the record before a single
 // entry of the list is read or room is made for it.
 bool admit(std::uint64_t& total, std::uint32_t count, std::uint32_t charge,
-           std::uint32_t capacity) {
+           std::uint32_t capacity, const RecordCursor& cur, const char* what,
+           const char* record) {
   total += static_cast<std::uint64_t>(count) * charge;
-  return total <= capacity;
+  if (total <= capacity) return true;
+  if (cur.findings() != nullptr) {
+    cur.findings()->unusual(FindingKind::ListTooLong, cur.position(),
+                            std::to_string(count) + " " + what + " bring the lists of the " +
+                                record + " to " + std::to_string(total) +
+                                " bytes of room, more than the " + std::to_string(capacity) +
+                                " that are read");
+  }
+  return false;
 }
 
 // Reads count entries one after the other; false at the first that fails.
@@ -33,10 +42,14 @@ bool readList(std::vector<Entry>& list, std::size_t count, InputStream& in, bool
 }
 
 bool readRecipients(std::vector<RecipientEntry>& list, std::uint32_t count, std::uint64_t& total,
-                    std::uint32_t capacity, InputStream& in, bool translate) {
-  if (!admit(total, count, RECIPIENT_CHARGE, capacity)) return false;
-  return readList(list, count, in, translate, &readRecipientEntry);
+                    std::uint32_t capacity, RecordCursor& cur, bool translate,
+                    const char* what, const char* record) {
+  if (!admit(total, count, RECIPIENT_CHARGE, capacity, cur, what, record)) return false;
+  return readList(list, count, cur.stream(), translate, &readRecipientEntry);
 }
+
+constexpr const char* kMessageHeader = "message header";
+constexpr const char* kEmailHeader = "e-mail header";
 
 }  // namespace
 
@@ -96,22 +109,23 @@ bool readContentsItem(ContentsItem& item, InputStream& in, bool translate) {
 }
 
 bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t capacity,
-                       bool translate) {
+                       bool translate, Findings* findings) {
   header = MessageHeader{};
-  RecordCursor cur(in, translate);
+  RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
   const RecordFrame frame(cur, header.recordLength);
 
   // The fixed fields are read whatever the record length says.
-  cur.stamp(header.creationDate)
-      .stamp(header.receiptDate)
+  cur.stamp(header.creationDate, "creation date")
+      .stamp(header.receiptDate, "receipt date")
       .pstring(header.subject)
       .pstring(header.authorName)
       .pstring(header.authorAddress)
       .u8(header.primaryCount);
   if (!cur.ok()) return false;
   std::uint64_t total = 0;
-  if (!readRecipients(header.primaryEntries, header.primaryCount, total, capacity, in, translate))
+  if (!readRecipients(header.primaryEntries, header.primaryCount, total, capacity, cur, translate,
+                      "primary recipients", kMessageHeader))
     return false;
 
   if (frame.more(cur)) {
@@ -120,38 +134,41 @@ bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t cap
   }
   if (frame.more(cur)) {
     if (!cur.le16(header.morePrimaryCount).ok()) return false;
-    if (!readRecipients(header.morePrimaryEntries, header.morePrimaryCount, total, capacity, in,
-                        translate))
+    if (!readRecipients(header.morePrimaryEntries, header.morePrimaryCount, total, capacity, cur,
+                        translate, "further primary recipients", kMessageHeader))
       return false;
   }
-  frame.finish(cur);
+  frame.finish(cur, kMessageHeader);
   return cur.ok();
 }
 
 bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacity,
-                     bool translate) {
+                     bool translate, Findings* findings) {
   header = EmailHeader{};
-  RecordCursor cur(in, translate);
+  RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
   const RecordFrame frame(cur, header.recordLength);
 
   std::uint64_t total = 0;
   if (!cur.u8(header.emailType).u8(header.copyCount).ok()) return false;
-  if (!readRecipients(header.copyEntries, header.copyCount, total, capacity, in, translate))
+  if (!readRecipients(header.copyEntries, header.copyCount, total, capacity, cur, translate,
+                      "copy recipients", kEmailHeader))
     return false;
   if (!cur.u8(header.blindCount).ok()) return false;
-  if (!readRecipients(header.blindEntries, header.blindCount, total, capacity, in, translate))
+  if (!readRecipients(header.blindEntries, header.blindCount, total, capacity, cur, translate,
+                      "blind-copy recipients", kEmailHeader))
     return false;
 
   cur.pstring(header.messageId)
       .le32(header.options)
       .u8(header.sendOptions)
-      .stamp(header.releaseDate)
-      .stamp(header.expirationDate)
+      .stamp(header.releaseDate, "release date")
+      .stamp(header.expirationDate, "expiration date")
       .pstring(header.inReplyTo)
       .u8(header.itemCount);
   if (!cur.ok()) return false;
-  if (!admit(total, header.itemCount, ITEM_CHARGE, capacity)) return false;
+  if (!admit(total, header.itemCount, ITEM_CHARGE, capacity, cur, "contents items", kEmailHeader))
+    return false;
   if (!readList(header.items, header.itemCount, in, translate, &readContentsItem)) return false;
 
   if (frame.more(cur)) {
@@ -162,15 +179,15 @@ bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacit
   // both are read, even where the record length ends between them.
   if (frame.more(cur)) {
     if (!cur.le16(header.moreCopyCount).ok()) return false;
-    if (!readRecipients(header.moreCopyEntries, header.moreCopyCount, total, capacity, in,
-                        translate))
+    if (!readRecipients(header.moreCopyEntries, header.moreCopyCount, total, capacity, cur,
+                        translate, "further copy recipients", kEmailHeader))
       return false;
     if (!cur.le16(header.moreBlindCount).ok()) return false;
-    if (!readRecipients(header.moreBlindEntries, header.moreBlindCount, total, capacity, in,
-                        translate))
+    if (!readRecipients(header.moreBlindEntries, header.moreBlindCount, total, capacity, cur,
+                        translate, "further blind-copy recipients", kEmailHeader))
       return false;
   }
-  frame.finish(cur);
+  frame.finish(cur, kEmailHeader);
   return cur.ok();
 }
 

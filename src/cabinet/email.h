@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -125,14 +126,15 @@ bool readContentsItem(ContentsItem& item, InputStream& in, bool translate);
 /// against capacity before any of their entries is read; a list that does
 /// not fit fails the record. On success the stream stands at the end of the
 /// record, or after its last field when the record length was too small.
+/// With findings, notes its dates, its framing and lists that do not fit.
 bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t capacity,
-                       bool translate);
+                       bool translate, Findings* findings = nullptr);
 
 /// Reads the e-mail header right after the message header. Its recipient
 /// lists and its item list share one capacity (RECIPIENT_CHARGE per
 /// recipient, ITEM_CHARGE per item). On success the stream stands at the
-/// first byte of the text area.
+/// first byte of the text area. With findings, as readMessageHeader.
 bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacity,
-                     bool translate);
+                     bool translate, Findings* findings = nullptr);
 
 }  // namespace fileclerk

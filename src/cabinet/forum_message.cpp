@@ -6,19 +6,28 @@
 
 namespace fileclerk {
 
-bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool translate) {
-  RecordCursor cur(in, translate);
+bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool translate,
+                             Findings* findings) {
+  RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
   const RecordFrame frame(cur, header.recordLength);
-  cur.stamp(header.creationDate)
-      .stamp(header.receiptDate)
+  cur.stamp(header.creationDate, "creation date")
+      .stamp(header.receiptDate, "receipt date")
       .pstring(header.subject)
       .pstring(header.authorName)
       .pstring(header.authorAddress)
       .u8(header.recipientCount);
   // A forum message has exactly one addressee; any other count means the
   // record is not the message header of such a file.
-  if (!cur.ok() || header.recipientCount != 1) return false;
+  if (!cur.ok()) return false;
+  if (header.recipientCount != 1) {
+    if (findings != nullptr) {
+      findings->damage(FindingKind::BadCount, cur.position() - 1,
+                       "a recipient count of " + std::to_string(header.recipientCount) +
+                           " (a forum message has 1)");
+    }
+    return false;
+  }
   cur.pstring(header.recipientName).pstring(header.recipientAddress).le32(header.options);
   if (!cur.ok()) return false;
   header.flags = 0;
@@ -29,12 +38,13 @@ bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool 
     if (!cur.le16(header.flags).ok()) return false;
     header.hasFlags = true;
   }
-  frame.finish(cur);
+  frame.finish(cur, "message header");
   return cur.ok();
 }
 
-bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool translate) {
-  RecordCursor cur(in, translate);
+bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool translate,
+                            Findings* findings) {
+  RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
   const RecordFrame frame(cur, header.recordLength);
   cur.le32(header.messageId)
@@ -56,7 +66,7 @@ bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool tr
     if (!cur.pstring(header.forumName).ok()) return false;
     header.hasForumName = true;
   }
-  frame.finish(cur);
+  frame.finish(cur, "forum header");
   return cur.ok();
 }
 

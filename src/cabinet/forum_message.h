@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -58,13 +59,17 @@ struct ForumMessageHeader {
 /// Reads the message header at the stream's position and moves on to the end
 /// of its record; strings are translated with translate. False at the first
 /// field that does not arrive whole, for a recipientCount other than 1, or
-/// when the move fails; the fields read until then stay filled.
-bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool translate);
+/// when the move fails; the fields read until then stay filled. With
+/// findings, notes its dates, a recipient count other than 1 and its framing.
+bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool translate,
+                             Findings* findings = nullptr);
 
 /// Reads the forum header at the stream's position and moves on to the end
 /// of its record, where the message text begins; strings are translated with
 /// translate. False at the first field that does not arrive whole or when
-/// the move fails; the fields read until then stay filled.
-bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool translate);
+/// the move fails; the fields read until then stay filled. With findings,
+/// notes its framing.
+bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool translate,
+                            Findings* findings = nullptr);
 
 }  // namespace fileclerk

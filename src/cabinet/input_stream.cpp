@@ -2,6 +2,7 @@
 #include "cabinet/input_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,20 @@ void InputStream::close() {
   bufferStart_ = 0;
   bufferLength_ = 0;
   error_ = false;
+  sizeKnown_ = false;
+  size_ = 0;
+}
+
+std::uint64_t InputStream::size() {
+  if (sizeKnown_) return size_;
+  sizeKnown_ = true;
+  if (memory_) {
+    size_ = memoryBytes_.size();
+  } else if (fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+  return size_;
 }
 
 bool InputStream::refill() {

@@ -49,6 +49,9 @@ class InputStream {
   std::uint64_t position() const { return pos_; }
   /// True once a read has failed with an error (not merely at the end).
   bool error() const { return error_; }
+  /// The length of the file, learned once when first asked (0 when it
+  /// cannot be learned). Only the checks of a file's integrity ask for it.
+  std::uint64_t size();
 
  private:
   std::size_t readSlow(void* dst, std::size_t n);
@@ -62,6 +65,8 @@ class InputStream {
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
   bool error_ = false;
+  bool sizeKnown_ = false;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace fileclerk

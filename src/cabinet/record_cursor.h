@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -30,7 +31,10 @@ bool readPString(PString& slot, InputStream& in, bool translate);
 
 class RecordCursor {
  public:
-  RecordCursor(InputStream& in, bool translate) : in_(in), translate_(translate) {}
+  /// With findings, the cursor notes what it can see of the fields it reads
+  /// (a stamp that is no date); without, it notes nothing.
+  RecordCursor(InputStream& in, bool translate, Findings* findings = nullptr)
+      : in_(in), translate_(translate), findings_(findings) {}
 
   /// Each reader stores its value only when it arrived whole; after the first
   /// failure nothing more is read and the fields stay as they were.
@@ -62,10 +66,12 @@ class RecordCursor {
     return *this;
   }
   RecordCursor& bytes(void* dst, std::size_t n);
-  RecordCursor& stamp(DateStamp& value) {
+  /// what names the stamp in a finding ("creation date").
+  RecordCursor& stamp(DateStamp& value, const char* what = "date") {
     std::array<unsigned char, 6> b{};
     if (ok_ && in_.read(b.data(), 6) == 6) {
       value = DateStamp{b[0], b[1], b[2], b[3], b[4], b[5]};
+      if (findings_ != nullptr) noteDate(*findings_, value, in_.position() - 6, what);
     } else {
       ok_ = false;
     }
@@ -80,10 +86,13 @@ class RecordCursor {
   bool ok() const { return ok_; }
   InputStream& stream() { return in_; }
   std::uint64_t position() const { return in_.position(); }
+  /// Where the cursor notes what it sees; nullptr when nothing is noted.
+  Findings* findings() const { return findings_; }
 
  private:
   InputStream& in_;
   bool translate_;
+  Findings* findings_;
   bool ok_ = true;
 };
 
@@ -103,13 +112,19 @@ class RecordFrame {
   /// Whether an optional group that starts here is present.
   bool more(const RecordCursor& cursor) const { return consumed(cursor) < length_; }
   /// Moves forward over what remains of the record. A record whose known
-  /// fields ran past its length stays where the last field ended.
-  void finish(RecordCursor& cursor) const {
+  /// fields ran past its length stays where the last field ended. With the
+  /// cursor's findings, notes a length that skips bytes or runs past the end
+  /// of the file, and known fields that run past the length; record names
+  /// the record in them ("message header").
+  void finish(RecordCursor& cursor, const char* record) const {
     std::int64_t rest = static_cast<std::int64_t>(length_) - consumed(cursor);
+    if (cursor.findings() != nullptr && rest != 0) noteFraming(cursor, rest, record);
     if (rest > 0) cursor.skip(static_cast<std::uint64_t>(rest));
   }
 
  private:
+  void noteFraming(RecordCursor& cursor, std::int64_t rest, const char* record) const;
+
   std::uint64_t start_;
   std::uint16_t length_;
 };

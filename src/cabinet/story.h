@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -27,12 +28,17 @@ struct NewsStoryHeader {
 /// Reads the story header at the stream's position; strings are translated to
 /// code page 437 with translate. False at the first field that does not
 /// arrive whole; the fields before it stay filled, the rest as they were.
-bool readStoryHeader(NewsStoryHeader& header, InputStream& in, bool translate);
+/// With findings, notes its date when it is none.
+bool readStoryHeader(NewsStoryHeader& header, InputStream& in, bool translate,
+                     Findings* findings = nullptr);
 
 /// Reads the story body into buffer: 105 when storySize is WORK_BUFFER_SIZE
 /// or more (nothing is read then), or when readStoryBody fails; 0 otherwise.
+/// With findings, notes a refused size, a body length cut short or not the
+/// story size, a text cut short or by a NUL, and the bytes behind the text
+/// (the whole file is read then).
 FileStatus loadStoryBody(WorkBuffer& buffer, std::uint32_t storySize, InputStream& in,
-                         bool translate);
+                         bool translate, Findings* findings = nullptr);
 
 /// Reads the body length and up to that many bytes of text into buffer. The
 /// text ends at its first NUL byte; with translate it is translated. Returns
@@ -40,6 +46,6 @@ FileStatus loadStoryBody(WorkBuffer& buffer, std::uint32_t storySize, InputStrea
 /// ends early); 0 on failure: the length cut short, a length above
 /// largestLength, or no text byte at all.
 std::size_t readStoryBody(WorkBuffer& buffer, std::uint16_t largestLength, InputStream& in,
-                          bool translate);
+                          bool translate, Findings* findings = nullptr);
 
 }  // namespace fileclerk

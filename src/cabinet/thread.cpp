@@ -19,7 +19,11 @@ bool readThreadHeader(ThreadHeader& header, InputStream& in, bool translate) {
   return cur.ok();
 }
 
-bool readThreadMessageHeader(ThreadMessageHeader& header, InputStream& in, bool translate) {
+bool readThreadMessageHeader(ThreadMessageHeader& header, InputStream& in, bool translate,
+                             Findings* findings) {
+  // The dates are noted only for a header read whole: the list of messages
+  // ends at a header that cannot be read, and its bytes are no message.
+  const std::uint64_t start = in.position();
   RecordCursor cur(in, translate);
   cur.le16(header.prefixWord)
       .le32(header.messageId)
@@ -35,7 +39,12 @@ bool readThreadMessageHeader(ThreadMessageHeader& header, InputStream& in, bool 
       .pstring(header.recipientAddress)
       .u8(header.messageFlags)
       .le16(header.messageSize);
-  return cur.ok();
+  if (!cur.ok()) return false;
+  if (findings != nullptr) {
+    noteDate(*findings, header.creationDate, start + 19, "creation date");
+    noteDate(*findings, header.receiptDate, start + 25, "receipt date");
+  }
+  return true;
 }
 
 }  // namespace fileclerk

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cabinet/findings.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
 
@@ -55,7 +56,8 @@ bool readThreadHeader(ThreadHeader& header, InputStream& in, bool translate);
 /// Reads one message header; the stream then stands at its text. False at
 /// the first field that does not arrive whole (as a rule the end of the
 /// file, which ends the message list); the record is then partly filled and
-/// must not be used.
-bool readThreadMessageHeader(ThreadMessageHeader& header, InputStream& in, bool translate);
+/// must not be used. With findings, notes its dates when they are none.
+bool readThreadMessageHeader(ThreadMessageHeader& header, InputStream& in, bool translate,
+                             Findings* findings = nullptr);
 
 }  // namespace fileclerk

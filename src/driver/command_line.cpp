@@ -22,6 +22,7 @@ enum class Match { Whole, Prefix };
 enum class SwitchEffect {
   ClearHeader, ClearMessage, SetMaxHeader, SetMap, SetDb, SetAnsi,
   LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437, Database, SetIsoDates,
+  SetCheck, SetVerbose,
 };
 
 struct Switch {
@@ -30,7 +31,7 @@ struct Switch {
   SwitchEffect effect;
 };
 
-constexpr std::array<Switch, 15> kSwitches = {{
+constexpr std::array<Switch, 16> kSwitches = {{
     {"/NOH", Match::Whole, SwitchEffect::ClearHeader},
     {"/NOM", Match::Whole, SwitchEffect::ClearMessage},
     {"/MAXH", Match::Whole, SwitchEffect::SetMaxHeader},
@@ -46,6 +47,7 @@ constexpr std::array<Switch, 15> kSwitches = {{
     {"/CP437", Match::Whole, SwitchEffect::SetCp437},
     {"/SQL:", Match::Prefix, SwitchEffect::Database},
     {"/ISO", Match::Whole, SwitchEffect::SetIsoDates},
+    {"/CHECK", Match::Whole, SwitchEffect::SetCheck},
 }};
 
 // The long options that take no value, each the same as a switch.
@@ -54,7 +56,7 @@ struct LongFlag {
   SwitchEffect effect;
 };
 
-constexpr std::array<LongFlag, 11> kLongFlags = {{
+constexpr std::array<LongFlag, 13> kLongFlags = {{
     {"--no-header", SwitchEffect::ClearHeader},
     {"--no-message", SwitchEffect::ClearMessage},
     {"--max-header", SwitchEffect::SetMaxHeader},
@@ -66,6 +68,8 @@ constexpr std::array<LongFlag, 11> kLongFlags = {{
     {"--utf8", SwitchEffect::SetUtf8},
     {"--cp437", SwitchEffect::SetCp437},
     {"--iso-dates", SwitchEffect::SetIsoDates},
+    {"--check", SwitchEffect::SetCheck},
+    {"--verbose", SwitchEffect::SetVerbose},
 }};
 
 void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
@@ -92,6 +96,8 @@ void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
       cl.databaseName = std::string(value);
       break;
     case SwitchEffect::SetIsoDates: cl.options |= OPT_ISODATES; break;
+    case SwitchEffect::SetCheck: cl.options |= OPT_CHECK; break;
+    case SwitchEffect::SetVerbose: cl.options |= OPT_VERBOSE; break;
   }
 }
 
@@ -248,7 +254,9 @@ std::string usageText() {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /CHECK  : check that every file is whole, one line per file (--check);\n"
+      "                --verbose gives each finding its own line\n";
   return text;
 }
 

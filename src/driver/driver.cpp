@@ -11,6 +11,7 @@
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
+#include "export/check_sink.h"
 #include "export/csv_sink.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
@@ -75,7 +76,8 @@ const char* runResultMessage(RunResult result) {
     case RUN_OUTPUT_ERROR: return "\nError: Specified output file cannot be created.\n";
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
-    case RUN_NO_FILENAME: return "\nError: No filename given.\n";
+    case RUN_NO_FILENAME:
+    case RUN_CHECK_NO_FILENAME: return "\nError: No filename given.\n";
     case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
     default: return nullptr;
   }
@@ -106,8 +108,12 @@ FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffe
 
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       bool translate, RecordSink& sink) {
-  const FileRecord file{path, type};
-  const RecordSettings settings{translate, sink.textDemand()};
+  // The findings exist only for the sinks that use them: without, no view
+  // notes a thing.
+  Findings findings;
+  Findings* noted = sink.collectsFindings() ? &findings : nullptr;
+  const FileRecord file{path, type, noted};
+  const RecordSettings settings{translate, sink.textDemand(), noted};
   sink.beginFile(file);
   FileStatus status = statusOfUnknown(type);
   switch (type) {
@@ -123,6 +129,9 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
       break;
     case FILE_NEWS_STORY: status = readStoryRecords(path, buffers.text, settings, sink); break;
     case FILE_NOT_CABINET:
+      // Too short to be recognised, but perhaps the start of one.
+      if (noted != nullptr) noteCutHead(*noted, path);
+      break;
     case FILE_CANNOT_OPEN: break;
   }
   sink.endFile(file, status);
@@ -131,7 +140,8 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
 
 RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   configureOutput(settings.layout);
-  if (settings.files.empty()) return RUN_NO_FILENAME;
+  const bool checking = settings.check != CheckOutput::None;
+  if (settings.files.empty()) return checking ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
@@ -141,6 +151,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   SinkSet sinks;
   std::optional<SqliteSink> database;
   std::optional<CsvSink> csv;
+  std::optional<CheckSink> check;
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
     database.emplace(settings.databaseTexts);
@@ -160,10 +171,18 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     csv->writeHeader();
     sinks.add(*csv);
   }
+  // The check writes its own line for every file, status and all.
+  if (checking) {
+    check.emplace(settings.check == CheckOutput::Verbose);
+    sinks.add(*check);
+  }
 
   for (std::size_t i = 0; i < settings.files.size() && !g_out.brokenPipe(); ++i) {
     if (matches[i].empty()) {
-      reportFileStatus(STATUS_NOT_FOUND, settings.files[i]);
+      if (check)
+        check->missing(settings.files[i]);
+      else
+        reportFileStatus(STATUS_NOT_FOUND, settings.files[i]);
       continue;
     }
     for (const std::string& path : matches[i]) {
@@ -172,7 +191,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
           settings.writesRecords()
               ? recordFile(type, path, buffers, settings.translate(), sinks)
               : reportFile(type, path, buffers, settings.report);
-      reportFileStatus(status, path);
+      if (!check) reportFileStatus(status, path);
       if (g_out.brokenPipe()) break;
     }
   }
@@ -198,6 +217,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (emptyRegular && writeOk) ::unlink(settings.outputName->c_str());
   }
   if (!writeOk && !quiet) return RUN_WRITE_ERROR;
+  if (check && check->failures() > 0) return RUN_CHECK_FAILED;
   return RUN_OK;
 }
 
@@ -234,7 +254,7 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   g_out.flush();
-  return result == RUN_OUTPUT_IS_INPUT ? RUN_OUTPUT_ERROR : result;
+  return exitStatus(result);
 }
 
 }  // namespace fileclerk

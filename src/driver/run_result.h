@@ -14,6 +14,20 @@ enum RunResult : int {
   RUN_USAGE = 99,            ///< empty command line, usage shown
   /// The output file is one of the input files; the process exits with 1.
   RUN_OUTPUT_IS_INPUT = -1,
+  /// A check found a file that is not whole or cannot be read; exits with 1.
+  RUN_CHECK_FAILED = -2,
+  /// A check without a file to check; exits with 2, as a usage error.
+  RUN_CHECK_NO_FILENAME = -3,
 };
+
+/// The exit status of the process for result.
+inline int exitStatus(RunResult result) {
+  switch (result) {
+    case RUN_OUTPUT_IS_INPUT:
+    case RUN_CHECK_FAILED: return RUN_OUTPUT_ERROR;
+    case RUN_CHECK_NO_FILENAME: return RUN_BAD_OPTION;
+    default: return result;
+  }
+}
 
 }  // namespace fileclerk

@@ -32,6 +32,11 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.outputName = cl.outputName;
   s.append = (options & OPT_APPEND) != 0;
   s.files = cl.files;
+  if (options & OPT_CHECK) {
+    s.check = (options & OPT_VERBOSE) ? CheckOutput::Verbose : CheckOutput::Lines;
+    s.database.reset();
+    s.csv = false;
+  }
 
   const bool wrap = (options & OPT_WRAP) != 0;
   int margin = cl.margin;

@@ -13,6 +13,13 @@
 
 namespace fileclerk {
 
+/// What a check of the files (/CHECK) writes.
+enum class CheckOutput {
+  None,     ///< no check: the run writes its report or exports
+  Lines,    ///< one line per file
+  Verbose,  ///< one line per file, and one per finding under it
+};
+
 struct RunSettings {
   /// What a report shows; used when the run writes no records.
   ReportSettings report;
@@ -33,16 +40,21 @@ struct RunSettings {
   bool append = false;
   /// The file arguments in order.
   std::vector<std::string> files;
+  /// The check of the files (/CHECK, --check), in place of every other output.
+  CheckOutput check = CheckOutput::None;
 
   /// Whether the views hand message records to sinks instead of printing.
-  bool writesRecords() const { return csv || database.has_value(); }
+  bool writesRecords() const {
+    return csv || database.has_value() || check != CheckOutput::None;
+  }
   /// Whether the readers translate strings and texts to code page 437.
   bool translate() const { return layout.encoding == TextEncoding::Cp437; }
 };
 
 /// The settings of the command line cl. Precedence:
-/// - the database replaces every other output; /DB replaces the report and
-///   the map; /MAP replaces a thread's message list;
+/// - the check replaces every other output; the database replaces every other
+///   output; /DB replaces the report and the map; /MAP replaces a thread's
+///   message list;
 /// - /MAXH gives the full header whatever /NOH says;
 /// - without wrapping the margin is 0 and the line length 80; the CSV export
 ///   has no margin; both are clamped to their ranges;

@@ -32,6 +32,10 @@ class SinkSet final : public RecordSink {
   void endFile(const FileRecord& file, FileStatus status) override {
     for (RecordSink* sink : sinks_) sink->endFile(file, status);
   }
+  bool collectsFindings() const override {
+    return std::any_of(sinks_.begin(), sinks_.end(),
+                       [](const RecordSink* sink) { return sink->collectsFindings(); });
+  }
 
  private:
   std::vector<RecordSink*> sinks_;

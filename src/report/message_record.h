@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cabinet/findings.h"
 #include "cabinet/types.h"
 
 namespace fileclerk {
@@ -78,6 +79,9 @@ struct MessageRecord {
 struct FileRecord {
   std::string_view path;            ///< the path as found: a platform string
   FileType kind = FILE_NOT_CABINET;  ///< FILE_NOT_CABINET or FILE_CANNOT_OPEN when it holds none
+  /// What the reading of the file noticed, complete at endFile (empty before);
+  /// nullptr when no sink of the run collects findings.
+  const Findings* findings = nullptr;
 };
 
 /// The export name of a kind of file ("E-Mail", "Forum message", ...), or
@@ -109,13 +113,21 @@ class RecordSink {
   /// False when the sink can take no more of this file (its output failed):
   /// the view then stops reading the file.
   virtual bool addMessage(const MessageRecord& message) = 0;
+  /// The file's findings are in file.findings here, when any sink of the run
+  /// collects them.
   virtual void endFile(const FileRecord& file, FileStatus status) = 0;
+  /// Whether this sink uses the findings. When one does, the views read
+  /// every file whole (all texts, also those no sink asked for); what they
+  /// hand on and the status stay the same.
+  virtual bool collectsFindings() const { return false; }
 };
 
 /// What a view needs to fill records.
 struct RecordSettings {
   bool translate = false;  ///< the readers translate to code page 437
   TextDemand demand = TextDemand::All;
+  /// Where the readers and the view note what they see; nullptr notes nothing.
+  Findings* findings = nullptr;
 };
 
 }  // namespace fileclerk

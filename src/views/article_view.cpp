@@ -21,10 +21,14 @@ void printShortHeader(const CommonHeader& common) {
 }
 
 // The text follows the common header; its length is the presentation size
-// without the 'Not read' bit.
+// without the 'Not read' bit. With findings, nothing may follow the text.
 FileStatus loadArticleText(const CommonHeader& common, WorkBuffer& buffer, InputStream& in,
-                           bool translate) {
-  return loadMessageBody(buffer, common.presentationLength(), in, translate);
+                           bool translate, Findings* findings = nullptr) {
+  if (findings != nullptr) findings->at(1);
+  const FileStatus status =
+      loadMessageBody(buffer, common.presentationLength(), in, translate, findings);
+  noteAfterText(findings, in, common.presentationLength());
+  return status;
 }
 
 }  // namespace
@@ -46,7 +50,10 @@ FileStatus readArticleRecords(const std::string& path, WorkBuffer& buffer,
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
   CommonHeader common;
-  if (!readCommonHeader(common, in, settings.translate)) return STATUS_HEADER_ERROR;
+  Findings* findings = settings.findings;
+  if (!readNoting(findings, in, "common header",
+                  [&] { return readCommonHeader(common, in, settings.translate, findings); }))
+    return STATUS_HEADER_ERROR;
   // The message's "From" is the service that shows the article, not its
   // creator.
   MessageRecord record;
@@ -56,7 +63,7 @@ FileStatus readArticleRecords(const std::string& path, WorkBuffer& buffer,
   record.created = common.creationDate;
   record.received = common.receiptDate;
   return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
-    return loadArticleText(common, buffer, in, settings.translate);
+    return loadArticleText(common, buffer, in, settings.translate, findings);
   });
 }
 

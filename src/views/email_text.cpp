@@ -24,18 +24,61 @@ std::string_view fileItemLead(std::uint8_t itemType) {
 // their paragraphs joined.
 bool joinsLines(const ContentsItem& item) { return item.itemType != ITEM_TEXT_MESSAGE; }
 
+// A text item takes the rest of the text area when it is the only item or
+// names a file; else its itemSize bytes.
+bool takesRest(const ContentsItem& item, std::uint8_t itemCount) {
+  return itemCount == 1 || !item.fileName.empty();
+}
+
+// What the room left in the text area shows about the text item about to be
+// read. The size of a lone item is not used for its reading, and the service
+// is known to store sizes there that are not its text's: a disagreement is
+// only unusual there. Of several items, each takes its size from the area.
+void noteItemRoom(Findings& findings, const ContentsItem& item, std::uint8_t itemCount,
+                  InputStream& in) {
+  const std::uint64_t at = in.position();
+  const std::uint64_t size = in.size();
+  const std::uint64_t left = size > at ? size - at : 0;
+  if (takesRest(item, itemCount)) {
+    if (itemCount == 1 && item.itemSize != left) {
+      findings.unusual(FindingKind::ItemSizes, at,
+                       "the lone item gives a size of " + std::to_string(item.itemSize) +
+                           " bytes, its text area holds " + std::to_string(left) +
+                           " (the whole area is read)");
+    }
+    if (itemCount != 1 && left == 0) {
+      findings.unusual(FindingKind::ItemSizes, at,
+                       "the item names a file and takes the rest of the text area, where "
+                       "nothing is left");
+    }
+    if (left > MAX_BODY_LENGTH) {
+      findings.unusual(FindingKind::TextLimit, at,
+                       "a text area of " + std::to_string(left) + " bytes, of which the first " +
+                           std::to_string(MAX_BODY_LENGTH) + " are read");
+    }
+    return;
+  }
+  // A refused size is noted where the text is loaded.
+  if (item.itemSize < WORK_BUFFER_SIZE && left < item.itemSize) {
+    findings.damage(FindingKind::ItemSizes, at,
+                    "the item gives a size of " + std::to_string(item.itemSize) +
+                        " bytes, the text area holds " + std::to_string(left) + " for it");
+  }
+}
+
 }  // namespace
 
 FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBuffer& buffer,
-                        InputStream& in, bool translate) {
+                        InputStream& in, bool translate, Findings* findings) {
   switch (itemKindOf(item.itemType)) {
     case ItemKind::Text: {
+      if (findings != nullptr) noteItemRoom(*findings, item, itemCount, in);
       // A lone item, and an item that names a file, take the whole rest of
       // the text area whatever their itemSize says.
       std::uint32_t length = item.itemSize;
-      if (itemCount == 1 || !item.fileName.empty())
-        length = static_cast<std::uint32_t>(MAX_BODY_LENGTH);
-      return loadMessageBody(buffer, length, in, translate);
+      if (takesRest(item, itemCount)) length = static_cast<std::uint32_t>(MAX_BODY_LENGTH);
+      // The room for the text is noted above; the reading notes the rest.
+      return loadMessageBody(buffer, length, in, translate, findings, false);
     }
     case ItemKind::File:
       buffer.assign(fileItemLead(item.itemType));
@@ -59,21 +102,43 @@ FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer&
 
 FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand demand,
                           bool translate, WorkBuffer& buffer, WorkBuffer& texts,
-                          MessageRecord& record) {
+                          MessageRecord& record, Findings* findings) {
   texts.clear();
   record.texts.clear();
   record.textsRead = demand != TextDemand::None;
-  if (demand == TextDemand::None) return STATUS_OK;
+  if (demand == TextDemand::None && findings == nullptr) return STATUS_OK;
   // The texts are gathered one behind the other; the views into them are
-  // made once all are in, since appending may move them.
+  // made once all are in, since appending may move them. With findings the
+  // items no sink asked for are read as well, only for what they show.
   std::vector<std::size_t> ends;
+  bool gathering = demand != TextDemand::None;
+  bool wholeArea = false;  // an item took the rest of the text area
+  bool stopped = false;    // an item could not be read: the rest is unknown
+  std::uint32_t number = 0;
   for (const ContentsItem& item : email.items) {
-    FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate);
-    if (status != STATUS_OK) return status;
+    ++number;
+    if (findings != nullptr) findings->at(1, number);
+    if (itemKindOf(item.itemType) == ItemKind::Text && takesRest(item, email.itemCount))
+      wholeArea = true;
+    FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate, findings);
+    if (status != STATUS_OK) {
+      if (gathering) return status;
+      // Read for the findings only: what is gathered stands.
+      stopped = true;
+      break;
+    }
+    if (!gathering) continue;
     prepareExportText(buffer, joinsLines(item));
     texts.append(buffer);
     ends.push_back(texts.size());
-    if (demand == TextDemand::First) break;
+    if (demand == TextDemand::First) {
+      gathering = false;
+      if (findings == nullptr) break;
+    }
+  }
+  if (findings != nullptr && !wholeArea && !stopped && !in.error()) {
+    findings->at(1);
+    noteBytesAfter(*findings, in, email.items.empty() ? "the e-mail header" : "the last text");
   }
   std::size_t start = 0;
   for (std::size_t end : ends) {

@@ -19,9 +19,11 @@ namespace fileclerk {
 /// MAX_BODY_LENGTH bytes) when it is the only item or has a file name, else
 /// its itemSize bytes. A file item gets "GIF file to send: <path name>" and
 /// the like, any other item "Unknown item type identifier."; neither reads.
-/// Returns 105 when a text item's text cannot be loaded, else 0.
+/// Returns 105 when a text item's text cannot be loaded, else 0. With
+/// findings, notes what the text and the room left for it in the text area
+/// show.
 FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBuffer& buffer,
-                        InputStream& in, bool translate);
+                        InputStream& in, bool translate, Findings* findings = nullptr);
 
 /// Prints the text of every item of email, in order, each as its own block
 /// under a single rule; item type 0 keeps its line ends, every other item's
@@ -33,9 +35,11 @@ FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer&
 /// item's) into record.texts in their export form: buffer receives each
 /// item's text, texts holds them all one behind the other, and record.texts
 /// are views into it. Returns 105 when an item's text cannot be loaded; an
-/// e-mail without items reads nothing.
+/// e-mail without items reads nothing. With findings, every item is read
+/// (up to the first that cannot be) and then what follows the last text,
+/// whatever demand asks for; the record and the result stay as without.
 FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand demand,
                           bool translate, WorkBuffer& buffer, WorkBuffer& texts,
-                          MessageRecord& record);
+                          MessageRecord& record, Findings* findings = nullptr);
 
 }  // namespace fileclerk

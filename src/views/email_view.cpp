@@ -115,11 +115,17 @@ void printFullHeader(const CommonHeader& common, const MessageHeader& message,
 
 // The three header blocks, and the stream left at the text area.
 bool readEmailHeaders(InputStream& in, bool translate, CommonHeader& common,
-                      MessageHeader& message, EmailHeader& email) {
+                      MessageHeader& message, EmailHeader& email, Findings* findings = nullptr) {
   constexpr auto kListBound = static_cast<std::uint32_t>(WORK_BUFFER_SIZE);
-  return readCommonHeader(common, in, translate) &&
-         readMessageHeader(message, in, kListBound, translate) &&
-         readEmailHeader(email, in, kListBound, translate);
+  if (!readNoting(findings, in, "common header",
+                  [&] { return readCommonHeader(common, in, translate, findings); }))
+    return false;
+  if (findings != nullptr) findings->at(1);
+  return readNoting(
+             findings, in, "message header",
+             [&] { return readMessageHeader(message, in, kListBound, translate, findings); }) &&
+         readNoting(findings, in, "e-mail header",
+                    [&] { return readEmailHeader(email, in, kListBound, translate, findings); });
 }
 
 void addRecipients(MessageRecord& record, RecipientKind kind,
@@ -164,7 +170,9 @@ FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuf
   CommonHeader common;
   MessageHeader message;
   EmailHeader email;
-  if (!readEmailHeaders(in, settings.translate, common, message, email)) return STATUS_HEADER_ERROR;
+  Findings* findings = settings.findings;
+  if (!readEmailHeaders(in, settings.translate, common, message, email, findings))
+    return STATUS_HEADER_ERROR;
 
   // The subject is the common header's, not the message header's own.
   MessageRecord record;
@@ -186,7 +194,7 @@ FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuf
   }
   // A text that cannot be read gives no record.
   const FileStatus status = loadEmailTexts(email, in, settings.demand, settings.translate, buffer,
-                                           texts, record);
+                                           texts, record, findings);
   in.close();
   if (status != STATUS_OK) return status;
   sink.addMessage(record);

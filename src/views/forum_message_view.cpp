@@ -78,10 +78,16 @@ void printFullHeader(const CommonHeader& common, const CommonMessageHeader& mess
 
 // The three header blocks, and the stream left at the text.
 bool readForumMessageHeaders(InputStream& in, bool translate, CommonHeader& common,
-                             CommonMessageHeader& message, ForumMessageHeader& forum) {
-  return readCommonHeader(common, in, translate) &&
-         readCommonMessageHeader(message, in, translate) &&
-         readForumMessageHeader(forum, in, translate);
+                             CommonMessageHeader& message, ForumMessageHeader& forum,
+                             Findings* findings = nullptr) {
+  if (!readNoting(findings, in, "common header",
+                  [&] { return readCommonHeader(common, in, translate, findings); }))
+    return false;
+  if (findings != nullptr) findings->at(1);
+  return readNoting(findings, in, "message header",
+                    [&] { return readCommonMessageHeader(message, in, translate, findings); }) &&
+         readNoting(findings, in, "forum header",
+                    [&] { return readForumMessageHeader(forum, in, translate, findings); });
 }
 
 }  // namespace
@@ -109,7 +115,8 @@ FileStatus readForumMessageRecords(const std::string& path, WorkBuffer& buffer,
   CommonHeader common;
   CommonMessageHeader message;
   ForumMessageHeader forum;
-  if (!readForumMessageHeaders(in, settings.translate, common, message, forum))
+  Findings* findings = settings.findings;
+  if (!readForumMessageHeaders(in, settings.translate, common, message, forum, findings))
     return STATUS_HEADER_ERROR;
   // The dates are the common header's, as in the short header.
   MessageRecord record;
@@ -125,7 +132,10 @@ FileStatus readForumMessageRecords(const std::string& path, WorkBuffer& buffer,
   record.received = common.receiptDate;
   record.replyCount = forum.replyCount;
   return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
-    return loadMessageBody(buffer, forum.messageSize, in, settings.translate);
+    const FileStatus status =
+        loadMessageBody(buffer, forum.messageSize, in, settings.translate, findings);
+    noteAfterText(findings, in, forum.messageSize);
+    return status;
   });
 }
 

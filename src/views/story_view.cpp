@@ -42,8 +42,13 @@ void printFullHeader(const CommonHeader& common, const NewsStoryHeader& story) {
 
 // The header blocks both read, and the stream left at the text.
 bool readStoryHeaders(InputStream& in, bool translate, CommonHeader& common,
-                      NewsStoryHeader& story) {
-  return readCommonHeader(common, in, translate) && readStoryHeader(story, in, translate);
+                      NewsStoryHeader& story, Findings* findings = nullptr) {
+  if (!readNoting(findings, in, "common header",
+                  [&] { return readCommonHeader(common, in, translate, findings); }))
+    return false;
+  if (findings != nullptr) findings->at(1);
+  return readNoting(findings, in, "story header",
+                    [&] { return readStoryHeader(story, in, translate, findings); });
 }
 
 }  // namespace
@@ -67,7 +72,9 @@ FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
   if (!in.open(path)) return STATUS_OPEN_ERROR;
   CommonHeader common;
   NewsStoryHeader story;
-  if (!readStoryHeaders(in, settings.translate, common, story)) return STATUS_HEADER_ERROR;
+  Findings* findings = settings.findings;
+  if (!readStoryHeaders(in, settings.translate, common, story, findings))
+    return STATUS_HEADER_ERROR;
   // Subject and date are the story's own; only the creator comes from the
   // common header.
   MessageRecord record;
@@ -76,7 +83,7 @@ FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
   record.fromName = common.creatorName.view();
   record.created = story.creationDate;
   return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
-    return loadStoryBody(buffer, story.storySize, in, settings.translate);
+    return loadStoryBody(buffer, story.storySize, in, settings.translate, findings);
   });
 }
 

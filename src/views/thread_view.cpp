@@ -108,13 +108,58 @@ void printFullMessageHeader(const ThreadMessageHeader& message) {
 // the next message header, as every other outcome leaves it, instead of
 // reading the refused text as message headers.
 FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message,
-                          InputStream& in, bool translate) {
+                          InputStream& in, bool translate, Findings* findings = nullptr) {
   if (message.messageSize >= WORK_BUFFER_SIZE) {
     buffer.clear();
+    if (findings != nullptr) noteRefusedText(*findings, in, message.messageSize);
     in.skip(message.messageSize);
     return STATUS_BODY_ERROR;
   }
-  return loadMessageBody(buffer, message.messageSize, in, translate);
+  return loadMessageBody(buffer, message.messageSize, in, translate, findings);
+}
+
+// The fixed part of a message header: everything up to its first string.
+constexpr std::uint64_t kMessageHeaderFixed = 31;
+// The shortest message header: the fixed part, four empty strings, the flags
+// and the size.
+constexpr std::uint64_t kMessageHeaderLeast = 38;
+
+// What the end of the message list shows, once the header at start could
+// not be read: the bytes left there (none at a whole end), and the message
+// count of the thread header against the count messages read. partial holds
+// what the failed read filled in.
+void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t count,
+                   InputStream& in, std::uint64_t start, const ThreadMessageHeader& partial) {
+  const std::uint64_t size = in.size();
+  if (!in.error() && size > start) {
+    const std::uint64_t left = size - start;
+    // A header cut short begins like one; bytes whose dates are no dates
+    // are no header at all (garbage behind the last message).
+    const bool header = left < kMessageHeaderFixed || (isCalendarStamp(partial.creationDate) &&
+                                                       isCalendarStamp(partial.receiptDate));
+    if (header) {
+      findings.at(count + 1);
+      findings.damage(FindingKind::HeaderCut, start,
+                      "the file ends " + std::to_string(left) + " bytes into the header of message " +
+                          std::to_string(count + 1) + " (at least " +
+                          std::to_string(kMessageHeaderLeast) + ")");
+    } else {
+      findings.at(0);
+      findings.damage(FindingKind::NoHeader, start,
+                      std::to_string(left) + " bytes after the last message form no message header");
+    }
+  }
+  findings.at(0);
+  if (count != thread.messageCount) {
+    const std::string text = "the thread header gives " + std::to_string(thread.messageCount) +
+                             " messages, " + std::to_string(count) + " are in the file";
+    // A file cut at a message's end has fewer; more may have been added to
+    // a thread without its header being brought up to date.
+    if (count < thread.messageCount)
+      findings.damage(FindingKind::MessageCount, start, text);
+    else
+      findings.unusual(FindingKind::MessageCount, start, text);
+  }
 }
 
 // The message list of the report. The result is the status of the last
@@ -186,8 +231,11 @@ class ExportedIds {
 
 // The header blocks both read, and the stream left at the first message.
 bool readThreadHeaders(InputStream& in, bool translate, CommonHeader& common,
-                       ThreadHeader& thread) {
-  return readCommonHeader(common, in, translate) && readThreadHeader(thread, in, translate);
+                       ThreadHeader& thread, Findings* findings = nullptr) {
+  return readNoting(findings, in, "common header",
+                    [&] { return readCommonHeader(common, in, translate, findings); }) &&
+         readNoting(findings, in, "thread header",
+                    [&] { return readThreadHeader(thread, in, translate); });
 }
 
 }  // namespace
@@ -225,11 +273,19 @@ FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
   if (!in.open(path)) return STATUS_OPEN_ERROR;
   CommonHeader common;
   ThreadHeader thread;
-  if (!readThreadHeaders(in, settings.translate, common, thread)) return STATUS_HEADER_ERROR;
+  Findings* findings = settings.findings;
+  if (!readThreadHeaders(in, settings.translate, common, thread, findings))
+    return STATUS_HEADER_ERROR;
 
   // One record per distinct message id, in file order; the first occurrence
-  // of an id wins. A text that cannot be read ends the file's records.
+  // of an id wins. A text that cannot be read ends the file's records. With
+  // findings every message is read to the end of the file, every text too,
+  // but what is handed on and the result stay the same.
   const bool readsTexts = settings.demand != TextDemand::None;
+  FileStatus result = STATUS_OK;
+  bool handingOn = true;
+  std::uint32_t count = 0;   // messages read, repeated ids included
+  std::uint64_t start = 0;   // where the header being read begins
   ExportedIds handedOn;
   MessageRecord record;
   record.kind = FILE_FORUM_THREAD;
@@ -239,15 +295,24 @@ FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
   record.threadId = thread.threadId;
   record.textsRead = readsTexts;
   ThreadMessageHeader message;
-  while (readThreadMessageHeader(message, in, settings.translate)) {
+  for (;;) {
+    start = in.position();
+    if (findings != nullptr) findings->at(count + 1);
+    if (!readThreadMessageHeader(message, in, settings.translate, findings)) break;
+    ++count;
     // The text is read before the id is looked up, so that a repeated
     // message moves the stream past its text like any other.
-    if (readsTexts) {
-      const FileStatus status = loadThreadText(buffer, message, in, settings.translate);
-      if (status != STATUS_OK) return status;
+    if (readsTexts || findings != nullptr) {
+      const FileStatus status = loadThreadText(buffer, message, in, settings.translate, findings);
+      if (status != STATUS_OK && readsTexts && handingOn) {
+        if (findings == nullptr) return status;
+        result = status;
+        handingOn = false;
+      }
     } else {
       in.skip(message.messageSize);
     }
+    if (!handingOn) continue;
     if (!handedOn.insert(message.messageId)) continue;
     ++record.position;
     record.messageId = message.messageId;
@@ -264,9 +329,11 @@ FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
       prepareExportText(buffer, true);
       record.texts.push_back(buffer);
     }
-    if (!sink.addMessage(record)) break;
+    // A sink that can take no more ends the reading, findings and all.
+    if (!sink.addMessage(record)) return result;
   }
-  return STATUS_OK;
+  if (findings != nullptr) noteThreadEnd(*findings, thread, count, in, start, message);
+  return result;
 }
 
 }  // namespace fileclerk

@@ -41,6 +41,11 @@ void printCommonHeaderBlock(const CommonHeader& header, std::string_view title) 
   printLabelledLine("Service Name       = ", header.serviceName.view());
 }
 
+void noteAfterText(Findings* findings, InputStream& in, std::uint64_t length) {
+  if (findings == nullptr || length >= WORK_BUFFER_SIZE || in.error()) return;
+  noteBytesAfter(*findings, in, "the text");
+}
+
 void printHexAndDecimal(std::string_view label, std::uint32_t value) {
   g_out.raw(g_margin);
   g_out.raw(label);

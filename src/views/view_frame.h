@@ -60,15 +60,35 @@ FileStatus printSingleMessageReport(const std::string& path, std::string_view ty
   return result;
 }
 
+/// With findings: notes the bytes from the stream's position to the end of
+/// the file, which follow a single-message file's text, unless the text of
+/// length bytes was refused unread (a stream that stands inside the text).
+void noteAfterText(Findings* findings, InputStream& in, std::uint64_t length);
+
+/// Reading the headers of a file with findings: notes a cut when read() failed
+/// with the file ending inside the record, named record, that began where the
+/// stream stood. Returns what read() returned.
+template <typename Read>
+bool readNoting(Findings* findings, InputStream& in, const char* record, Read read) {
+  const std::uint64_t start = in.position();
+  if (read()) return true;
+  if (findings != nullptr) noteCut(*findings, in, start, record);
+  return false;
+}
+
 /// Hands the one message of a single-message file on to sink: when the
 /// sink asks for texts, load() reads the text into buffer, which becomes the
 /// record's text in its export form; a text that cannot be read gives no
-/// record and its status. Closes in.
+/// record and its status. With findings and no texts asked for, load() still
+/// reads the text for what it shows, and the record and status are as
+/// without. Closes in.
 template <typename Load>
 FileStatus handOnSingleMessage(MessageRecord& record, const RecordSettings& settings,
                                InputStream& in, WorkBuffer& buffer, RecordSink& sink, Load load) {
   record.position = 1;
-  if (settings.demand != TextDemand::None) {
+  if (settings.demand == TextDemand::None && settings.findings != nullptr) {
+    static_cast<void>(load());
+  } else if (settings.demand != TextDemand::None) {
     const FileStatus status = load();
     if (status != STATUS_OK) {
       in.close();

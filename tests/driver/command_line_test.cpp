@@ -144,7 +144,9 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /CHECK  : check that every file is whole, one line per file (--check);\n"
+      "                --verbose gives each finding its own line\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }

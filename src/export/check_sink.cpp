@@ -1,0 +1,52 @@
+// The check lines of the files of a run.
+#include "export/check_sink.h"
+
+#include <string>
+
+#include "report/output.h"
+
+namespace fileclerk {
+
+void CheckSink::writeLine(std::string_view path, std::string_view verdict,
+                          std::string_view detail) {
+  g_out.raw(path);  // a platform string: written as it is
+  g_out.raw(": ");
+  g_out.raw(verdict);
+  if (!detail.empty()) {
+    g_out.raw(": ");
+    g_out.raw(detail);
+  }
+  g_out.raw('\n');
+}
+
+void CheckSink::endFile(const FileRecord& file, FileStatus status) {
+  const Findings* findings = file.findings;
+  const bool damaged = findings != nullptr && findings->damaged();
+  if (damaged) {
+    writeLine(file.path, "damaged", verbose_ ? std::string() : findings->damageSummary());
+  } else if (file.kind == FILE_NOT_CABINET) {
+    writeLine(file.path, "not a filing-cabinet file", {});
+  } else if (status != STATUS_OK) {
+    writeLine(file.path, fileStatusMessage(status), {});
+  } else {
+    writeLine(file.path, "ok", {});
+  }
+  if (damaged || file.kind == FILE_NOT_CABINET || status != STATUS_OK) ++failures_;
+  if (!verbose_ || findings == nullptr) return;
+  for (const Finding& f : findings->list()) {
+    g_out.raw("  ");
+    g_out.raw(severityName(f.severity));
+    g_out.raw(": ");
+    g_out.raw(describeFinding(f));
+    g_out.raw('\n');
+  }
+  if (findings->dropped() > 0)
+    g_out.format("  and %llu more\n", static_cast<unsigned long long>(findings->dropped()));
+}
+
+void CheckSink::missing(std::string_view argument) {
+  writeLine(argument, fileStatusMessage(STATUS_NOT_FOUND), {});
+  ++failures_;
+}
+
+}  // namespace fileclerk
