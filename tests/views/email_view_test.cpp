@@ -322,6 +322,28 @@ TEST(EmailView, ExportOneRecordPerRecipient) {
   }
 }
 
+// The rows of the e-mail in the database: one message with every recipient
+// under its kind, in file order, and every contents item; the body holds the
+// texts of all items.
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' kind='E-Mail' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL parent_id=NULL subject='Greetings' from_name='André Duval' from_id='70000,1' created='1994-03-04 10:11:12' received='1994-03-04 12:00:00' reply_count=NULL body='Café at noon?\nSee "you".\n\nGIF file to send: C:\\PHOTO.GIF\n\nUnknown item type identifier.'
+recipients: message=1 position=1 kind='to' name='Ann Archer' address='70001,1'
+recipients: message=1 position=2 kind='to' name='Bob Baker' address='70002,2'
+recipients: message=1 position=3 kind='cc' name='Cid Carter' address='70003,3'
+recipients: message=1 position=4 kind='cc' name='Dee Dalton' address='70004,4'
+recipients: message=1 position=5 kind='bcc' name='Eve Evans' address='70005,5'
+recipients: message=1 position=6 kind='bcc' name='Fay Fox' address='70006,6'
+items: message=1 position=1 item_type=0 type_name='Text message' subject='Letter' file_name='' path_name='' size=27
+items: message=1 position=2 item_type=2 type_name='GIF file' subject='Photo' file_name='PHOTO.GIF' path_name='C:\\PHOTO.GIF' size=0
+items: message=1 position=3 item_type=255 type_name='MAC binary file' subject='Mac' file_name='' path_name='' size=0
+)";
+
+TEST(EmailView, DatabaseRows) {
+  test::TempDir dir;
+  const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
+  test::expectDatabaseRows(kKind, path, kRows, "e-mail");
+}
+
 TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
   // No items: the first record has an empty body and the text area is not
   // read. No entry in the first primary list: the first record's "To" and

@@ -228,6 +228,23 @@ TEST(ThreadView, ExportRecords) {
               kExportRecords, kCp437, "cp437");
 }
 
+// The rows of the thread in the database: one message row for each message,
+// each with the thread's forum, section and subject and its own recipient.
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' kind='Forum thread' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum='Sailing Forum' section='Wooden Boats' message_id=100 parent_id=0 subject='Café talk' from_name='René Dubois' from_id='71234,567' created='1995-06-12 09:02:00' received='1995-06-12 09:03:00' reply_count=2 body='Hello there. Second line.'
+messages: id=2 file_id=1 position=2 forum='Sailing Forum' section='Wooden Boats' message_id=101 parent_id=100 subject='Café talk' from_name='Sam Archer' from_id='76543,210' created='1995-06-13 10:00:05' received='1995-06-13 10:01:00' reply_count=1 body='Thanks, "mate".'
+messages: id=3 file_id=1 position=3 forum='Sailing Forum' section='Wooden Boats' message_id=102 parent_id=100 subject='Café talk' from_name='Ingrid Holm' from_id='75022,318' created='1995-06-14 07:45:00' received='1994-03-06 08:30:00' reply_count=7 body='Use epoxy. Really.'
+recipients: message=1 position=1 kind='to' name='All' address='ALL'
+recipients: message=2 position=1 kind='to' name='René Dubois' address='71234,567'
+recipients: message=3 position=1 kind='to' name='René Dubois' address='71234,567'
+)";
+
+TEST(ThreadView, DatabaseRows) {
+  test::TempDir dir;
+  const std::string path = dir.write(kName, writer::threadFile(sampleThread()));
+  test::expectDatabaseRows(kKind, path, kRows, "thread");
+}
+
 TEST(ThreadView, MapAfterTheThreadHeaderOrDirectlyAfterTheTypeLine) {
   const std::string file = writer::threadFile(sampleThread());
   ViewRun withHeader = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI);
