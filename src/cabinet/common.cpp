@@ -134,12 +134,12 @@ void noteRefusedText(Findings& findings, InputStream& in, std::uint64_t length) 
   const std::uint64_t left = size > at ? size - at : 0;
   if (left < length) {
     findings.damage(FindingKind::TextRefused, at,
-                    "a text size of " + std::to_string(length) +
-                        " bytes runs past the end of the file (" + std::to_string(left) +
-                        " bytes left)");
+                    "a text size of " + bytesText(length) +
+                        " runs past the end of the file (" + bytesText(left) +
+                        " left)");
   } else {
     findings.unusual(FindingKind::TextRefused, at,
-                     "a text of " + std::to_string(length) + " bytes is refused (at most " +
+                     "a text of " + bytesText(length) + " is refused (at most " +
                          std::to_string(MAX_BODY_LENGTH) + " are read)");
   }
 }
@@ -158,7 +158,7 @@ void noteCutHead(Findings& findings, const std::string& path) {
     return;
   findings.at(0);
   findings.damage(FindingKind::HeaderCut, 0,
-                  "the file ends " + std::to_string(got) + " bytes into the common header");
+                  "the file ends " + bytesText(got) + " into the common header");
 }
 
 }  // namespace fileclerk

@@ -20,8 +20,8 @@ bool admit(std::uint64_t& total, std::uint32_t count, std::uint32_t charge,
   if (cur.findings() != nullptr) {
     cur.findings()->unusual(FindingKind::ListTooLong, cur.position(),
                             std::to_string(count) + " " + what + " bring the lists of the " +
-                                record + " to " + std::to_string(total) +
-                                " bytes of room, more than the " + std::to_string(capacity) +
+                                record + " to " + bytesText(total) +
+                                " of room, more than the " + std::to_string(capacity) +
                                 " that are read");
   }
   return false;
@@ -113,7 +113,7 @@ bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t cap
   header = MessageHeader{};
   RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
-  const RecordFrame frame(cur, header.recordLength);
+  const RecordFrame frame(cur, header.recordLength, kMessageHeader);
 
   // The fixed fields are read whatever the record length says.
   cur.stamp(header.creationDate, "creation date")
@@ -138,7 +138,7 @@ bool readMessageHeader(MessageHeader& header, InputStream& in, std::uint32_t cap
                         translate, "further primary recipients", kMessageHeader))
       return false;
   }
-  frame.finish(cur, kMessageHeader);
+  frame.finish(cur);
   return cur.ok();
 }
 
@@ -147,7 +147,7 @@ bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacit
   header = EmailHeader{};
   RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
-  const RecordFrame frame(cur, header.recordLength);
+  const RecordFrame frame(cur, header.recordLength, kEmailHeader);
 
   std::uint64_t total = 0;
   if (!cur.u8(header.emailType).u8(header.copyCount).ok()) return false;
@@ -187,7 +187,7 @@ bool readEmailHeader(EmailHeader& header, InputStream& in, std::uint32_t capacit
                         translate, "further blind-copy recipients", kEmailHeader))
       return false;
   }
-  frame.finish(cur, kEmailHeader);
+  frame.finish(cur);
   return cur.ok();
 }
 

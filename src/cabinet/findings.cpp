@@ -36,6 +36,10 @@ std::string_view severityName(Severity severity) {
   return severity == Severity::Damage ? "damage" : "unusual";
 }
 
+std::string bytesText(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string describeFinding(const Finding& f) {
   std::string out;
   if (f.message != 0) out += "message " + std::to_string(f.message) + ", ";
@@ -103,7 +107,7 @@ void noteCut(Findings& findings, InputStream& in, std::uint64_t start, std::stri
   if (in.position() < size) return;
   const std::uint64_t into = size > start ? size - start : 0;
   findings.damage(FindingKind::HeaderCut, start,
-                  "the file ends " + std::to_string(into) + " bytes into the " +
+                  "the file ends " + bytesText(into) + " into the " +
                       std::string(record));
 }
 
@@ -123,11 +127,11 @@ void noteBytesAfter(Findings& findings, InputStream& in, std::string_view after)
   const std::uint64_t count = size - start;
   if (padding) {
     findings.unusual(FindingKind::TrailingBytes, start,
-                     std::to_string(count) + " bytes of padding (NUL or Ctrl-Z) after " +
+                     bytesText(count) + " of padding (NUL or Ctrl-Z) after " +
                          std::string(after));
   } else {
     findings.damage(FindingKind::TrailingBytes, start,
-                    std::to_string(count) + " bytes after " + std::string(after) +
+                    bytesText(count) + " after " + std::string(after) +
                         " that belong to no record");
   }
 }
@@ -141,7 +145,7 @@ void noteText(Findings& findings, std::string_view text, std::uint64_t start, st
   if (exact && text.size() < asked) {
     findings.damage(FindingKind::TextShort, start,
                     "the text is cut short (" + std::to_string(text.size()) + " of its " +
-                        std::to_string(asked) + " bytes)");
+                        bytesText(asked) + ")");
   }
   const void* nulAt = std::memchr(text.data(), '\0', text.size());
   if (nulAt == nullptr) return;
@@ -153,7 +157,7 @@ void noteText(Findings& findings, std::string_view text, std::uint64_t start, st
   } else {
     findings.damage(FindingKind::TextNul, start + nul,
                     "a NUL byte ends the text after " + std::to_string(nul) + " of its " +
-                        std::to_string(text.size()) + " bytes");
+                        bytesText(text.size()));
   }
 }
 

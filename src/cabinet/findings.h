@@ -53,6 +53,9 @@ struct Finding {
   std::string text;           ///< what was expected and what was found
 };
 
+/// "1 byte", "0 bytes", "12 bytes": a count of bytes in a finding's text.
+std::string bytesText(std::uint64_t count);
+
 /// "message 3, item 2, offset 1234: text" (message and item only when set).
 std::string describeFinding(const Finding& finding);
 

@@ -10,7 +10,7 @@ bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool 
                              Findings* findings) {
   RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
-  const RecordFrame frame(cur, header.recordLength);
+  const RecordFrame frame(cur, header.recordLength, "message header");
   cur.stamp(header.creationDate, "creation date")
       .stamp(header.receiptDate, "receipt date")
       .pstring(header.subject)
@@ -38,7 +38,7 @@ bool readCommonMessageHeader(CommonMessageHeader& header, InputStream& in, bool 
     if (!cur.le16(header.flags).ok()) return false;
     header.hasFlags = true;
   }
-  frame.finish(cur, "message header");
+  frame.finish(cur);
   return cur.ok();
 }
 
@@ -46,7 +46,7 @@ bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool tr
                             Findings* findings) {
   RecordCursor cur(in, translate, findings);
   if (!cur.le16(header.recordLength).ok()) return false;
-  const RecordFrame frame(cur, header.recordLength);
+  const RecordFrame frame(cur, header.recordLength, "forum header");
   cur.le32(header.messageId)
       .le32(header.parentId)
       .le32(header.nextSiblingId)
@@ -66,7 +66,7 @@ bool readForumMessageHeader(ForumMessageHeader& header, InputStream& in, bool tr
     if (!cur.pstring(header.forumName).ok()) return false;
     header.hasForumName = true;
   }
-  frame.finish(cur, "forum header");
+  frame.finish(cur);
   return cur.ok();
 }
 

@@ -66,28 +66,31 @@ RecordCursor& RecordCursor::pstring(PString& slot) {
   return *this;
 }
 
-void RecordFrame::noteFraming(RecordCursor& cursor, std::int64_t rest,
-                              const char* record) const {
-  Findings& findings = *cursor.findings();
-  const std::uint64_t recordStart = start_ >= 2 ? start_ - 2 : 0;  // at its length word
-  const std::string length = std::to_string(length_);
-  if (rest < 0) {
-    findings.unusual(FindingKind::RecordOverrun, recordStart,
-                     std::string("the known fields of the ") + record + " run " +
-                         std::to_string(-rest) + " bytes past its length " + length);
-    return;
-  }
+void RecordFrame::notePastEnd(RecordCursor& cursor) const {
   const std::uint64_t end = start_ + length_;
   const std::uint64_t size = cursor.stream().size();
-  if (end > size) {
-    findings.damage(FindingKind::RecordPastEnd, recordStart,
-                    std::string("the ") + record + " length " + length + " runs " +
-                        std::to_string(end - size) + " bytes past the end of the file");
-  } else {
-    findings.unusual(FindingKind::RecordSkips, cursor.position(),
-                     std::string("the ") + record + " length " + length + " skips " +
-                         std::to_string(rest) + " bytes after its known fields");
+  if (end <= size) return;
+  cursor.findings()->damage(FindingKind::RecordPastEnd, start_ >= 2 ? start_ - 2 : 0,
+                            std::string("the ") + record_ + " length " +
+                                std::to_string(length_) + " runs " + bytesText(end - size) +
+                                " past the end of the file");
+}
+
+void RecordFrame::noteFraming(RecordCursor& cursor, std::int64_t rest) const {
+  Findings& findings = *cursor.findings();
+  if (rest < 0) {
+    findings.unusual(FindingKind::RecordOverrun, start_ >= 2 ? start_ - 2 : 0,
+                     std::string("the known fields of the ") + record_ + " run " +
+                         bytesText(static_cast<std::uint64_t>(-rest)) + " past its length " +
+                         std::to_string(length_));
+    return;
   }
+  // A length past the end of the file is noted where the record begins.
+  if (start_ + length_ > cursor.stream().size()) return;
+  findings.unusual(FindingKind::RecordSkips, cursor.position(),
+                   std::string("the ") + record_ + " length " + std::to_string(length_) +
+                       " skips " + bytesText(static_cast<std::uint64_t>(rest)) +
+                       " after its known fields");
 }
 
 RecordCursor& RecordCursor::skip(std::uint64_t n) {

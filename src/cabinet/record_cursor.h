@@ -101,9 +101,14 @@ class RecordCursor {
 /// length have been consumed, and the rest of the record is skipped after.
 class RecordFrame {
  public:
-  /// Call right after the length word has been read.
-  RecordFrame(const RecordCursor& cursor, std::uint16_t length)
-      : start_(cursor.position()), length_(length) {}
+  /// Call right after the length word has been read. record names the
+  /// record in findings ("message header"); with the cursor's findings, a
+  /// length that runs past the end of the file is noted here, before any of
+  /// the optional groups is read from what follows the record.
+  RecordFrame(RecordCursor& cursor, std::uint16_t length, const char* record)
+      : start_(cursor.position()), length_(length), record_(record) {
+    if (cursor.findings() != nullptr) notePastEnd(cursor);
+  }
 
   /// Bytes consumed since the length word.
   std::int64_t consumed(const RecordCursor& cursor) const {
@@ -113,20 +118,21 @@ class RecordFrame {
   bool more(const RecordCursor& cursor) const { return consumed(cursor) < length_; }
   /// Moves forward over what remains of the record. A record whose known
   /// fields ran past its length stays where the last field ended. With the
-  /// cursor's findings, notes a length that skips bytes or runs past the end
-  /// of the file, and known fields that run past the length; record names
-  /// the record in them ("message header").
-  void finish(RecordCursor& cursor, const char* record) const {
+  /// cursor's findings, notes a length that skips bytes, and known fields
+  /// that run past the length.
+  void finish(RecordCursor& cursor) const {
     std::int64_t rest = static_cast<std::int64_t>(length_) - consumed(cursor);
-    if (cursor.findings() != nullptr && rest != 0) noteFraming(cursor, rest, record);
+    if (cursor.findings() != nullptr && rest != 0) noteFraming(cursor, rest);
     if (rest > 0) cursor.skip(static_cast<std::uint64_t>(rest));
   }
 
  private:
-  void noteFraming(RecordCursor& cursor, std::int64_t rest, const char* record) const;
+  void notePastEnd(RecordCursor& cursor) const;
+  void noteFraming(RecordCursor& cursor, std::int64_t rest) const;
 
   std::uint64_t start_;
   std::uint16_t length_;
+  const char* record_;
 };
 
 }  // namespace fileclerk

@@ -47,15 +47,15 @@ std::size_t readStoryBody(WorkBuffer& buffer, std::uint16_t largestLength, Input
   if (bodyLength > largestLength) {
     if (findings != nullptr) {
       findings->damage(FindingKind::BodyLength, start,
-                       "a body length of " + std::to_string(bodyLength) +
-                           " bytes, more than the story size " + std::to_string(largestLength));
+                       "a body length of " + bytesText(bodyLength) +
+                           ", more than the story size " + std::to_string(largestLength));
     }
     return 0;
   }
   if (findings != nullptr && bodyLength < largestLength) {
     findings->unusual(FindingKind::BodyLength, start,
-                      "a body length of " + std::to_string(bodyLength) +
-                          " bytes, less than the story size " + std::to_string(largestLength));
+                      "a body length of " + bytesText(bodyLength) +
+                          ", less than the story size " + std::to_string(largestLength));
   }
   buffer.resize(bodyLength);
   // A body cut short by the end of the file (or by a read error) keeps what

@@ -33,17 +33,25 @@ bool takesRest(const ContentsItem& item, std::uint8_t itemCount) {
 // What the room left in the text area shows about the text item about to be
 // read. The size of a lone item is not used for its reading, and the service
 // is known to store sizes there that are not its text's: a disagreement is
-// only unusual there. Of several items, each takes its size from the area.
+// only unusual there. Of several items, each takes its size from the area;
+// taker is the number of an item before that took the rest (0 for none).
 void noteItemRoom(Findings& findings, const ContentsItem& item, std::uint8_t itemCount,
-                  InputStream& in) {
+                  std::uint32_t taker, InputStream& in) {
   const std::uint64_t at = in.position();
   const std::uint64_t size = in.size();
   const std::uint64_t left = size > at ? size - at : 0;
+  if (taker != 0) {
+    // The reading leaves this item nothing, whatever the sizes say.
+    findings.unusual(FindingKind::ItemSizes, at,
+                     "no text is left for the item: item " + std::to_string(taker) +
+                         " names a file and takes the rest of the text area");
+    return;
+  }
   if (takesRest(item, itemCount)) {
     if (itemCount == 1 && item.itemSize != left) {
       findings.unusual(FindingKind::ItemSizes, at,
-                       "the lone item gives a size of " + std::to_string(item.itemSize) +
-                           " bytes, its text area holds " + std::to_string(left) +
+                       "the lone item gives a size of " + bytesText(item.itemSize) +
+                           ", its text area holds " + std::to_string(left) +
                            " (the whole area is read)");
     }
     if (itemCount != 1 && left == 0) {
@@ -53,7 +61,7 @@ void noteItemRoom(Findings& findings, const ContentsItem& item, std::uint8_t ite
     }
     if (left > MAX_BODY_LENGTH) {
       findings.unusual(FindingKind::TextLimit, at,
-                       "a text area of " + std::to_string(left) + " bytes, of which the first " +
+                       "a text area of " + bytesText(left) + ", of which the first " +
                            std::to_string(MAX_BODY_LENGTH) + " are read");
     }
     return;
@@ -61,8 +69,8 @@ void noteItemRoom(Findings& findings, const ContentsItem& item, std::uint8_t ite
   // A refused size is noted where the text is loaded.
   if (item.itemSize < WORK_BUFFER_SIZE && left < item.itemSize) {
     findings.damage(FindingKind::ItemSizes, at,
-                    "the item gives a size of " + std::to_string(item.itemSize) +
-                        " bytes, the text area holds " + std::to_string(left) + " for it");
+                    "the item gives a size of " + bytesText(item.itemSize) +
+                        ", the text area holds " + std::to_string(left) + " for it");
   }
 }
 
@@ -72,12 +80,12 @@ FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBu
                         InputStream& in, bool translate, Findings* findings) {
   switch (itemKindOf(item.itemType)) {
     case ItemKind::Text: {
-      if (findings != nullptr) noteItemRoom(*findings, item, itemCount, in);
       // A lone item, and an item that names a file, take the whole rest of
       // the text area whatever their itemSize says.
       std::uint32_t length = item.itemSize;
       if (takesRest(item, itemCount)) length = static_cast<std::uint32_t>(MAX_BODY_LENGTH);
-      // The room for the text is noted above; the reading notes the rest.
+      // The room for the text is noted by the caller; the reading notes the
+      // rest.
       return loadMessageBody(buffer, length, in, translate, findings, false);
     }
     case ItemKind::File:
@@ -112,14 +120,18 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
   // items no sink asked for are read as well, only for what they show.
   std::vector<std::size_t> ends;
   bool gathering = demand != TextDemand::None;
-  bool wholeArea = false;  // an item took the rest of the text area
-  bool stopped = false;    // an item could not be read: the rest is unknown
+  std::uint32_t taker = 0;  // the item that took the rest of the text area
+  bool stopped = false;     // an item could not be read: the rest is unknown
   std::uint32_t number = 0;
   for (const ContentsItem& item : email.items) {
     ++number;
-    if (findings != nullptr) findings->at(1, number);
-    if (itemKindOf(item.itemType) == ItemKind::Text && takesRest(item, email.itemCount))
-      wholeArea = true;
+    if (itemKindOf(item.itemType) == ItemKind::Text) {
+      if (findings != nullptr) {
+        findings->at(1, number);
+        noteItemRoom(*findings, item, email.itemCount, taker, in);
+      }
+      if (taker == 0 && takesRest(item, email.itemCount)) taker = number;
+    }
     FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate, findings);
     if (status != STATUS_OK) {
       if (gathering) return status;
@@ -136,7 +148,7 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
       if (findings == nullptr) break;
     }
   }
-  if (findings != nullptr && !wholeArea && !stopped && !in.error()) {
+  if (findings != nullptr && taker == 0 && !stopped && !in.error()) {
     findings->at(1);
     noteBytesAfter(*findings, in, email.items.empty() ? "the e-mail header" : "the last text");
   }

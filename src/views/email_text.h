@@ -20,8 +20,7 @@ namespace fileclerk {
 /// its itemSize bytes. A file item gets "GIF file to send: <path name>" and
 /// the like, any other item "Unknown item type identifier."; neither reads.
 /// Returns 105 when a text item's text cannot be loaded, else 0. With
-/// findings, notes what the text and the room left for it in the text area
-/// show.
+/// findings, notes what the text shows (a NUL in it).
 FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBuffer& buffer,
                         InputStream& in, bool translate, Findings* findings = nullptr);
 

@@ -120,9 +120,6 @@ FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message
 
 // The fixed part of a message header: everything up to its first string.
 constexpr std::uint64_t kMessageHeaderFixed = 31;
-// The shortest message header: the fixed part, four empty strings, the flags
-// and the size.
-constexpr std::uint64_t kMessageHeaderLeast = 38;
 
 // What the end of the message list shows, once the header at start could
 // not be read: the bytes left there (none at a whole end), and the message
@@ -140,19 +137,19 @@ void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t
     if (header) {
       findings.at(count + 1);
       findings.damage(FindingKind::HeaderCut, start,
-                      "the file ends " + std::to_string(left) + " bytes into the header of message " +
-                          std::to_string(count + 1) + " (at least " +
-                          std::to_string(kMessageHeaderLeast) + ")");
+                      "the file ends " + bytesText(left) + " into the header of message " +
+                          std::to_string(count + 1));
     } else {
       findings.at(0);
       findings.damage(FindingKind::NoHeader, start,
-                      std::to_string(left) + " bytes after the last message form no message header");
+                      bytesText(left) + " after the last message form no message header");
     }
   }
   findings.at(0);
   if (count != thread.messageCount) {
     const std::string text = "the thread header gives " + std::to_string(thread.messageCount) +
-                             " messages, " + std::to_string(count) + " are in the file";
+                             (thread.messageCount == 1 ? " message" : " messages") +
+                             ", the file holds " + std::to_string(count);
     // A file cut at a message's end has fewer; more may have been added to
     // a thread without its header being brought up to date.
     if (count < thread.messageCount)
