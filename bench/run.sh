@@ -67,6 +67,7 @@ row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"
 row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
 row "/MAXH" all "$cat_all" "$bytes" "$bin" "${all[@]}" /MAXH
 row "/DB" all "$cat_all" "$bytes" "$bin" "${all[@]}" /DB
+row "--check" all "$cat_all" "$bytes" "$bin" "${all[@]}" --check
 row "/NOW" all "$cat_all" "$bytes" "$bin" "${all[@]}" /NOW
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP
