@@ -5,8 +5,9 @@
 // three character sets, with margins 0 and 20 and line lengths 65, 80 and 255.
 // The output goes to a string in memory (twice to /dev/null, so that the
 // buffered path of the sink is fuzzed too), and its size must stay within
-// outputBound. Last, the file goes into two in-memory databases, with and
-// without its texts.
+// outputBound. Then the check of the file (verbose, every finding written),
+// whose lines stay within a bound of their own. Last, the file goes into two
+// in-memory databases, with and without its texts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "driver/driver.h"
 #include "driver/settings.h"
 #include "driver/work_buffers.h"
+#include "export/check_sink.h"
 #include "export/csv_sink.h"
 #include "export/sqlite_sink.h"
 #include "fuzz_target.h"
@@ -140,6 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (options %04X)\n",
                    static_cast<unsigned long long>(written), size,
                    static_cast<unsigned>(s.options));
+      std::abort();
+    }
+  }
+  // The check: one line and at most the kept findings, each a line of a few
+  // dozen bytes, whatever the input.
+  {
+    out.clear();
+    g_out.toMemory(&out);
+    CheckSink check(true);
+    const FileStatus status = recordFile(type, file.path(), buffers, false, check);
+    g_out.flush();
+    g_out.toMemory(nullptr);
+    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
+      __builtin_trap();
+    if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
+      std::fprintf(stderr, "check output of %zu bytes\n", out.size());
       std::abort();
     }
   }

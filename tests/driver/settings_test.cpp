@@ -65,6 +65,8 @@ std::string describe(const RunSettings& s) {
        " db=" +
        (s.database ? "'" + *s.database + "' texts=" + (s.databaseTexts ? "1" : "0") : "-") +
        " records=" + (s.writesRecords() ? "1" : "0");
+  if (s.check != CheckOutput::None)
+    d += std::string(" check=") + (s.check == CheckOutput::Verbose ? "verbose" : "lines");
   d += " | output=" + (s.outputName ? "'" + *s.outputName + "'" : std::string("-")) +
        " append=" + (s.append ? "1" : "0");
   d += " | files=";
@@ -167,6 +169,11 @@ TEST(ResolveSettings, TableOfCommandLines) {
       // ISO dates, with the CSV export or alone.
       {{"/DB", "/ISO", "f"}, {.writes = "csv=1 iso=1 db=- records=1"}},
       {{"--iso-dates", "f"}, {.writes = "csv=0 iso=1 db=- records=0"}},
+      // The check replaces every other output; --verbose alone does nothing.
+      {{"--check", "f"}, {.writes = "csv=0 iso=0 db=- records=1 check=lines"}},
+      {{"/DB", "/SQL:a.db", "/check", "--verbose", "f"},
+       {.writes = "csv=0 iso=0 db=- records=1 check=verbose"}},
+      {{"--verbose", "f"}, {}},
       // The output file and appending to it.
       {{"/O:Out.TXT", "f"}, {.output = "output='Out.TXT' append=0"}},
       {{"/A", "/O:o.txt", "f"}, {.output = "output='o.txt' append=1"}},
