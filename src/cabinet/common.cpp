@@ -109,7 +109,12 @@ std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, 
   const std::uint64_t start = in.position();
   std::size_t got = in.read(buffer.data(), length);
   buffer.resize(got);
-  if (findings != nullptr && !in.error()) noteText(*findings, buffer, start, length, exact);
+  if (findings != nullptr) {
+    if (in.error())
+      findings->noteReadError();
+    else
+      noteText(*findings, buffer, start, length, exact);
+  }
   cutAtNul(buffer);
   if (translate) translateToOem(buffer);
   if (in.error()) return 0;

@@ -54,6 +54,7 @@ void Findings::clear() {
   message_ = item_ = 0;
   keptDamage_ = keptUnusual_ = 0;
   damageCount_ = droppedDamage_ = droppedUnusual_ = 0;
+  readFailed_ = false;
 }
 
 void Findings::add(FindingKind kind, Severity severity, std::uint64_t offset, std::string text) {
@@ -102,7 +103,10 @@ void noteDate(Findings& findings, const DateStamp& s, std::uint64_t offset,
 }
 
 void noteCut(Findings& findings, InputStream& in, std::uint64_t start, std::string_view record) {
-  if (in.error()) return;
+  if (in.error()) {
+    findings.noteReadError();
+    return;
+  }
   const std::uint64_t size = in.size();
   if (in.position() < size) return;
   const std::uint64_t into = size > start ? size - start : 0;
@@ -123,6 +127,10 @@ void noteBytesAfter(Findings& findings, InputStream& in, std::string_view after)
     if (got == 0) break;
     for (std::size_t i = 0; i < got && padding; ++i)
       if (chunk[i] != '\0' && chunk[i] != '\x1A') padding = false;
+  }
+  if (in.error()) {
+    findings.noteReadError();
+    return;
   }
   const std::uint64_t count = size - start;
   if (padding) {

@@ -88,6 +88,10 @@ class Findings {
   /// Findings noticed but not kept.
   std::uint64_t dropped() const { return droppedDamage_ + droppedUnusual_; }
   bool damaged() const { return damageCount_ > 0; }
+  /// A read of the file failed with an error (not merely at its end): what
+  /// lies behind it is unknown. Not a finding: the file may be whole.
+  void noteReadError() { readFailed_ = true; }
+  bool readFailed() const { return readFailed_; }
   bool empty() const { return list_.empty() && dropped() == 0; }
   /// The damage findings, "; " between two, and "and N more" at the end when
   /// some were not kept. Empty for a file without damage.
@@ -102,6 +106,7 @@ class Findings {
   std::uint64_t damageCount_ = 0;
   std::uint64_t droppedDamage_ = 0;
   std::uint64_t droppedUnusual_ = 0;
+  bool readFailed_ = false;
 };
 
 /// Notes a stamp that is no date of the calendar and time of the day
@@ -118,8 +123,8 @@ class InputStream;
 
 /// After a reader failed on the record that begins at start: when the file
 /// ends inside it, notes the cut ("the file ends 14 bytes into the <record>").
-/// A failure for another reason (a read error, a value the record cannot
-/// hold) is not a cut and is left to the reader.
+/// A read error is noted as such; a failure for another reason (a value the
+/// record cannot hold) is not a cut and is left to the reader.
 void noteCut(Findings& findings, InputStream& in, std::uint64_t start, std::string_view record);
 
 /// Reads from the stream's position to the end of the file and notes what

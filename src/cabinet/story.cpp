@@ -62,7 +62,9 @@ std::size_t readStoryBody(WorkBuffer& buffer, std::uint16_t largestLength, Input
   // arrived: only the count of delivered bytes matters here.
   const std::size_t count = in.read(buffer.data(), bodyLength);
   buffer.resize(count);
-  if (findings != nullptr) {
+  if (findings != nullptr && in.error()) {
+    findings->noteReadError();
+  } else if (findings != nullptr) {
     noteText(*findings, buffer, start + 4, bodyLength, true);
     // Nothing belongs behind the text; the stream is not read after it.
     if (count == bodyLength) noteBytesAfter(*findings, in, "the text");

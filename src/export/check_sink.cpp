@@ -28,10 +28,14 @@ void CheckSink::endFile(const FileRecord& file, FileStatus status) {
     writeLine(file.path, "not a filing-cabinet file", {});
   } else if (status != STATUS_OK) {
     writeLine(file.path, fileStatusMessage(status), {});
+  } else if (findings != nullptr && findings->readFailed()) {
+    // The headers were read; a text, or what follows it, could not be.
+    writeLine(file.path, fileStatusMessage(STATUS_BODY_ERROR), {});
   } else {
     writeLine(file.path, "ok", {});
   }
-  if (damaged || file.kind == FILE_NOT_CABINET || status != STATUS_OK) ++failures_;
+  const bool unread = findings != nullptr && findings->readFailed();
+  if (damaged || file.kind == FILE_NOT_CABINET || status != STATUS_OK || unread) ++failures_;
   if (!verbose_ || findings == nullptr) return;
   for (const Finding& f : findings->list()) {
     g_out.raw("  ");

@@ -11,7 +11,10 @@ namespace fileclerk {
 
 /// Writes "<path>: ok", "<path>: damaged: <finding>; <finding>", "<path>: not
 /// a filing-cabinet file", or "<path>: <status message>" for a file that
-/// cannot be opened or read to the end, to g_out at the end of each file.
+/// cannot be opened, whose headers cannot be read without damage being seen,
+/// or that a read error keeps from being read to its end, to g_out at the
+/// end of each file. The texts are read for the findings only: a text that
+/// is refused or empty leaves the status OK (both are unusual findings).
 /// Verbose: "<path>: damaged" (or "ok", ...) and then every finding, damage
 /// and unusual alike, on a line of its own, indented by two blanks.
 class CheckSink final : public RecordSink {

@@ -127,8 +127,13 @@ constexpr std::uint64_t kMessageHeaderFixed = 31;
 // what the failed read filled in.
 void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t count,
                    InputStream& in, std::uint64_t start, const ThreadMessageHeader& partial) {
+  if (in.error()) {
+    // What lies behind the failed read is unknown, the message count too.
+    findings.noteReadError();
+    return;
+  }
   const std::uint64_t size = in.size();
-  if (!in.error() && size > start) {
+  if (size > start) {
     const std::uint64_t left = size - start;
     // A header cut short begins like one; bytes whose dates are no dates
     // are no header at all (garbage behind the last message).

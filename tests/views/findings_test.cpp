@@ -472,6 +472,19 @@ TEST(Findings, AThreadOfSeveralMessagesCutAtAnyByteIsDamaged) {
   expectEveryCutDamaged(threadFile(layout), work);
 }
 
+// A read that fails with an error is no finding, but the check must not
+// call the file whole: /proc/self/mem gives EIO at offset 0.
+TEST(Findings, AReadErrorIsNotedApart) {
+  InputStream in;
+  if (!in.open("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  Findings findings;
+  WorkBuffer text;
+  EXPECT_EQ(loadMessageBody(text, 100, in, false, &findings), STATUS_BODY_ERROR);
+  EXPECT_TRUE(findings.readFailed());
+  EXPECT_TRUE(findings.list().empty());
+  EXPECT_FALSE(findings.damaged());
+}
+
 TEST(Findings, AreKeptUpToABoundAndCountedBeyond) {
   Findings findings;
   for (int i = 0; i < 200; ++i) findings.unusual(FindingKind::BadDate, 0, "date");
