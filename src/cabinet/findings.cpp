@@ -57,15 +57,19 @@ void Findings::clear() {
   readFailed_ = false;
 }
 
+bool Findings::keeps(Severity severity) {
+  const bool damage = severity == Severity::Damage;
+  if ((damage ? keptDamage_ : keptUnusual_) < kKeep) return true;
+  if (damage) ++damageCount_;
+  ++(damage ? droppedDamage_ : droppedUnusual_);
+  return false;
+}
+
 void Findings::add(FindingKind kind, Severity severity, std::uint64_t offset, std::string text) {
+  if (!keeps(severity)) return;
   const bool damage = severity == Severity::Damage;
   if (damage) ++damageCount_;
-  std::size_t& kept = damage ? keptDamage_ : keptUnusual_;
-  if (kept >= kKeep) {
-    ++(damage ? droppedDamage_ : droppedUnusual_);
-    return;
-  }
-  ++kept;
+  ++(damage ? keptDamage_ : keptUnusual_);
   list_.push_back(Finding{kind, severity, message_, item_, offset, std::move(text)});
 }
 
@@ -92,7 +96,7 @@ bool isCalendarStamp(const DateStamp& s) {
 
 void noteDate(Findings& findings, const DateStamp& s, std::uint64_t offset,
               std::string_view what) {
-  if (isCalendarStamp(s)) return;
+  if (isCalendarStamp(s) || !findings.keeps(Severity::Unusual)) return;
   std::array<char, 96> buf{};
   // The bytes as they are, in the order of a date: year, month, day, time.
   std::snprintf(buf.data(), buf.size(), " is no valid date (%04u-%02u-%02u %02u:%02u:%02u)",
@@ -147,7 +151,8 @@ void noteBytesAfter(Findings& findings, InputStream& in, std::string_view after)
 void noteText(Findings& findings, std::string_view text, std::uint64_t start, std::size_t asked,
               bool exact) {
   if (asked == 0) {
-    findings.unusual(FindingKind::TextEmpty, start, "a text of 0 bytes");
+    if (findings.keeps(Severity::Unusual))
+      findings.unusual(FindingKind::TextEmpty, start, "a text of 0 bytes");
     return;
   }
   if (exact && text.size() < asked) {

@@ -76,6 +76,10 @@ class Findings {
   std::uint32_t message() const { return message_; }
 
   void add(FindingKind kind, Severity severity, std::uint64_t offset, std::string text);
+  /// Whether a finding of severity would be kept. When not, it is counted
+  /// as noticed here, and the caller adds nothing: a file of millions of
+  /// messages need not build the texts that are dropped.
+  bool keeps(Severity severity);
   void damage(FindingKind kind, std::uint64_t offset, std::string text) {
     add(kind, Severity::Damage, offset, std::move(text));
   }

@@ -1,7 +1,8 @@
 // Bounded work on hostile sizes: files of 1 GB (sparse, a valid header of
 // each kind and then zeros) and a thread of 300,000 minimal messages, each run
 // through the report, /MAP and /DB by the fileclerk program, must end within
-// a bounded time and a bounded peak memory. Slow: registered only with
+// a bounded time and a bounded peak memory; so must their check (--check),
+// which reads every byte of them. Slow: registered only with
 // -DFILECLERK_SLOW_TESTS=ON, under the CTest label "slow".
 #include <fcntl.h>
 #include <spawn.h>
@@ -76,7 +77,7 @@ std::string sparseFile(const test::TempDir& dir, const std::string& name, const 
 
 void runEveryMode(const std::string& path, const std::string& what) {
   const std::vector<std::vector<std::string>> modes = {
-      {}, {"/MAXH"}, {"/MAP"}, {"/DB"}};
+      {}, {"/MAXH"}, {"/MAP"}, {"/DB"}, {"--check"}};
   for (const std::vector<std::string>& switches : modes) {
     std::vector<std::string> args{path, "/O:/dev/null"};
     args.insert(args.end(), switches.begin(), switches.end());
@@ -84,7 +85,11 @@ void runEveryMode(const std::string& path, const std::string& what) {
     Measured m = runMeasured(args);
     std::printf("%-32s %-6s %8.2f s %8ld KB peak\n", what.c_str(), mode.c_str(), m.seconds,
                 m.peakKb);
-    EXPECT_EQ(m.status, 0) << what << " " << mode;
+    // The check says 1 for a file that is not whole.
+    if (mode == "--check")
+      EXPECT_TRUE(m.status == 0 || m.status == 1) << what << " " << m.status;
+    else
+      EXPECT_EQ(m.status, 0) << what << " " << mode;
     EXPECT_LT(m.seconds, kWallLimitSeconds) << what << " " << mode;
     EXPECT_LT(m.peakKb, kPeakMemoryLimitKb) << what << " " << mode;
   }
