@@ -50,7 +50,9 @@ _fileclerk()
                 __ltrim_colon_completions "$switch$file"
                 return
             fi
-            # A switch, or an absolute path: offer both.
+            # A switch, or a name in the root folder: offer both, whole
+            # (as file names, bash would list the switches without their
+            # slash). Deeper paths are plain file names.
             if [[ $cur != /*/* ]]; then
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
@@ -60,8 +62,16 @@ _fileclerk()
                     [[ $lower ]] && sw=${sw,,}
                     COMPREPLY+=("$sw")
                 done
-                [[ ${COMPREPLY-} == *: ]] && compopt -o nospace
+                COMPREPLY+=($(compgen -d -S / -- "$cur"))
+                local f
+                while IFS= read -r f; do
+                    [[ -n $f && ! -d $f ]] && COMPREPLY+=("$f")
+                done < <(compgen -f -- "$cur")
+                if ((${#COMPREPLY[@]} == 1)) && [[ $COMPREPLY == */ || $COMPREPLY == *: ]]; then
+                    compopt -o nospace
+                fi
                 __ltrim_colon_completions "$cur"
+                return
             fi
             _filedir
             return

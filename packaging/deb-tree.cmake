@@ -1,6 +1,7 @@
 # Run by CPack on the staged tree of the Debian package, before it is packed:
 # Debian keeps the licence as doc/PACKAGE/copyright and wants a changelog.gz
-# beside it; a `cmake --install` keeps LICENSE under its own name.
+# beside it (a `cmake --install` keeps LICENSE under its own name), and every
+# folder of the package has mode 755 whatever the umask of the build.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -20,3 +21,5 @@ if(NOT status EQUAL 0)
 endif()
 file(CHMOD "${doc}/copyright" "${doc}/changelog.gz"
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(CHMOD_RECURSE "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY_PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -2,10 +2,6 @@
 # documents, and the Debian package that `cpack -G DEB` makes of them.
 include(GNUInstallDirs)
 
-# Folders get mode 755 whatever the umask of the one who installs.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 install(TARGETS fileclerk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page goes in compressed, as Debian wants it; man reads either.
