@@ -5,17 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
-#include "report/db_record.h"
+#include "export/csv_sink.h"
+#include "export/sink_set.h"
+#include "export/sqlite_sink.h"
 #include "report/output.h"
-#include "report/sqlite_export.h"
 #include "views/article_view.h"
 #include "views/email_view.h"
 #include "views/forum_message_view.h"
@@ -25,17 +24,6 @@
 namespace fileclerk {
 
 namespace {
-
-constexpr const char* kDbHeaderLine =
-    "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
-    "\"To\",\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\","
-    "\"Message Body\"\n";
-
-int clampInt(int value, int low, int high) {
-  if (value <= low) return low;
-  if (value >= high) return high;
-  return value;
-}
 
 // The output file may never be one of the files that are read: opening it
 // for writing would destroy them.
@@ -53,26 +41,6 @@ bool outputIsInput(const std::string& outputName,
   return false;
 }
 
-// The "Type" name of a kind of file, as the export writes it.
-const char* kindName(std::uint8_t type) {
-  switch (type) {
-    case FILE_EMAIL: return "E-Mail";
-    case FILE_FORUM_MESSAGE: return "Forum message";
-    case FILE_FORUM_THREAD: return "Forum thread";
-    case FILE_DISPLAY_ARTICLE: return "Display article";
-    case FILE_NEWS_STORY: return "News story";
-    default: return nullptr;
-  }
-}
-
-std::optional<std::string> modifiedTime(const struct stat& st) {
-  struct tm parts {};
-  if (::gmtime_r(&st.st_mtime, &parts) == nullptr) return std::nullopt;
-  std::array<char, 32> buf{};
-  if (std::strftime(buf.data(), buf.size(), "%Y-%m-%d %H:%M:%S", &parts) == 0) return std::nullopt;
-  return std::string(buf.data());
-}
-
 int openOutput(const std::string& name, bool append) {
   if (name.empty()) return -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
@@ -85,27 +53,17 @@ int openOutput(const std::string& name, bool append) {
 
 }  // namespace
 
-const char* fileStatusMessage(int status) {
-  switch (status) {
-    case STATUS_OK: return "OK.";
-    case STATUS_NOT_FOUND: return "Error: File not found";
-    case STATUS_INVALID_FORMAT: return "Error: Invalid file format";
-    case STATUS_OPEN_ERROR: return "Error opening file";
-    case STATUS_HEADER_ERROR: return "Error reading message header";
-    case STATUS_BODY_ERROR: return "Error reading message body";
-    default: return "Unknown error code !!!";
-  }
-}
-
 void reportFileStatus(int status, const std::string& path) {
   if (status == STATUS_OK) return;
   // What the report wrote so far goes out first, so that a terminal shows the
   // status line after the report of the files before it.
   g_out.flush();
+  // The name is padded to the width of a DOS file name.
+  constexpr std::size_t kNameWidth = 12;
   std::string_view name = fileNamePart(path);
   g_err.raw(g_margin);
   g_err.raw(name);
-  if (name.size() < 12) g_err.blanks(12 - name.size());
+  if (name.size() < kNameWidth) g_err.blanks(kNameWidth - name.size());
   g_err.raw(" - ");
   g_err.raw(fileStatusMessage(status));
   g_err.raw('\n');
@@ -125,122 +83,119 @@ const char* runResultMessage(RunResult result) {
 
 namespace {
 
-// The view of a file whose type byte detectFileType has read.
-int viewFile(std::uint8_t type, const std::string& path, WorkBuffers& buffers,
-             OptionFlags options) {
-  switch (type) {
-    case FILE_EMAIL:
-      return viewEmailFile(path, buffers.workBuffer1, buffers.workBuffer2, buffers.workBuffer3,
-                           options);
-    case FILE_FORUM_MESSAGE: return viewForumMessageFile(path, buffers.workBuffer1, options);
-    case FILE_FORUM_THREAD:
-      return viewThreadFile(path, buffers.workBuffer1, buffers.workBuffer2, options);
-    case FILE_DISPLAY_ARTICLE: return viewArticleFile(path, buffers.workBuffer1, options);
-    case FILE_NEWS_STORY: return viewStoryFile(path, buffers.workBuffer1, options);
-    case FILE_CANNOT_OPEN: return STATUS_NOT_FOUND;
-    default: return STATUS_INVALID_FORMAT;
-  }
-}
-
-// Hands one file to its view inside the file's database transaction. Files
-// of no known kind get no row.
-int processFileIntoDatabase(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
-  const std::uint8_t type = detectFileType(path);
-  const char* kind = kindName(type);
-  struct stat st {};
-  std::uint64_t size = 0;
-  std::optional<std::string> modified;
-  if (kind != nullptr && ::stat(path.c_str(), &st) == 0) {
-    size = static_cast<std::uint64_t>(st.st_size);
-    modified = modifiedTime(st);
-  }
-  if (kind == nullptr || !g_sqlite.beginFile(path, kind, size, modified))
-    return viewFile(type, path, buffers, options);
-  const int status = viewFile(type, path, buffers, options);
-  g_sqlite.endFile(status, fileStatusMessage(status));
-  return status;
+// The status of a file of no known kind.
+FileStatus statusOfUnknown(FileType type) {
+  return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
 }
 
 }  // namespace
 
-int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
-  return viewFile(detectFileType(path), path, buffers, options);
+FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
+                      const ReportSettings& settings) {
+  switch (type) {
+    case FILE_EMAIL: return viewEmailFile(path, buffers.text, settings);
+    case FILE_FORUM_MESSAGE: return viewForumMessageFile(path, buffers.text, settings);
+    case FILE_FORUM_THREAD: return viewThreadFile(path, buffers.text, settings);
+    case FILE_DISPLAY_ARTICLE: return viewArticleFile(path, buffers.text, settings);
+    case FILE_NEWS_STORY: return viewStoryFile(path, buffers.text, settings);
+    case FILE_NOT_CABINET:
+    case FILE_CANNOT_OPEN: break;
+  }
+  return statusOfUnknown(type);
 }
 
-RunResult processFiles(OptionFlags options, int margin, int lineLength,
-                       const std::optional<std::string>& outputName,
-                       const std::vector<std::string>& files, WorkBuffers& buffers,
-                       const std::optional<std::string>& databaseName) {
-  // Without wrapping every run uses margin 0 and line length 80; an export
-  // has no margin.
-  if (!(options & OPT_WRAP)) {
-    margin = 0;
-    lineLength = 80;
+FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
+                      bool translate, RecordSink& sink) {
+  const FileRecord file{path, type};
+  const RecordSettings settings{translate, sink.textDemand()};
+  sink.beginFile(file);
+  FileStatus status = statusOfUnknown(type);
+  switch (type) {
+    case FILE_EMAIL:
+      status = readEmailRecords(path, buffers.text, buffers.texts, settings, sink);
+      break;
+    case FILE_FORUM_MESSAGE:
+      status = readForumMessageRecords(path, buffers.text, settings, sink);
+      break;
+    case FILE_FORUM_THREAD: status = readThreadRecords(path, buffers.text, settings, sink); break;
+    case FILE_DISPLAY_ARTICLE:
+      status = readArticleRecords(path, buffers.text, settings, sink);
+      break;
+    case FILE_NEWS_STORY: status = readStoryRecords(path, buffers.text, settings, sink); break;
+    case FILE_NOT_CABINET:
+    case FILE_CANNOT_OPEN: break;
   }
-  if (options & OPT_DB) margin = 0;
-  margin = clampInt(margin, 0, 20);
-  lineLength = clampInt(lineLength, 65, 255);
-  configureOutput(options, margin, lineLength);
-  g_isoDates = (options & OPT_ISODATES) != 0;
+  sink.endFile(file, status);
+  return status;
+}
 
-  if (files.empty()) return RUN_NO_FILENAME;
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
+  configureOutput(settings.layout);
+  if (settings.files.empty()) return RUN_NO_FILENAME;
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
-  const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(files);
+  const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(settings.files);
 
-  if (databaseName) {
-    options |= OPT_SQLITE;
-    configureOutput(options, margin, lineLength);
-    if (outputIsInput(*databaseName, matches)) return RUN_OUTPUT_IS_INPUT;
-    if (!g_sqlite.open(*databaseName)) return RUN_OUTPUT_ERROR;
-  } else {
-    options = static_cast<OptionFlags>(options & ~OPT_SQLITE);
+  // The sinks of the records: the database replaces every other output.
+  SinkSet sinks;
+  std::optional<SqliteSink> database;
+  std::optional<CsvSink> csv;
+  if (settings.database) {
+    if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
+    database.emplace(settings.databaseTexts);
+    if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
+    sinks.add(*database);
   }
 
   int outFd = -1;
-  if (outputName && !databaseName) {
-    if (outputIsInput(*outputName, matches)) return RUN_OUTPUT_IS_INPUT;
-    outFd = openOutput(*outputName, (options & OPT_APPEND) != 0);
+  if (settings.outputName && !settings.database) {
+    if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
+    outFd = openOutput(*settings.outputName, settings.append);
     if (outFd < 0) return RUN_OUTPUT_ERROR;
     g_out.toFd(outFd);
   }
+  if (settings.csv) {
+    csv.emplace(settings.isoDates);
+    csv->writeHeader();
+    sinks.add(*csv);
+  }
 
-  if (options & OPT_MAXHEADER) options |= OPT_HEADER;
-  if ((options & OPT_DB) && !databaseName) g_out.raw(kDbHeaderLine);
-
-  for (std::size_t i = 0; i < files.size() && !g_out.brokenPipe(); ++i) {
+  for (std::size_t i = 0; i < settings.files.size() && !g_out.brokenPipe(); ++i) {
     if (matches[i].empty()) {
-      reportFileStatus(STATUS_NOT_FOUND, files[i]);
+      reportFileStatus(STATUS_NOT_FOUND, settings.files[i]);
       continue;
     }
     for (const std::string& path : matches[i]) {
-      int status = databaseName ? processFileIntoDatabase(path, buffers, options)
-                                : processFile(path, buffers, options);
+      const auto type = static_cast<FileType>(detectFileType(path));
+      const FileStatus status =
+          settings.writesRecords()
+              ? recordFile(type, path, buffers, settings.translate(), sinks)
+              : reportFile(type, path, buffers, settings.report);
       reportFileStatus(status, path);
       if (g_out.brokenPipe()) break;
     }
   }
 
   bool writeOk = g_out.flush();
-  if (databaseName) {
-    writeOk = g_sqlite.finish() && writeOk;
-    const unsigned long long fileCount = g_sqlite.filesWritten();
-    const unsigned long long messageCount = g_sqlite.messagesWritten();
+  if (database) {
+    writeOk = database->finish() && writeOk;
+    const unsigned long long fileCount = database->filesWritten();
+    const unsigned long long messageCount = database->messagesWritten();
     g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
                  fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
     g_err.flush();
-    g_sqlite.close();
+    database->close();
   }
-  bool quiet = g_out.brokenPipe();
+  const bool quiet = g_out.brokenPipe();
   if (outFd >= 0) {
     // Only a regular file is deleted when it stayed empty: a device or a pipe
     // has no length, and removing it by name would remove the node.
     struct stat st {};
-    bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    const bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     if (::close(outFd) != 0) writeOk = false;
     g_out.toMemory(nullptr);
-    if (emptyRegular && writeOk) ::unlink(outputName->c_str());
+    if (emptyRegular && writeOk) ::unlink(settings.outputName->c_str());
   }
   if (!writeOk && !quiet) return RUN_WRITE_ERROR;
   return RUN_OK;
@@ -272,8 +227,7 @@ int runProgram(const std::vector<std::string>& args) {
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
   if (result == RUN_OK)
-    result = processFiles(cl.options, cl.margin, cl.lineLength, cl.outputName, cl.files, buffers,
-                          cl.databaseName);
+    result = processFiles(resolveSettings(cl), buffers);
   if (const char* message = runResultMessage(result)) {
     g_err.raw(message);
     g_err.flush();
