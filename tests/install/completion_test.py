@@ -41,9 +41,9 @@ class Shell:
         """The lines of the pane, without the blanks that end them."""
         return self.tmux(["capture-pane", "-p", "-t", "t"]).rstrip("\n") + "\n"
 
-    def wait_for(self, ready, settle=0.0, timeout=10.0):
+    def wait_for(self, ready, settle=0.0, timeout=10.0, fail=True):
         """The screen, once ready(screen) holds and it has not changed for
-        settle seconds."""
+        settle seconds; after timeout, an error (or the screen as it is)."""
         deadline = time.monotonic() + timeout
         last, since = None, time.monotonic()
         while time.monotonic() < deadline:
@@ -53,21 +53,39 @@ class Shell:
             if ready(screen) and time.monotonic() - since >= settle:
                 return screen
             time.sleep(0.03)
-        raise RuntimeError(f"{self.name}: the screen did not settle:\n{last}")
+        if fail:
+            raise RuntimeError(f"{self.name}: the screen did not settle:\n{last}")
+        return last
+
+    def reset(self):
+        """An empty screen with an empty prompt. Ctrl-C while the shell still
+        completes ends only the completion, so it is sent until the line is
+        empty."""
+        prompt = PROMPT.rstrip()
+        for _ in range(10):
+            self.tmux(["send-keys", "-t", "t", "C-c"])
+            screen = self.wait_for(lambda screen: screen.splitlines()[-1] == prompt,
+                                   timeout=2, fail=False)
+            if screen.splitlines()[-1] == prompt:
+                break
+        self.tmux(["send-keys", "-t", "t", "clear", "Enter"])
+        self.wait_for(lambda screen: screen == prompt + "\n")
 
     def complete(self, line):
         """The screen after typing line and pressing Tab at an empty prompt."""
-        self.tmux(["send-keys", "-t", "t", "C-c"])
-        self.tmux(["send-keys", "-t", "t", "clear", "Enter"])
-        self.wait_for(lambda screen: screen == PROMPT.rstrip() + "\n")
+        self.reset()
         self.tmux(["send-keys", "-t", "t", "-l", line])
-        self.wait_for(lambda screen: screen.startswith(PROMPT + line))
+        self.wait_for(lambda screen: screen.rstrip("\n") == PROMPT + line)
         return self.tab()
 
     def tab(self):
-        """The screen after one more Tab, once the shell has drawn it."""
+        """The screen after one more Tab, once the shell has drawn it: when it
+        has changed and then stayed the same for a while (or, for a Tab that
+        changes nothing, after three seconds)."""
+        before = self.screen()
         self.tmux(["send-keys", "-t", "t", "Tab"])
-        return self.wait_for(lambda screen: True, settle=0.3)
+        self.wait_for(lambda screen: screen != before, timeout=3, fail=False)
+        return self.wait_for(lambda screen: True, settle=0.5)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
