@@ -26,6 +26,8 @@ inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
 inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
 inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
 inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the export records
+inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
+inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
 
 /// Flags of a run before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
@@ -38,6 +40,7 @@ enum FileStatus : int {
   STATUS_OPEN_ERROR = 103,
   STATUS_HEADER_ERROR = 104,
   STATUS_BODY_ERROR = 105,
+  STATUS_IS_FOLDER = 106,  ///< a folder named without --recursive
 };
 
 /// The exit status of the process.

@@ -261,9 +261,7 @@ int runProgram(const std::vector<std::string>& args) {
       g_out.flush();
       return RUN_OK;
     case CommandAction::BadOption:
-      g_err.raw("\nError: Unknown option '");
-      g_err.raw(cl.badOption);
-      g_err.raw("'. Use --help for the usage.\n");
+      g_err.raw(commandLineErrorMessage(cl));
       g_err.flush();
       return RUN_BAD_OPTION;
     case CommandAction::Run: break;
