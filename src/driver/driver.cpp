@@ -8,11 +8,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
+#include "driver/output_file.h"
+#include "driver/progress.h"
 #include "report/db_record.h"
 #include "report/output.h"
 #include "report/sqlite_export.h"
@@ -39,14 +42,13 @@ int clampInt(int value, int low, int high) {
 
 // The output file may never be one of the files that are read: opening it
 // for writing would destroy them.
-bool outputIsInput(const std::string& outputName,
-                   const std::vector<std::vector<std::string>>& matches) {
+bool outputIsInput(const std::string& outputName, const std::vector<ArgumentFiles>& matches) {
   struct stat out {};
   if (::stat(outputName.c_str(), &out) != 0) return false;
-  for (const auto& paths : matches) {
-    for (const std::string& path : paths) {
+  for (const ArgumentFiles& found : matches) {
+    for (const FoundFile& file : found.files) {
       struct stat in {};
-      if (::stat(path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      if (::stat(file.path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         return true;
     }
   }
@@ -73,16 +75,6 @@ std::optional<std::string> modifiedTime(const struct stat& st) {
   return std::string(buf.data());
 }
 
-int openOutput(const std::string& name, bool append) {
-  if (name.empty()) return -1;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 const char* fileStatusMessage(int status) {
@@ -93,6 +85,7 @@ const char* fileStatusMessage(int status) {
     case STATUS_OPEN_ERROR: return "Error opening file";
     case STATUS_HEADER_ERROR: return "Error reading message header";
     case STATUS_BODY_ERROR: return "Error reading message body";
+    case STATUS_IS_FOLDER: return "Error: Is a folder (use --recursive)";
     default: return "Unknown error code !!!";
   }
 }
@@ -118,7 +111,6 @@ const char* runResultMessage(RunResult result) {
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
-    case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
     default: return nullptr;
   }
 }
@@ -144,8 +136,8 @@ int viewFile(std::uint8_t type, const std::string& path, WorkBuffers& buffers,
 
 // Hands one file to its view inside the file's database transaction. Files
 // of no known kind get no row.
-int processFileIntoDatabase(const std::string& path, WorkBuffers& buffers, OptionFlags options) {
-  const std::uint8_t type = detectFileType(path);
+int processFileIntoDatabase(const std::string& path, std::uint8_t type, WorkBuffers& buffers,
+                            OptionFlags options) {
   const char* kind = kindName(type);
   struct stat st {};
   std::uint64_t size = 0;
@@ -187,7 +179,7 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
-  const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(files);
+  const std::vector<ArgumentFiles> matches = findFiles(files, (options & OPT_RECURSIVE) != 0);
 
   if (databaseName) {
     options |= OPT_SQLITE;
@@ -198,51 +190,89 @@ RunResult processFiles(OptionFlags options, int margin, int lineLength,
     options = static_cast<OptionFlags>(options & ~OPT_SQLITE);
   }
 
-  int outFd = -1;
+  OutputFile outFile;
   if (outputName && !databaseName) {
     if (outputIsInput(*outputName, matches)) return RUN_OUTPUT_IS_INPUT;
-    outFd = openOutput(*outputName, (options & OPT_APPEND) != 0);
-    if (outFd < 0) return RUN_OUTPUT_ERROR;
-    g_out.toFd(outFd);
+    if (!openOutputFile(*outputName, (options & OPT_APPEND) != 0, outFile)) return RUN_OUTPUT_ERROR;
+    g_out.toFd(outFile.fd);
   }
 
   if (options & OPT_MAXHEADER) options |= OPT_HEADER;
-  if ((options & OPT_DB) && !databaseName) g_out.raw(kDbHeaderLine);
+  // Appended to a file that has one already, the header line would be read
+  // as a record.
+  if ((options & OPT_DB) && !databaseName && !outFile.holdsData()) g_out.raw(kDbHeaderLine);
 
-  for (std::size_t i = 0; i < files.size() && !g_out.brokenPipe(); ++i) {
-    if (matches[i].empty()) {
-      reportFileStatus(STATUS_NOT_FOUND, files[i]);
+  std::uint64_t filesFound = 0, bytesFound = 0;
+  for (const ArgumentFiles& found : matches) {
+    filesFound += found.files.size();
+    for (const FoundFile& file : found.files) bytesFound += file.size;
+  }
+  const int progressFd = databaseName ? -1 : outFile.fd >= 0 ? outFile.fd : STDOUT_FILENO;
+  Progress progress(progressWanted((options & OPT_QUIET) != 0, progressFd), filesFound, bytesFound);
+
+  // After the first failed write nothing more is read: the output is lost.
+  const auto outputLost = [&] { return g_out.failed() || (databaseName && !g_sqlite.ok()); };
+  for (std::size_t i = 0; i < files.size() && !outputLost(); ++i) {
+    if (!matches[i].folder.empty() || matches[i].files.empty()) {
+      progress.clear();
+      if (!matches[i].folder.empty()) {
+        reportFileStatus(STATUS_IS_FOLDER, matches[i].folder);
+      } else {
+        reportFileStatus(STATUS_NOT_FOUND, files[i]);
+      }
       continue;
     }
-    for (const std::string& path : matches[i]) {
-      int status = databaseName ? processFileIntoDatabase(path, buffers, options)
-                                : processFile(path, buffers, options);
-      reportFileStatus(status, path);
-      if (g_out.brokenPipe()) break;
+    for (const FoundFile& file : matches[i].files) {
+      progress.begin(file.path, file.size);
+      const std::uint8_t type = detectFileType(file.path);
+      // A folder holds other files besides filing-cabinet files; those that
+      // the walk came upon pass without a word.
+      const bool silent = file.walked && type == FILE_NOT_CABINET;
+      int status = STATUS_OK;
+      if (!silent) {
+        status = databaseName ? processFileIntoDatabase(file.path, type, buffers, options)
+                              : viewFile(type, file.path, buffers, options);
+      }
+      progress.done();
+      if (status != STATUS_OK) progress.clear();
+      reportFileStatus(status, file.path);
+      if (outputLost()) break;
     }
   }
+  progress.clear();
 
   bool writeOk = g_out.flush();
+  int writeError = g_out.failure();
   if (databaseName) {
     writeOk = g_sqlite.finish() && writeOk;
     const unsigned long long fileCount = g_sqlite.filesWritten();
     const unsigned long long messageCount = g_sqlite.messagesWritten();
-    g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
-                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    if (!(options & OPT_QUIET)) {
+      g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
+                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    }
     g_err.flush();
     g_sqlite.close();
   }
   bool quiet = g_out.brokenPipe();
-  if (outFd >= 0) {
-    // Only a regular file is deleted when it stayed empty: a device or a pipe
-    // has no length, and removing it by name would remove the node.
-    struct stat st {};
-    bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    if (::close(outFd) != 0) writeOk = false;
+  if (outFile.fd >= 0) {
     g_out.toMemory(nullptr);
-    if (emptyRegular && writeOk) ::unlink(outputName->c_str());
+    if (!closeOutputFile(*outputName, outFile, !writeOk) && writeOk) {
+      writeOk = false;
+      writeError = errno;
+    }
   }
-  if (!writeOk && !quiet) return RUN_WRITE_ERROR;
+  if (!writeOk && !quiet) {
+    const std::string target = databaseName ? *databaseName
+                               : outputName ? *outputName
+                                            : std::string("standard output");
+    const std::string reason = databaseName && writeError == 0
+                                   ? std::string("the database could not be written")
+                                   : std::string(std::strerror(writeError != 0 ? writeError : EIO));
+    g_err.raw(writeErrorMessage(target, reason));
+    g_err.flush();
+    return RUN_WRITE_ERROR;
+  }
   return RUN_OK;
 }
 
