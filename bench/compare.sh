@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that two builds of fileclerk write the same bytes: runs both over a
 # corpus in every output mode and compares the sha256 of standard output and
-# standard error, and the exit status, mode by mode.
+# standard error, and the exit status, mode by mode; then writes the corpus
+# into an SQLite database with each (with and without /NOM) and compares the
+# databases' `sqlite3 .dump`.
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [CORPUS]
 # Exits non-zero when any mode differs.
 set -uo pipefail
@@ -49,7 +51,36 @@ for i in "${!modes[@]}"; do
   sums "$tmp/new$i" "$new" ${modes[$i]} &
 done
 wait
+# The database of each build, by its dump: the same files must give the same
+# rows. The dump holds no time of the run.
+dbsums() {
+  local dest=$1 bin=$2
+  shift 2
+  "$bin" "${all[@]}" --sqlite="$dest.db" "$@" 2>"$dest.err"
+  local rc=$?
+  printf '%s %s %s\n' "$(sqlite3 "$dest.db" .dump | sha256sum | cut -c1-16)" \
+    "$(sha256sum <"$dest.err" | cut -c1-16)" "$rc" >"$dest"
+}
+dbmodes=("" "/NOM")
+for i in "${!dbmodes[@]}"; do
+  # shellcheck disable=SC2086
+  dbsums "$tmp/refdb$i" "$ref" ${dbmodes[$i]} &
+  # shellcheck disable=SC2086
+  dbsums "$tmp/newdb$i" "$new" ${dbmodes[$i]} &
+done
+wait
 status=0
+for i in "${!dbmodes[@]}"; do
+  mode="--sqlite ${dbmodes[$i]}"
+  a=$(cat "$tmp/refdb$i")
+  b=$(cat "$tmp/newdb$i")
+  if [ "$a" = "$b" ]; then
+    printf 'same    %-18s %s\n' "$mode" "$a"
+  else
+    printf 'DIFFER  %-18s ref %s / new %s\n' "$mode" "$a" "$b"
+    status=1
+  fi
+done
 for i in "${!modes[@]}"; do
   mode=${modes[$i]}
   a=$(cat "$tmp/ref$i")

@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "cabinet/types.h"
+#include "export/csv_sink.h"
 #include "report/message_text.h"
 #include "report/output.h"
 
 namespace {
 
-using fileclerk::OptionFlags;
 using fileclerk::WorkBuffer;
+
+// The forms a text is prepared in.
+enum class Form { Wrapped, Csv };
 
 // pattern repeated to length bytes.
 WorkBuffer repeated(std::string_view pattern, std::size_t length) {
@@ -24,14 +27,21 @@ WorkBuffer repeated(std::string_view pattern, std::size_t length) {
   return text;
 }
 
-void run(benchmark::State& state, std::string_view pattern, OptionFlags options, bool joinLines) {
+void run(benchmark::State& state, std::string_view pattern, Form form, bool joinLines) {
   fileclerk::g_lineLength = 80;
   const WorkBuffer source = repeated(pattern, static_cast<std::size_t>(state.range(0)));
   WorkBuffer text;
+  std::string body;
   for (auto _ : state) {
     // The copy is part of the figure; it is linear as well.
     text = source;
-    fileclerk::prepareMessageText(text, options, joinLines);
+    if (form == Form::Csv) {
+      fileclerk::prepareExportText(text, joinLines);
+      fileclerk::prepareCsvBody(text, body);
+      benchmark::DoNotOptimize(body.data());
+    } else {
+      fileclerk::prepareReportText(text, joinLines, 79);
+    }
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -41,21 +51,21 @@ void BM_Prose(benchmark::State& state) {
   run(state,
       "The quick brown fox jumps over the lazy dog, and then it runs off\r\n"
       "into the well-kept garden of the neighbours.\r\n\r\n",
-      fileclerk::OPT_WRAP, true);
+      Form::Wrapped, true);
 }
 
-void BM_CrLfPairs(benchmark::State& state) { run(state, "\r\n", fileclerk::OPT_WRAP, true); }
+void BM_CrLfPairs(benchmark::State& state) { run(state, "\r\n", Form::Wrapped, true); }
 
-void BM_ExportQuotes(benchmark::State& state) { run(state, "\"", fileclerk::OPT_DB, true); }
+void BM_ExportQuotes(benchmark::State& state) { run(state, "\"", Form::Csv, true); }
 
-void BM_ExportTabs(benchmark::State& state) { run(state, "\t", fileclerk::OPT_DB, true); }
+void BM_ExportTabs(benchmark::State& state) { run(state, "\t", Form::Csv, true); }
 
 void BM_WrapOneLongLine(benchmark::State& state) {
-  run(state, "abcdefghijklmnopqrstuvwxyz", fileclerk::OPT_WRAP, false);
+  run(state, "abcdefghijklmnopqrstuvwxyz", Form::Wrapped, false);
 }
 
 void BM_ControlSequences(benchmark::State& state) {
-  run(state, "a@bb@lc@b\r\nd@l", fileclerk::OPT_WRAP, true);
+  run(state, "a@bb@lc@b\r\nd@l", Form::Wrapped, true);
 }
 
 constexpr std::int64_t kSmall = 1024;

@@ -11,13 +11,15 @@
 
 #include "cabinet/types.h"
 #include "report/output.h"
+#include "driver/command_line.h"
+#include "driver/driver.h"
+#include "driver/settings.h"
+#include "export/csv_sink.h"
 #include "views/thread_view.h"
 #include "writer/thread_writer.h"
 
 namespace {
 
-using fileclerk::OptionFlags;
-using fileclerk::WorkBuffer;
 namespace writer = fileclerk::writer;
 
 // A thread of count messages, each replying to an earlier one chosen by a
@@ -62,15 +64,26 @@ class ThreadFile {
   std::string path_;
 };
 
-void runView(benchmark::State& state, std::uint32_t count, OptionFlags options) {
+// The thread as a run with the switches options handles it.
+void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlags options) {
   ThreadFile file(count);
   std::string out;
   fileclerk::g_out.toMemory(&out);
-  fileclerk::configureOutput(options, 0, 80);
-  WorkBuffer buffer1, buffer2;
+  fileclerk::CommandLine cl;
+  cl.options = options;
+  const fileclerk::RunSettings settings = fileclerk::resolveSettings(cl);
+  fileclerk::configureOutput(settings.layout);
+  fileclerk::WorkBuffers buffers;
   for (auto _ : state) {
     out.clear();
-    int status = fileclerk::viewThreadFile(file.path(), buffer1, buffer2, options);
+    int status;
+    if (settings.csv) {
+      fileclerk::CsvSink csv(false);
+      status = fileclerk::recordFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers, false, csv);
+    } else {
+      status = fileclerk::reportFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers,
+                                     settings.report);
+    }
     if (status != 0) state.SkipWithError("the view failed");
     benchmark::DoNotOptimize(out.data());
   }

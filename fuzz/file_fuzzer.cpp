@@ -1,10 +1,12 @@
 // Fuzz target for the whole path of one file: the bytes are written as a file
-// in a temporary folder, and processFile (the detection, then the view of the
-// file's kind) runs on it under a set of option words that covers the short
-// and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the three character
-// sets, with margins 0 and 20 and line lengths 65, 80 and 255. The output goes
-// to a string in memory (twice to /dev/null, so that the buffered path of the
-// sink is fuzzed too), and its size must stay within outputBound.
+// in a temporary folder, and the detection, then the view of the file's kind
+// runs on it under a set of switches (resolved as a run resolves them) that
+// covers the short and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the
+// three character sets, with margins 0 and 20 and line lengths 65, 80 and 255.
+// The output goes to a string in memory (twice to /dev/null, so that the
+// buffered path of the sink is fuzzed too), and its size must stay within
+// outputBound. Last, the file goes into two in-memory databases, with and
+// without its texts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,12 +15,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "cabinet/common.h"
 #include "cabinet/types.h"
+#include "driver/command_line.h"
 #include "driver/driver.h"
+#include "driver/settings.h"
 #include "driver/work_buffers.h"
+#include "export/csv_sink.h"
+#include "export/sqlite_sink.h"
 #include "fuzz_target.h"
 #include "output_bound.h"
-#include "report/db_record.h"
 #include "report/output.h"
 
 using namespace fileclerk;
@@ -32,9 +38,7 @@ struct Settings {
   bool toDevNull = false;  ///< through the sink's buffer to a file descriptor
 };
 
-// The option words as the driver hands them to the views: OPT_HEADER is set
-// whenever OPT_MAXHEADER is, and without OPT_WRAP (and with OPT_DB) the margin
-// is 0 and, without OPT_WRAP, the line length 80.
+// The switches of a command line, with its margin and line length.
 constexpr OptionFlags kReport = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
 constexpr OptionFlags kFull = kReport | OPT_MAXHEADER;
 constexpr std::array<Settings, 16> kSettings{{
@@ -101,16 +105,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string out;
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
+  static SqliteSink database(true);
+  static SqliteSink index(false);
+  static const bool opened = database.open(":memory:") && index.open(":memory:");
+  if (!opened) std::abort();
   file.write(data, size);
+  const auto type = static_cast<FileType>(detectFileType(file.path()));
   for (const Settings& s : kSettings) {
-    configureOutput(s.options, s.margin, s.lineLength);
-    g_isoDates = (s.options & OPT_ISODATES) != 0;
+    CommandLine cl;
+    cl.options = s.options;
+    cl.margin = s.margin;
+    cl.lineLength = s.lineLength;
+    const RunSettings run = resolveSettings(cl);
+    configureOutput(run.layout);
     out.clear();
     if (s.toDevNull)
       g_out.toFd(devNull);
     else
       g_out.toMemory(&out);
-    int status = processFile(file.path(), buffers, s.options);
+    int status;
+    if (run.csv) {
+      CsvSink csv(run.isoDates);
+      status = recordFile(type, file.path(), buffers, run.translate(), csv);
+    } else {
+      status = reportFile(type, file.path(), buffers, run.report);
+    }
     if (!g_out.flush()) std::abort();
     const std::uint64_t written = g_out.written();
     g_out.toMemory(nullptr);
@@ -123,6 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    static_cast<unsigned>(s.options));
       std::abort();
     }
+  }
+  // A re-run of the same path replaces its rows, so the databases stay small.
+  for (SqliteSink* sink : {&database, &index}) {
+    const FileStatus status = recordFile(type, file.path(), buffers, false, *sink);
+    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
+      __builtin_trap();
+    if (!sink->ok()) std::abort();
   }
   file.remove();
   return 0;

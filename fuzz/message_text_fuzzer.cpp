@@ -1,10 +1,12 @@
-// Fuzz target for the message text processing: prepareMessageText and
-// printMessageBody over an arbitrary text, with the options, the line length,
-// the margin and the line joining taken from the first five bytes.
+// Fuzz target for the message text processing: the report and export forms
+// of a text, the CSV body, and printMessageBody over an arbitrary text, with
+// the form, the character set, the line length, the margin and the line
+// joining taken from the first five bytes.
 #include <string>
 #include <string_view>
 
 #include "cabinet/types.h"
+#include "export/csv_sink.h"
 #include "fuzz_target.h"
 #include "report/message_text.h"
 #include "report/output.h"
@@ -32,7 +34,8 @@ void checkWrapped(const WorkBuffer& text, std::size_t width) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kSettingsBytes || size > FUZZ_MAX_INPUT) return 0;
-  const auto options = static_cast<OptionFlags>(data[0] | (data[1] << 8));
+  const bool csv = (data[0] & 1) != 0;
+  const bool wrap = (data[0] & 2) != 0;
   const int lineLength = 65 + data[2] % 191;
   const int margin = data[3] % 21;
   const bool joinLines = (data[4] & 1) != 0;
@@ -43,22 +46,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rest = rest.substr(0, rest.find('\0'));
   if (rest.size() > MAX_BODY_LENGTH) rest = rest.substr(0, MAX_BODY_LENGTH);
 
-  configureOutput(options, margin, lineLength);
+  OutputLayout layout;
+  layout.margin = margin;
+  layout.lineLength = lineLength;
+  layout.encoding = static_cast<TextEncoding>(data[1] % 3);
+  layout.glyphs = static_cast<GlyphStyle>(data[1] / 3 % 3);
+  configureOutput(layout);
   WorkBuffer text(rest);
-  prepareMessageText(text, options, joinLines);
+  if (csv) {
+    prepareExportText(text, joinLines);
+    std::string body;
+    prepareCsvBody(text, body);
+    text.swap(body);
+  } else {
+    prepareReportText(text, joinLines, wrap ? reportTextWidth() : 0);
+  }
   // Quote doubling and tab expansion grow a text at most eightfold, inserted
   // line ends at most double it.
   if (text.size() > 8 * rest.size() + 1) __builtin_trap();
-  if ((options & OPT_WRAP) && !(options & OPT_DB)) checkWrapped(text, g_lineLength - 1u);
+  if (wrap && !csv) checkWrapped(text, g_lineLength - 1u);
 
   static std::string out;
   out.clear();
   g_out.toMemory(&out);
   WorkBuffer printed(rest);
-  printMessageBody(printed, options, joinLines);
+  printMessageBody(printed, joinLines, wrap);
   g_out.flush();
   g_out.toMemory(nullptr);
-  if (printed != text) __builtin_trap();
+  if (!csv && printed != text) __builtin_trap();
   // The rule (three bytes a column in UTF-8), and per byte of the prepared text
   // at most three bytes and a margin with a line end.
   const std::size_t bound = 2 * 3 * 256 + 64 + text.size() * (3 + 21);

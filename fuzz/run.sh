@@ -19,7 +19,7 @@ targets=("$@")
 build=build-fuzz
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DFILECLERK_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DFILECLERK_FUZZ=ON -DFILECLERK_SANITIZE=ON \
   -DFILECLERK_WERROR=ON -DFILECLERK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" >/dev/null
 rm -rf "$build/seeds"

@@ -43,18 +43,21 @@ void readMessages(std::string_view bytes, bool translate) {
   }
 }
 
-void printMap(std::string_view bytes, OptionFlags options, std::string& out) {
+void printMap(std::string_view bytes, GlyphStyle glyphs, std::string& out) {
   InputStream in;
-  if (!openThread(in, bytes, readerTranslates(options))) return;
-  configureOutput(options, 20, 65);
+  if (!openThread(in, bytes, false)) return;
+  OutputLayout layout;
+  layout.margin = 20;
+  layout.lineLength = 65;
+  layout.glyphs = glyphs;
+  configureOutput(layout);
   out.clear();
   g_out.toMemory(&out);
   ThreadMapTable table;
-  printThreadMap(in, table, options);
+  printThreadMap(in, table, false);
   g_out.flush();
   g_out.toMemory(nullptr);
   if (table.entries.size() > MAP_MAX_MESSAGES) __builtin_trap();
-  if (g_mapDepth != 0) __builtin_trap();
 }
 
 }  // namespace
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readMessages(bytes, false);
   readMessages(bytes, true);
   static std::string out;
-  printMap(bytes, OPT_DEFAULTS | OPT_MAP, out);
-  printMap(bytes, OPT_DEFAULTS | OPT_MAP | OPT_ANSI, out);
+  printMap(bytes, GlyphStyle::Unicode, out);
+  printMap(bytes, GlyphStyle::Ascii, out);
   return 0;
 }

@@ -1,6 +1,6 @@
-// Types shared by every subsystem: the option bits, the per-file status, the
-// run result, and the two primitives of every filing-cabinet record (the
-// length-prefixed string and the six-byte date stamp).
+// Types shared by every subsystem: the per-file status, the type byte, and
+// the two primitives of every filing-cabinet record (the length-prefixed
+// string and the six-byte date stamp).
 #pragma once
 
 #include <array>
@@ -11,27 +11,6 @@
 
 namespace fileclerk {
 
-/// The switch set handed unchanged to every view.
-using OptionFlags = std::uint16_t;
-
-inline constexpr OptionFlags OPT_HEADER = 0x01;     ///< show a header block
-inline constexpr OptionFlags OPT_MESSAGE = 0x02;    ///< show the message text
-inline constexpr OptionFlags OPT_MAXHEADER = 0x04;  ///< the full header dump
-inline constexpr OptionFlags OPT_MAP = 0x10;        ///< reply tree of a thread
-inline constexpr OptionFlags OPT_DB = 0x20;         ///< database export records
-inline constexpr OptionFlags OPT_ANSI = 0x40;       ///< no translation, ASCII rules
-inline constexpr OptionFlags OPT_WRAP = 0x80;       ///< wrap text to the line length
-inline constexpr OptionFlags OPT_APPEND = 0x100;    ///< append to the /O: file
-inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
-inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
-inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
-inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the export records
-inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
-inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
-
-/// Flags of a run before any switch is read.
-inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
-
 /// The result of handling one file; the driver turns it into a status line.
 enum FileStatus : int {
   STATUS_OK = 0,
@@ -41,19 +20,6 @@ enum FileStatus : int {
   STATUS_HEADER_ERROR = 104,
   STATUS_BODY_ERROR = 105,
   STATUS_IS_FOLDER = 106,  ///< a folder named without --recursive
-};
-
-/// The exit status of the process.
-enum RunResult : int {
-  RUN_OK = 0,
-  RUN_OUTPUT_ERROR = 1,      ///< the output file cannot be opened
-  RUN_BAD_OPTION = 2,        ///< an unknown "-" option
-  RUN_NO_MEMORY = 3,         ///< the work buffers cannot be allocated
-  RUN_NO_FILENAME = 4,       ///< only switches on the command line
-  RUN_WRITE_ERROR = 5,       ///< the output could not be written
-  RUN_USAGE = 99,            ///< empty command line, usage shown
-  /// The output file is one of the input files; the process exits with 1.
-  RUN_OUTPUT_IS_INPUT = -1,
 };
 
 /// The type byte of the common header.

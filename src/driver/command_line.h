@@ -2,6 +2,7 @@
 // to case), their long "--x" forms in the GNU manner, and the file arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,28 @@
 #include "cabinet/types.h"
 
 namespace fileclerk {
+
+/// The switches of a command line, as bits; resolveSettings turns them into
+/// the settings of a run.
+using OptionFlags = std::uint16_t;
+
+inline constexpr OptionFlags OPT_HEADER = 0x01;     ///< show a header block
+inline constexpr OptionFlags OPT_MESSAGE = 0x02;    ///< show the message text
+inline constexpr OptionFlags OPT_MAXHEADER = 0x04;  ///< the full header dump
+inline constexpr OptionFlags OPT_MAP = 0x10;        ///< reply tree of a thread
+inline constexpr OptionFlags OPT_DB = 0x20;         ///< CSV export records
+inline constexpr OptionFlags OPT_ANSI = 0x40;       ///< no translation, ASCII rules
+inline constexpr OptionFlags OPT_WRAP = 0x80;       ///< wrap text to the line length
+inline constexpr OptionFlags OPT_APPEND = 0x100;    ///< append to the /O: file
+inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
+inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
+inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
+inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
+inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
+inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
+
+/// The switches of a command line before any switch is read.
+inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
 
 inline constexpr int MARGIN_MIN = 0;
 inline constexpr int MARGIN_MAX = 20;

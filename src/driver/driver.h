@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "cabinet/types.h"
+#include "driver/run_result.h"
+#include "driver/settings.h"
 #include "driver/work_buffers.h"
+#include "report/message_record.h"
+#include "report/report_settings.h"
 
 namespace fileclerk {
-
-/// The message of a FileStatus ("OK.", "Error: File not found", ...).
-const char* fileStatusMessage(int status);
 
 /// Writes "<margin><name padded to 12> - <message>" to standard error for a
 /// status other than 0; name is the part of path after its last "/".
@@ -21,18 +22,21 @@ void reportFileStatus(int status, const std::string& path);
 /// The message of a failed run, or nullptr.
 const char* runResultMessage(RunResult result);
 
-/// Hands the file at path to the view of its type and returns its status.
-int processFile(const std::string& path, WorkBuffers& buffers, OptionFlags options);
+/// Hands the file at path to the view of type (as detectFileType gave it)
+/// for its report and returns its status.
+FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
+                      const ReportSettings& settings);
+
+/// Hands the file at path to the view of type (as detectFileType gave it),
+/// which hands its messages on to sink, between the sink's beginFile and
+/// endFile; returns its status. A file of no known kind gets no messages.
+FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
+                      bool translate, RecordSink& sink);
 
 /// Carries out one run. Returns RUN_OK, RUN_OUTPUT_ERROR (the output file
-/// cannot be opened, or is one of the input files), RUN_NO_FILENAME or
+/// or the database cannot be opened), RUN_OUTPUT_IS_INPUT, RUN_NO_FILENAME or
 /// RUN_WRITE_ERROR (the output could not be written).
-/// With databaseName (and OPT_SQLITE) every file goes into that SQLite
-/// database in place of the report; the output file is not used.
-RunResult processFiles(OptionFlags options, int margin, int lineLength,
-                       const std::optional<std::string>& outputName,
-                       const std::vector<std::string>& files, WorkBuffers& buffers,
-                       const std::optional<std::string>& databaseName = std::nullopt);
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers);
 
 /// The program: parses the arguments (without the program name), runs, and
 /// returns the exit status.

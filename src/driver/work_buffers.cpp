@@ -18,12 +18,11 @@ bool reserveWorkBuffer(WorkBuffer& buffer) {
 }
 
 RunResult allocWorkBuffers(WorkBuffers& buffers, bool (*reserve)(WorkBuffer&)) {
-  // All three are asked for, one after the other, without stopping at a
-  // failure; then all are kept or all released.
-  bool ok1 = reserve(buffers.workBuffer1);
-  bool ok2 = reserve(buffers.workBuffer2);
-  bool ok3 = reserve(buffers.workBuffer3);
-  if (ok1 && ok2 && ok3) {
+  // All are asked for, one after the other, without stopping at a failure;
+  // then all are kept or all released.
+  const bool ok1 = reserve(buffers.text);
+  const bool ok2 = reserve(buffers.texts);
+  if (ok1 && ok2) {
     buffers.allocated = true;
     return RUN_OK;
   }
@@ -32,9 +31,8 @@ RunResult allocWorkBuffers(WorkBuffers& buffers, bool (*reserve)(WorkBuffer&)) {
 }
 
 void freeWorkBuffers(WorkBuffers& buffers) {
-  WorkBuffer().swap(buffers.workBuffer1);
-  WorkBuffer().swap(buffers.workBuffer2);
-  WorkBuffer().swap(buffers.workBuffer3);
+  WorkBuffer().swap(buffers.text);
+  WorkBuffer().swap(buffers.texts);
   buffers.allocated = false;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "report/byte_finder.h"
 #include "report/output.h"
 
 namespace fileclerk {
@@ -23,35 +24,6 @@ constexpr char CR = '\r';
 constexpr char END_MARK = 26;
 constexpr char TAB = '\t';
 constexpr std::size_t TAB_WIDTH = 8;
-
-// Finds one byte value in a text, forward from positions that never go
-// back. The position found is kept until the search passes it, so that each
-// byte of the text is looked at once by memchr whatever the number of
-// searches. The passes below only write at or behind their read position, so
-// a kept position still holds the byte it held when it was found.
-class ByteFinder {
- public:
-  ByteFinder(const char* data, std::size_t size, char byte)
-      : data_(data), size_(size), byte_(byte) {}
-
-  /// The position of the first such byte at or after from; the size when
-  /// there is none.
-  std::size_t from(std::size_t from) {
-    if (!searched_ || (next_ < from && next_ != size_)) {
-      searched_ = true;
-      const void* hit = from < size_ ? std::memchr(data_ + from, byte_, size_ - from) : nullptr;
-      next_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data_) : size_;
-    }
-    return next_;
-  }
-
- private:
-  const char* data_;
-  std::size_t size_;
-  char byte_;
-  std::size_t next_ = 0;
-  bool searched_ = false;
-};
 
 // The result of a pass that makes the text longer is built here and swapped
 // with the text: the two buffers trade places from message to message, so
@@ -158,53 +130,6 @@ void controlSequences(WorkBuffer& text, bool joinLines) {
   text.resize(out);
 }
 
-// Expands tabs to blanks by column and doubles every double quote, so that
-// the text can stand inside a quoted export field. The bytes between quotes
-// and tabs are copied as whole spans.
-void prepareForExport(WorkBuffer& text) {
-  std::size_t quotes = 0;
-  std::size_t tabs = 0;
-  for (char b : text) {
-    quotes += b == '"';
-    tabs += b == TAB;
-  }
-  if (quotes == 0 && tabs == 0) return;
-  const char* const src = text.data();
-  const std::size_t n = text.size();
-  WorkBuffer& result = scratchBuffer();
-  result.reserve(n + quotes + tabs * (TAB_WIDTH - 1));
-  ByteFinder quoteAt(src, n, '"');
-  ByteFinder tabAt(src, n, TAB);
-  // The column of a tab is its distance from the start of its line plus what
-  // the tabs before it on the line added beyond their one byte; a doubled
-  // quote takes one column, as the single quote did.
-  std::size_t lineStart = 0;
-  std::size_t tabsWidened = 0;
-  std::size_t lineEndsSeenTo = 0;  // line ends before this position are accounted for
-  std::size_t in = 0;
-  while (in < n) {
-    const std::size_t stop = std::min(quoteAt.from(in), tabAt.from(in));
-    result.append(src + in, stop - in);
-    if (stop == n) break;
-    if (src[stop] == '"') {
-      result.append(2, '"');
-    } else {
-      const void* lineEnd = memrchr(src + lineEndsSeenTo, LINE_END, stop - lineEndsSeenTo);
-      if (lineEnd != nullptr) {
-        lineStart = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - src) + 1;
-        tabsWidened = 0;
-      }
-      lineEndsSeenTo = stop;
-      const std::size_t column = stop - lineStart + tabsWidened;
-      const std::size_t fill = TAB_WIDTH - column % TAB_WIDTH;
-      result.append(fill, ' ');
-      tabsWidened += fill - 1;
-    }
-    in = stop + 1;
-  }
-  text.swap(result);
-}
-
 // Breaks the text into lines of at most width columns. Breaks only insert a
 // line end into the output or turn a blank into one, so every line starts at
 // a position of the unbroken text: the output gets each finished line and the
@@ -268,29 +193,29 @@ void wrapText(WorkBuffer& text, std::size_t width) {
   text.swap(result);
 }
 
-std::size_t textWidth() { return g_lineLength > 0 ? g_lineLength - 1u : 0u; }
-
 }  // namespace
 
-void prepareMessageText(WorkBuffer& text, OptionFlags options, bool joinLines) {
+void prepareExportText(WorkBuffer& text, bool joinLines) {
   // The text ends at its first NUL, wherever it came from.
   if (const std::size_t nul = text.find('\0'); nul != WorkBuffer::npos) text.resize(nul);
   cleanUp(text);
   controlSequences(text, joinLines);
-  if (options & OPT_DB) {
-    prepareForExport(text);
-  } else if (options & OPT_WRAP) {
-    wrapText(text, textWidth());
-  }
 }
 
-void printMessageBody(WorkBuffer& text, OptionFlags options, bool joinLines) {
-  prepareMessageText(text, options, joinLines);
+void prepareReportText(WorkBuffer& text, bool joinLines, std::size_t wrapWidth) {
+  prepareExportText(text, joinLines);
+  if (wrapWidth != 0) wrapText(text, wrapWidth);
+}
+
+std::size_t reportTextWidth() { return g_lineLength > 0 ? g_lineLength - 1u : 0u; }
+
+void printMessageBody(WorkBuffer& text, bool joinLines, bool wrap) {
+  prepareReportText(text, joinLines, wrap ? reportTextWidth() : 0);
   g_out.raw('\n');
   g_out.raw(g_margin);
-  g_out.glyphs(Glyph::SingleRule, textWidth(), glyphStyleFor(options));
+  g_out.glyphs(Glyph::SingleRule, reportTextWidth());
   g_out.raw("\n\n");
-  if ((options & OPT_WRAP) && !g_margin.empty()) {
+  if (wrap && !g_margin.empty()) {
     // The margin before every line. A line is written whole whatever its
     // length.
     const std::string_view all(text);

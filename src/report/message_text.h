@@ -1,19 +1,30 @@
 // Preparing a message text for output: the clean-up of line ends and end
-// marks, the "@" control sequences, the joining of a paragraph's lines, and
-// then either the preparation for a quoted export field or the word wrap.
+// marks, the "@" control sequences and the joining of a paragraph's lines,
+// then for a report the word wrap.
 #pragma once
+
+#include <cstddef>
 
 #include "cabinet/types.h"
 
 namespace fileclerk {
 
-/// Prepares text in place. Only OPT_DB and OPT_WRAP of options matter. With
-/// joinLines the line ends within a paragraph become blanks.
-void prepareMessageText(WorkBuffer& text, OptionFlags options, bool joinLines);
+/// The export form of a text, in place: cleaned up, the "@" sequences carried
+/// out and, with joinLines, the line ends within a paragraph made blanks;
+/// neither wrapped nor quoted. The text ends at its first NUL.
+void prepareExportText(WorkBuffer& text, bool joinLines);
 
-/// Prepares text and writes it to g_out under a single rule: a line end, the
-/// margin and the rule, a blank line, the text with the margin before each
-/// line, and a closing line end.
-void printMessageBody(WorkBuffer& text, OptionFlags options, bool joinLines);
+/// The report form of a text, in place: the export form broken into lines
+/// of at most wrapWidth columns; 0 leaves the lines as they are.
+void prepareReportText(WorkBuffer& text, bool joinLines, std::size_t wrapWidth);
+
+/// The width that a report's text is wrapped to: g_lineLength - 1.
+std::size_t reportTextWidth();
+
+/// Prepares text for a report (wrapped to reportTextWidth() when wrap is
+/// set) and writes it to g_out under a single rule: a line end, the margin
+/// and the rule, a blank line, the text with the margin before each line, and
+/// a closing line end.
+void printMessageBody(WorkBuffer& text, bool joinLines, bool wrap);
 
 }  // namespace fileclerk

@@ -26,23 +26,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-TextEncoding textEncodingFor(OptionFlags options) {
-  // The database is always UTF-8, made from the untranslated text.
-  if (options & (OPT_UTF8 | OPT_SQLITE)) return TextEncoding::Utf8;
-  if (options & OPT_ANSI) return TextEncoding::Ansi;
-  if (options & OPT_CP437) return TextEncoding::Cp437;
-  return TextEncoding::Utf8;
-}
-
-GlyphStyle glyphStyleFor(OptionFlags options) {
-  if (options & OPT_ANSI) return GlyphStyle::Ascii;
-  return textEncodingFor(options) == TextEncoding::Cp437 ? GlyphStyle::Cp437 : GlyphStyle::Unicode;
-}
-
-bool readerTranslates(OptionFlags options) {
-  return textEncodingFor(options) == TextEncoding::Cp437;
-}
-
 OutputSink::~OutputSink() { flush(); }
 
 void OutputSink::toFd(int fd) {
@@ -355,8 +338,8 @@ const GlyphRun& runOf(Glyph glyph, GlyphStyle style) {
 
 }  // namespace
 
-void OutputSink::glyphRun(Glyph glyph, std::size_t count, GlyphStyle style) {
-  const GlyphRun& run = runOf(glyph, style);
+void OutputSink::glyphRun(Glyph glyph, std::size_t count) {
+  const GlyphRun& run = runOf(glyph, glyphStyle_);
   while (count > 0) {
     std::size_t take = std::min(count, run.glyphsHeld);
     put(run.bytes.data(), take * run.glyphSize);
@@ -396,12 +379,13 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
-void configureOutput(OptionFlags options, int margin, int lineLength) {
-  g_margin.assign(static_cast<std::size_t>(margin < 0 ? 0 : margin), ' ');
-  g_lineLength = static_cast<std::uint16_t>(lineLength);
-  g_out.setEncoding(textEncodingFor(options));
+void configureOutput(const OutputLayout& layout) {
+  g_margin.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
+  g_lineLength = static_cast<std::uint16_t>(layout.lineLength);
+  g_out.setEncoding(layout.encoding);
+  g_out.setGlyphStyle(layout.glyphs);
   // Status lines show control characters in the style of the run's output.
-  g_err.setEncoding(textEncodingFor(options));
+  g_err.setEncoding(layout.encoding);
 }
 
 }  // namespace fileclerk

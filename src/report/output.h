@@ -75,14 +75,6 @@ constexpr std::string_view glyphText(Glyph glyph, GlyphStyle style) {
   return "?";
 }
 
-/// /UTF8 gives UTF-8; otherwise /ANSI gives ANSI; otherwise /CP437 gives code
-/// page 437; otherwise UTF-8.
-TextEncoding textEncodingFor(OptionFlags options);
-/// ASCII whenever /ANSI is given; else the box characters of the text's set.
-GlyphStyle glyphStyleFor(OptionFlags options);
-/// Whether the readers translate strings and texts to code page 437.
-bool readerTranslates(OptionFlags options);
-
 /// How a control character is shown on a terminal: as its Unicode control
 /// picture (U+2400 on; the UTF-8 output) or in caret form ("^["; the /ANSI
 /// and /CP437 output). A C1 control is shown as its seven-bit equivalent,
@@ -123,19 +115,21 @@ class OutputSink {
   void toMemory(std::string* target);
   void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
   TextEncoding encoding() const { return encoding_; }
+  void setGlyphStyle(GlyphStyle style) { glyphStyle_ = style; }
+  GlyphStyle glyphStyle() const { return glyphStyle_; }
 
   /// A platform string or a literal: written as it is.
   void raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
   void raw(char c) { put(&c, 1); }
   /// Cabinet text: converted according to the encoding.
   void text(std::string_view bytes);
-  /// count drawing characters in the given style.
-  void glyphs(Glyph glyph, std::size_t count, GlyphStyle style) {
+  /// count drawing characters in the sink's style.
+  void glyphs(Glyph glyph, std::size_t count) {
     // A tree line of a thread map is one glyph per level of every line.
     if (count == 1) {
-      raw(glyphText(glyph, style));
+      raw(glyphText(glyph, glyphStyle_));
     } else {
-      glyphRun(glyph, count, style);
+      glyphRun(glyph, count);
     }
   }
   /// count blanks.
@@ -169,7 +163,7 @@ class OutputSink {
   void putSlow(const char* data, std::size_t n);
   void putBytes(const char* data, std::size_t n);
   void textVisible(std::string_view bytes);
-  void glyphRun(Glyph glyph, std::size_t count, GlyphStyle style);
+  void glyphRun(Glyph glyph, std::size_t count);
   void drain();
 
   int fd_ = -1;
@@ -177,6 +171,7 @@ class OutputSink {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   TextEncoding encoding_ = TextEncoding::Utf8;
+  GlyphStyle glyphStyle_ = GlyphStyle::Unicode;
   bool failed_ = false;
   int failure_ = 0;
   bool brokenPipe_ = false;
@@ -194,8 +189,17 @@ extern std::string g_margin;
 /// 65 to 255; the text behind the margin is held to g_lineLength - 1 columns.
 extern std::uint16_t g_lineLength;
 
-/// Sets the layout and the character set of g_out for a run, and the style
-/// in which both sinks show control characters on a terminal.
-void configureOutput(OptionFlags options, int margin, int lineLength);
+/// The layout and the character set of a run's report output.
+struct OutputLayout {
+  int margin = 0;         ///< 0 to 20
+  int lineLength = 80;    ///< 65 to 255
+  TextEncoding encoding = TextEncoding::Utf8;
+  GlyphStyle glyphs = GlyphStyle::Unicode;
+};
+
+/// Sets g_margin, g_lineLength and the character set and drawing style of
+/// g_out for a run, and the style in which both sinks show control
+/// characters on a terminal.
+void configureOutput(const OutputLayout& layout);
 
 }  // namespace fileclerk

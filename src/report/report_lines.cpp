@@ -90,9 +90,9 @@ void printDateLine(std::string_view label, const DateStamp& stamp, std::string_v
   g_out.raw(tail);
 }
 
-void printRule(OptionFlags options) {
+void printRule() {
   g_out.raw(g_margin);
-  if (g_lineLength > 0) g_out.glyphs(Glyph::DoubleRule, lineLength() - 1, glyphStyleFor(options));
+  if (g_lineLength > 0) g_out.glyphs(Glyph::DoubleRule, lineLength() - 1);
   g_out.raw('\n');
 }
 

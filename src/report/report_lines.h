@@ -23,6 +23,6 @@ void printPartyLine(std::string_view label, std::string_view name, std::string_v
 void printDateLine(std::string_view label, const DateStamp& stamp, std::string_view tail);
 
 /// Margin and a double rule of g_lineLength - 1 characters, line end.
-void printRule(OptionFlags options);
+void printRule();
 
 }  // namespace fileclerk

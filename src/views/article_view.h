@@ -4,11 +4,20 @@
 #include <string>
 
 #include "cabinet/types.h"
+#include "report/message_record.h"
+#include "report/report_settings.h"
 
 namespace fileclerk {
 
-/// Writes the report or the export record of the display article file at path.
-/// Returns 0, 103, 104 or 105.
-int viewArticleFile(const std::string& path, WorkBuffer& buffer, OptionFlags options);
+/// Writes the report of the display article file at path. Returns 0, 103, 104 or
+/// 105.
+FileStatus viewArticleFile(const std::string& path, WorkBuffer& buffer,
+                           const ReportSettings& settings);
+
+/// Hands the one message of the display article file at path on to sink, its
+/// text read into buffer when the sink asks for it. Returns 0, 103, 104 or
+/// 105; a text that cannot be read gives no record.
+FileStatus readArticleRecords(const std::string& path, WorkBuffer& buffer,
+                              const RecordSettings& settings, RecordSink& sink);
 
 }  // namespace fileclerk

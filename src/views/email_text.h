@@ -1,6 +1,6 @@
 // The message text of an e-mail: the text of each contents item (read from
 // the text area, or made up for a file item), printed item by item for the
-// report or written as one export record per recipient.
+// report or gathered for the message record.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "cabinet/email.h"
 #include "cabinet/input_stream.h"
 #include "cabinet/types.h"
+#include "report/message_record.h"
 
 namespace fileclerk {
 
@@ -26,26 +27,15 @@ FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBu
 /// under a single rule; item type 0 keeps its line ends, every other item's
 /// lines are joined. Stops at the first item that cannot be loaded (105).
 FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
-                          OptionFlags options);
+                          bool translate, bool wrap);
 
-/// Writes one export record per recipient (primary, then copy, then blind
-/// copy; the first list of each kind before the second), the text of the
-/// first item in the first record only. An e-mail without items exports an
-/// empty text and reads nothing; one without a first primary recipient gets
-/// an empty "To" and "To ID" in its first record. Closes the stream. Returns
-/// 105, with no record written, when the first item cannot be loaded.
-FileStatus exportEmail(const std::string& path, const CommonHeader& common,
-                       const MessageHeader& message, const EmailHeader& email, InputStream& in,
-                       WorkBuffer& buffer, OptionFlags options);
-
-/// Writes the e-mail into the database of the run as one message: every
-/// recipient of both lists of each kind, every item, and as its body the
-/// texts of all items in order (file and unknown items as their one-line
-/// texts), each cleaned and joined but not wrapped, separated by a blank line.
-/// buffer receives each item's text, body collects them. Returns 105, with no
-/// message written, when an item's text cannot be loaded.
-FileStatus storeEmail(const CommonHeader& common, const MessageHeader& message,
-                      const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
-                      WorkBuffer& body, OptionFlags options);
+/// Reads the texts that demand asks for (none, the first item's, or every
+/// item's) into record.texts in their export form: buffer receives each
+/// item's text, texts holds them all one behind the other, and record.texts
+/// are views into it. Returns 105 when an item's text cannot be loaded; an
+/// e-mail without items reads nothing.
+FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand demand,
+                          bool translate, WorkBuffer& buffer, WorkBuffer& texts,
+                          MessageRecord& record);
 
 }  // namespace fileclerk

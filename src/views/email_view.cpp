@@ -1,5 +1,5 @@
 // The view of e-mail message files: the report with a short or a full
-// header block and the texts of the contents items, or the export records.
+// header block and the texts of the contents items, or the message record.
 #include "views/email_view.h"
 
 #include <vector>
@@ -113,44 +113,84 @@ void printFullHeader(const CommonHeader& common, const MessageHeader& message,
   for (const ContentsItem& item : email.items) printItem(item);
 }
 
+// The three header blocks, and the stream left at the text area.
+bool readEmailHeaders(InputStream& in, bool translate, CommonHeader& common,
+                      MessageHeader& message, EmailHeader& email) {
+  constexpr auto kListBound = static_cast<std::uint32_t>(WORK_BUFFER_SIZE);
+  return readCommonHeader(common, in, translate) &&
+         readMessageHeader(message, in, kListBound, translate) &&
+         readEmailHeader(email, in, kListBound, translate);
+}
+
+void addRecipients(MessageRecord& record, RecipientKind kind,
+                   const std::vector<RecipientEntry>& first,
+                   const std::vector<RecipientEntry>& second) {
+  for (const RecipientEntry& r : first)
+    record.recipients.push_back({kind, r.name.view(), r.address.view(), false});
+  for (const RecipientEntry& r : second)
+    record.recipients.push_back({kind, r.name.view(), r.address.view(), true});
+}
+
 }  // namespace
 
-int viewEmailFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
-                  WorkBuffer& buffer3, OptionFlags options) {
-  // The recipient and item lists live in the records themselves; the second
-  // work buffer only collects the texts of all items for the database.
-  (void)buffer3;
+FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
+                         const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  const bool translate = readerTranslates(options);
   CommonHeader common;
   MessageHeader message;
   EmailHeader email;
-  if (!readCommonHeader(common, in, translate) ||
-      !readMessageHeader(message, in, static_cast<std::uint32_t>(WORK_BUFFER_SIZE), translate) ||
-      !readEmailHeader(email, in, static_cast<std::uint32_t>(WORK_BUFFER_SIZE), translate)) {
-    in.close();
-    return STATUS_HEADER_ERROR;
-  }
+  if (!readEmailHeaders(in, settings.translate, common, message, email)) return STATUS_HEADER_ERROR;
 
-  if (options & OPT_SQLITE) return storeEmail(common, message, email, in, buffer1, buffer2, options);
-  if (options & OPT_DB) return exportEmail(path, common, message, email, in, buffer1, options);
-
-  printRule(options);
+  printRule();
   printFileLines(path, "E-Mail message file");
-  if (options & OPT_HEADER) {
-    if (options & OPT_MAXHEADER) {
-      printFullHeader(common, message, email);
-    } else {
-      printShortHeader(common, message, email);
-    }
+  if (settings.header == HeaderLevel::Full) {
+    printFullHeader(common, message, email);
+  } else if (settings.header == HeaderLevel::Short) {
+    printShortHeader(common, message, email);
   }
   FileStatus status = STATUS_OK;
-  if (options & OPT_MESSAGE) status = printEmailText(email, in, buffer1, options);
+  if (settings.text) status = printEmailText(email, in, buffer, settings.translate, settings.wrap);
   in.close();
   g_out.raw('\n');
-  printRule(options);
+  printRule();
   return status;
+}
+
+FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuffer& texts,
+                            const RecordSettings& settings, RecordSink& sink) {
+  InputStream in;
+  if (!in.open(path)) return STATUS_OPEN_ERROR;
+  CommonHeader common;
+  MessageHeader message;
+  EmailHeader email;
+  if (!readEmailHeaders(in, settings.translate, common, message, email)) return STATUS_HEADER_ERROR;
+
+  // The subject is the common header's, not the message header's own.
+  MessageRecord record;
+  record.kind = FILE_EMAIL;
+  record.position = 1;
+  record.subject = common.subject.view();
+  record.fromName = message.authorName.view();
+  record.fromAddress = message.authorAddress.view();
+  record.created = message.creationDate;
+  record.received = message.receiptDate;
+  addRecipients(record, RecipientKind::To, message.primaryEntries, message.morePrimaryEntries);
+  addRecipients(record, RecipientKind::Cc, email.copyEntries, email.moreCopyEntries);
+  addRecipients(record, RecipientKind::Bcc, email.blindEntries, email.moreBlindEntries);
+  for (const ContentsItem& item : email.items) {
+    std::string_view typeName = itemTypeText(item.itemType);
+    if (!typeName.empty() && typeName.back() == '\n') typeName.remove_suffix(1);
+    record.items.push_back({item.itemType, typeName, item.subject.view(), item.fileName.view(),
+                            item.pathName.view(), item.itemSize});
+  }
+  // A text that cannot be read gives no record.
+  const FileStatus status = loadEmailTexts(email, in, settings.demand, settings.translate, buffer,
+                                           texts, record);
+  in.close();
+  if (status != STATUS_OK) return status;
+  sink.addMessage(record);
+  return STATUS_OK;
 }
 
 }  // namespace fileclerk

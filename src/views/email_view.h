@@ -4,12 +4,20 @@
 #include <string>
 
 #include "cabinet/types.h"
+#include "report/message_record.h"
+#include "report/report_settings.h"
 
 namespace fileclerk {
 
-/// Writes the report or the export records of the e-mail file at path.
-/// Returns 0, 103, 104 or 105.
-int viewEmailFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
-                  WorkBuffer& buffer3, OptionFlags options);
+/// Writes the report of the e-mail file at path. Returns 0, 103, 104 or 105.
+FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
+                         const ReportSettings& settings);
+
+/// Hands the e-mail at path on to sink as one message with every recipient
+/// and item, and the texts the sink asks for (read through buffer, gathered
+/// in texts). Returns 0, 103, 104 or 105; a text that cannot be read gives no
+/// record.
+FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuffer& texts,
+                            const RecordSettings& settings, RecordSink& sink);
 
 }  // namespace fileclerk

@@ -1,17 +1,14 @@
 // The view of forum message files: the report with a short or a full header
-// block and the message text, or one export record.
+// block and the message text, or the message's one record.
 #include "views/forum_message_view.h"
 
-#include <optional>
 #include <string_view>
 
 #include "cabinet/common.h"
 #include "cabinet/forum_message.h"
-#include "report/db_record.h"
-#include "report/message_text.h"
+#include "report/message_record.h"
 #include "report/output.h"
 #include "report/report_lines.h"
-#include "report/sqlite_export.h"
 #include "views/view_frame.h"
 
 namespace fileclerk {
@@ -79,90 +76,57 @@ void printFullHeader(const CommonHeader& common, const CommonMessageHeader& mess
   g_out.format("Message Size       = %lu\n", static_cast<unsigned long>(forum.messageSize));
 }
 
-// The file carries both ids, but the export leaves the id columns empty.
-void writeForumMessageRecord(const std::string& path, const CommonHeader& common,
-                             const CommonMessageHeader& message, const ForumMessageHeader& forum,
-                             const WorkBuffer& text) {
-  DbRecord record;
-  record.path = path;
-  record.typeName = "Forum message";
-  record.forumName = placeName(forum);
-  record.sectionName = forum.sectionName.view();
-  record.subject = message.subject.view();
-  record.toName = message.recipientName.view();
-  record.toId = message.recipientAddress.view();
-  record.fromName = message.authorName.view();
-  record.fromId = message.authorAddress.view();
-  record.creationDate = common.creationDate;
-  record.body = text;
-  writeDbRecord(record);
-}
-
-void storeForumMessage(const CommonHeader& common, const CommonMessageHeader& message,
-                       const ForumMessageHeader& forum, std::optional<std::string_view> text) {
-  SqlMessage row;
-  row.forum = placeName(forum);
-  row.section = forum.sectionName.view();
-  row.subject = message.subject.view();
-  row.fromName = message.authorName.view();
-  row.fromId = message.authorAddress.view();
-  row.created = common.creationDate;
-  row.received = common.receiptDate;
-  row.replyCount = forum.replyCount;
-  row.body = text;
-  row.recipients.push_back({"to", message.recipientName.view(), message.recipientAddress.view()});
-  g_sqlite.addMessage(row);
+// The three header blocks, and the stream left at the text.
+bool readForumMessageHeaders(InputStream& in, bool translate, CommonHeader& common,
+                             CommonMessageHeader& message, ForumMessageHeader& forum) {
+  return readCommonHeader(common, in, translate) &&
+         readCommonMessageHeader(message, in, translate) &&
+         readForumMessageHeader(forum, in, translate);
 }
 
 }  // namespace
 
-int viewForumMessageFile(const std::string& path, WorkBuffer& buffer, OptionFlags options) {
+FileStatus viewForumMessageFile(const std::string& path, WorkBuffer& buffer,
+                                const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  const bool translate = readerTranslates(options);
   CommonHeader common;
   CommonMessageHeader message;
   ForumMessageHeader forum;
-  if (!readCommonHeader(common, in, translate) ||
-      !readCommonMessageHeader(message, in, translate) ||
-      !readForumMessageHeader(forum, in, translate))
+  if (!readForumMessageHeaders(in, settings.translate, common, message, forum))
     return STATUS_HEADER_ERROR;
+  return printSingleMessageReport(
+      path, "Forum message file", settings, in, buffer,
+      [&] { printShortHeader(common, message, forum); },
+      [&] { printFullHeader(common, message, forum); },
+      [&] { return loadMessageBody(buffer, forum.messageSize, in, settings.translate); });
+}
 
-  if ((options & OPT_SQLITE) && !storesTexts(options)) {
-    in.close();
-    storeForumMessage(common, message, forum, std::nullopt);
-    return STATUS_OK;
-  }
-  if (options & (OPT_DB | OPT_SQLITE)) {
-    const FileStatus status = loadMessageBody(buffer, forum.messageSize, in, translate);
-    in.close();
-    if (status != STATUS_OK) return status;
-    prepareMessageText(buffer, exportTextOptions(options), true);
-    if (options & OPT_SQLITE) {
-      storeForumMessage(common, message, forum, std::string_view(buffer));
-    } else {
-      writeForumMessageRecord(path, common, message, forum, buffer);
-    }
-    return STATUS_OK;
-  }
-
-  printRule(options);
-  printFileLines(path, "Forum message file");
-  if (options & OPT_HEADER) {
-    if (options & OPT_MAXHEADER)
-      printFullHeader(common, message, forum);
-    else
-      printShortHeader(common, message, forum);
-  }
-  FileStatus result = STATUS_OK;
-  if (options & OPT_MESSAGE) {
-    result = loadMessageBody(buffer, forum.messageSize, in, translate);
-    if (result == STATUS_OK) printMessageBody(buffer, options, true);
-  }
-  in.close();
-  g_out.raw('\n');
-  printRule(options);
-  return result;
+FileStatus readForumMessageRecords(const std::string& path, WorkBuffer& buffer,
+                                   const RecordSettings& settings, RecordSink& sink) {
+  InputStream in;
+  if (!in.open(path)) return STATUS_OPEN_ERROR;
+  CommonHeader common;
+  CommonMessageHeader message;
+  ForumMessageHeader forum;
+  if (!readForumMessageHeaders(in, settings.translate, common, message, forum))
+    return STATUS_HEADER_ERROR;
+  // The dates are the common header's, as in the short header.
+  MessageRecord record;
+  record.kind = FILE_FORUM_MESSAGE;
+  record.forum = placeName(forum);
+  record.section = forum.sectionName.view();
+  record.subject = message.subject.view();
+  record.fromName = message.authorName.view();
+  record.fromAddress = message.authorAddress.view();
+  record.recipients.push_back(
+      {RecipientKind::To, message.recipientName.view(), message.recipientAddress.view(), false});
+  record.created = common.creationDate;
+  record.received = common.receiptDate;
+  record.replyCount = forum.replyCount;
+  return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
+    return loadMessageBody(buffer, forum.messageSize, in, settings.translate);
+  });
 }
 
 }  // namespace fileclerk

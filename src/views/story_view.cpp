@@ -1,5 +1,5 @@
 // The view of news story files: the report with a short or a full header
-// block and the story text, or one export record.
+// block and the story text, or the story's one message record.
 #include "views/story_view.h"
 
 #include <optional>
@@ -7,11 +7,9 @@
 
 #include "cabinet/common.h"
 #include "cabinet/story.h"
-#include "report/db_record.h"
-#include "report/message_text.h"
+#include "report/message_record.h"
 #include "report/output.h"
 #include "report/report_lines.h"
-#include "report/sqlite_export.h"
 #include "views/view_frame.h"
 
 namespace fileclerk {
@@ -42,77 +40,44 @@ void printFullHeader(const CommonHeader& common, const NewsStoryHeader& story) {
   g_out.format("Story Size         = %lu\n", static_cast<unsigned long>(story.storySize));
 }
 
-void writeStoryRecord(const std::string& path, const CommonHeader& common,
-                      const NewsStoryHeader& story, const WorkBuffer& text) {
-  DbRecord record;
-  record.path = path;
-  record.typeName = "News story";
-  record.subject = story.title.view();
-  record.fromName = common.creatorName.view();
-  record.creationDate = story.creationDate;
-  record.body = text;
-  writeDbRecord(record);
-}
-
-void storeStory(const CommonHeader& common, const NewsStoryHeader& story,
-                std::optional<std::string_view> text) {
-  SqlMessage row;
-  row.subject = story.title.view();
-  row.fromName = common.creatorName.view();
-  row.created = story.creationDate;
-  row.body = text;
-  g_sqlite.addMessage(row);
+// The header blocks both read, and the stream left at the text.
+bool readStoryHeaders(InputStream& in, bool translate, CommonHeader& common,
+                      NewsStoryHeader& story) {
+  return readCommonHeader(common, in, translate) && readStoryHeader(story, in, translate);
 }
 
 }  // namespace
 
-int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags options) {
+FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
+                         const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  const bool translate = readerTranslates(options);
   CommonHeader common;
   NewsStoryHeader story;
-  if (!readCommonHeader(common, in, translate) || !readStoryHeader(story, in, translate))
-    return STATUS_HEADER_ERROR;
+  if (!readStoryHeaders(in, settings.translate, common, story)) return STATUS_HEADER_ERROR;
+  return printSingleMessageReport(
+      path, "News story file", settings, in, buffer, [&] { printShortHeader(common, story); },
+      [&] { printFullHeader(common, story); },
+      [&] { return loadStoryBody(buffer, story.storySize, in, settings.translate); });
+}
 
-  if ((options & OPT_SQLITE) && !storesTexts(options)) {
-    in.close();
-    storeStory(common, story, std::nullopt);
-    return STATUS_OK;
-  }
-  if (options & (OPT_DB | OPT_SQLITE)) {
-    const FileStatus status = loadStoryBody(buffer, story.storySize, in, translate);
-    in.close();
-    // A story whose text cannot be read gets no record.
-    if (status != STATUS_OK) return status;
-    prepareMessageText(buffer, exportTextOptions(options), true);
-    if (options & OPT_SQLITE) {
-      storeStory(common, story, std::string_view(buffer));
-    } else {
-      writeStoryRecord(path, common, story, buffer);
-    }
-    return STATUS_OK;
-  }
-
-  printRule(options);
-  printFileLines(path, "News story file");
-  if (options & OPT_HEADER) {
-    if (options & OPT_MAXHEADER)
-      printFullHeader(common, story);
-    else
-      printShortHeader(common, story);
-  }
-  // Without the text the body is not even read, so a damaged body costs
-  // nothing then.
-  FileStatus result = STATUS_OK;
-  if (options & OPT_MESSAGE) {
-    result = loadStoryBody(buffer, story.storySize, in, translate);
-    if (result == STATUS_OK) printMessageBody(buffer, options, true);
-  }
-  in.close();
-  g_out.raw('\n');
-  printRule(options);
-  return result;
+FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
+                            const RecordSettings& settings, RecordSink& sink) {
+  InputStream in;
+  if (!in.open(path)) return STATUS_OPEN_ERROR;
+  CommonHeader common;
+  NewsStoryHeader story;
+  if (!readStoryHeaders(in, settings.translate, common, story)) return STATUS_HEADER_ERROR;
+  // Subject and date are the story's own; only the creator comes from the
+  // common header.
+  MessageRecord record;
+  record.kind = FILE_NEWS_STORY;
+  record.subject = story.title.view();
+  record.fromName = common.creatorName.view();
+  record.created = story.creationDate;
+  return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
+    return loadStoryBody(buffer, story.storySize, in, settings.translate);
+  });
 }
 
 }  // namespace fileclerk

@@ -4,11 +4,20 @@
 #include <string>
 
 #include "cabinet/types.h"
+#include "report/message_record.h"
+#include "report/report_settings.h"
 
 namespace fileclerk {
 
-/// Writes the report or the export record of the news story file at path.
-/// Returns 0, 103, 104 or 105.
-int viewStoryFile(const std::string& path, WorkBuffer& buffer, OptionFlags options);
+/// Writes the report of the news story file at path. Returns 0, 103, 104 or
+/// 105.
+FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
+                         const ReportSettings& settings);
+
+/// Hands the one message of the news story file at path on to sink, its
+/// text read into buffer when the sink asks for it. Returns 0, 103, 104 or
+/// 105; a text that cannot be read gives no record.
+FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
+                            const RecordSettings& settings, RecordSink& sink);
 
 }  // namespace fileclerk

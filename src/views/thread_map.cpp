@@ -2,14 +2,12 @@
 #include "views/thread_map.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cabinet/thread.h"
 #include "report/output.h"
 
 namespace fileclerk {
-
-std::int16_t g_mapDepth = 0;
-std::array<bool, MAP_MAX_DEPTH + 1> g_moreSiblings{};
 
 namespace {
 
@@ -129,22 +127,33 @@ int findMapEntry(const ThreadMapTable& table, std::uint32_t messageId, std::size
   return static_cast<std::size_t>(found) < count ? found : -1;
 }
 
-void printMapBranch(const ThreadMapTable& table, int index, std::size_t count,
-                    OptionFlags options) {
+namespace {
+
+// Where the walk of the tree stands: the level of the line being written (1
+// for a message that replies to none, 2 for its replies, and so on), and per
+// level 1 to MAP_MAX_DEPTH whether the message on the current path at that
+// level has a later sibling.
+struct MapWalk {
+  int depth = 0;
+  std::array<bool, MAP_MAX_DEPTH + 1> moreSiblings{};
+};
+
+// Writes the line of the entry at index, the tree below it, and the same for
+// each of its later siblings. An index below 0 writes nothing.
+void printMapBranch(const ThreadMapTable& table, int index, std::size_t count, MapWalk& walk) {
   if (index < 0) return;
-  const GlyphStyle style = glyphStyleFor(options);
-  ++g_mapDepth;
-  const auto depth = static_cast<std::size_t>(g_mapDepth);
+  ++walk.depth;
+  const auto depth = static_cast<std::size_t>(walk.depth);
   while (index >= 0) {
     const ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(index)];
-    g_moreSiblings[depth] = entry.nextSiblingId != 0;
+    walk.moreSiblings[depth] = entry.nextSiblingId != 0;
     g_out.raw(g_margin);
     for (std::size_t level = 2; level <= depth; ++level) {
       // In the ASCII style Branch and Corner are both "+".
       if (level == depth)
-        g_out.glyphs(g_moreSiblings[level] ? Glyph::Branch : Glyph::Corner, 1, style);
-      else if (g_moreSiblings[level])
-        g_out.glyphs(Glyph::Vertical, 1, style);
+        g_out.glyphs(walk.moreSiblings[level] ? Glyph::Branch : Glyph::Corner, 1);
+      else if (walk.moreSiblings[level])
+        g_out.glyphs(Glyph::Vertical, 1);
       else
         g_out.blanks(1);
     }
@@ -152,15 +161,17 @@ void printMapBranch(const ThreadMapTable& table, int index, std::size_t count,
     g_out.raw('\n');
     // The walk goes no deeper than MAP_MAX_DEPTH: a message on the last level
     // is written, its replies are not.
-    if (entry.firstChildId != 0 && g_mapDepth < MAP_MAX_DEPTH)
-      printMapBranch(table, findMapEntry(table, entry.firstChildId, count), count, options);
+    if (entry.firstChildId != 0 && walk.depth < MAP_MAX_DEPTH)
+      printMapBranch(table, findMapEntry(table, entry.firstChildId, count), count, walk);
     index = entry.nextSiblingId != 0 ? findMapEntry(table, entry.nextSiblingId, count) : -1;
   }
-  --g_mapDepth;
+  --walk.depth;
 }
 
-int printThreadMap(InputStream& in, ThreadMapTable& table, OptionFlags options) {
-  collectEntries(in, table, readerTranslates(options));
+}  // namespace
+
+FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate) {
+  collectEntries(in, table, translate);
   repairLinks(table);
   const std::size_t count = table.entries.size();
   g_out.raw('\n');
@@ -169,8 +180,9 @@ int printThreadMap(InputStream& in, ThreadMapTable& table, OptionFlags options) 
   // Messages in a loop of parents (one naming itself, two naming each
   // other) reply to something, so they are no root and are written nowhere;
   // the count line still counts them.
+  MapWalk walk;
   for (std::size_t i = 0; i < count; ++i) {
-    if (table.entries[i].parentId == 0) printMapBranch(table, static_cast<int>(i), count, options);
+    if (table.entries[i].parentId == 0) printMapBranch(table, static_cast<int>(i), count, walk);
   }
   return STATUS_OK;
 }

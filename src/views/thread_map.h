@@ -3,7 +3,6 @@
 // tree lines. The tree is built from the message and parent ids alone.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,24 +61,12 @@ struct ThreadMapTable {
   MapIdIndex indexOf;
 };
 
-/// The level of the line being written: 1 for a message that replies to
-/// none, 2 for its replies, and so on; 0 whenever no tree is being written.
-extern std::int16_t g_mapDepth;
-/// Per level 1 to MAP_MAX_DEPTH (index 0 unused): whether the message on the
-/// current path at that level has a later sibling.
-extern std::array<bool, MAP_MAX_DEPTH + 1> g_moreSiblings;
-
 /// Reads every message header from in (which stands at the first one,
 /// right after the thread header) into table, skipping the texts; rebuilds
 /// the links from the parent ids; then writes the count line and the tree of
 /// every message that replies to none, depth first. Always returns 0: a
 /// header that cannot be read ends the list like the end of the file.
-int printThreadMap(InputStream& in, ThreadMapTable& table, OptionFlags options);
-
-/// Writes the line of the entry at index, the tree below it, and the same for
-/// each of its later siblings. An index below 0 writes nothing.
-void printMapBranch(const ThreadMapTable& table, int index, std::size_t count,
-                    OptionFlags options);
+FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate);
 
 /// The index of the first of the first count entries whose messageId is
 /// messageId, or -1.

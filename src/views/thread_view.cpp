@@ -1,6 +1,6 @@
 // The view of forum thread files: the thread header block, then every
 // message in turn (banner, message header, text) or the reply tree, or one
-// export record per distinct message.
+// message record per distinct message.
 #include "views/thread_view.h"
 
 #include <algorithm>
@@ -8,11 +8,10 @@
 
 #include "cabinet/common.h"
 #include "cabinet/thread.h"
-#include "report/db_record.h"
+#include "report/message_record.h"
 #include "report/message_text.h"
 #include "report/output.h"
 #include "report/report_lines.h"
-#include "report/sqlite_export.h"
 #include "views/thread_map.h"
 #include "views/view_frame.h"
 
@@ -53,19 +52,18 @@ void printFullThreadHeader(const CommonHeader& common, const ThreadHeader& threa
 
 // "==== Message   1 ==== <subject> ====...": with a number of at most three
 // digits as wide as a rule, g_lineLength - 1 columns behind the margin.
-void printMessageBanner(unsigned number, const ThreadHeader& thread, OptionFlags options) {
-  const GlyphStyle style = glyphStyleFor(options);
+void printMessageBanner(unsigned number, const ThreadHeader& thread) {
   const std::string_view subject = thread.subject.view().substr(0, kBannerSubjectLength);
   g_out.raw('\n');
   g_out.raw(g_margin);
-  g_out.glyphs(Glyph::DoubleRule, 4, style);
+  g_out.glyphs(Glyph::DoubleRule, 4);
   g_out.format(" Message %3u ", number);
-  g_out.glyphs(Glyph::DoubleRule, 4, style);
+  g_out.glyphs(Glyph::DoubleRule, 4);
   g_out.raw(' ');
   g_out.text(subject);
   g_out.raw(' ');
   const long fill = static_cast<long>(g_lineLength) - 24 - static_cast<long>(subject.size());
-  if (fill > 0) g_out.glyphs(Glyph::DoubleRule, static_cast<std::size_t>(fill), style);
+  if (fill > 0) g_out.glyphs(Glyph::DoubleRule, static_cast<std::size_t>(fill));
   g_out.raw('\n');
 }
 
@@ -121,29 +119,28 @@ FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message
 
 // The message list of the report. The result is the status of the last
 // message's text: 0 for a thread without messages.
-FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer1, const ThreadHeader& thread,
-                               OptionFlags options) {
-  const bool translate = readerTranslates(options);
+FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer, const ThreadHeader& thread,
+                               const ReportSettings& settings) {
   FileStatus result = STATUS_OK;
   unsigned number = 1;
   ThreadMessageHeader message;
-  while (readThreadMessageHeader(message, in, translate)) {
-    if (options & OPT_HEADER) {
-      printMessageBanner(number++, thread, options);
-      if (options & OPT_MAXHEADER)
+  while (readThreadMessageHeader(message, in, settings.translate)) {
+    if (settings.header != HeaderLevel::None) {
+      printMessageBanner(number++, thread);
+      if (settings.header == HeaderLevel::Full)
         printFullMessageHeader(message);
       else
         printShortMessageHeader(message);
     }
     // Every text is read, also when it is not printed, so that the stream
     // reaches the next header and the status counts.
-    result = loadThreadText(buffer1, message, in, translate);
-    if (result == STATUS_OK && (options & OPT_MESSAGE)) printMessageBody(buffer1, options, true);
+    result = loadThreadText(buffer, message, in, settings.translate);
+    if (result == STATUS_OK && settings.text) printMessageBody(buffer, true, settings.wrap);
   }
   return result;
 }
 
-// The message ids exported so far: a set of 32-bit ids by open addressing,
+// The message ids handed on so far: a set of 32-bit ids by open addressing,
 // at most half full, four bytes a slot (0 marks an empty slot; the id 0 has a
 // flag of its own). A thread of a million distinct ids needs 8 MB; a node
 // per id would need five times that.
@@ -187,101 +184,89 @@ class ExportedIds {
   bool hasZero_ = false;
 };
 
-// One export record (or database row) per distinct message id, in file
-// order; the first occurrence of an id wins. A text that cannot be read ends
-// the export.
-FileStatus exportThreadMessages(const std::string& path, InputStream& in, WorkBuffer& buffer1,
-                                const ThreadHeader& thread, OptionFlags options) {
-  const bool translate = readerTranslates(options);
-  const bool database = (options & OPT_SQLITE) != 0;
-  const OptionFlags textOptions = exportTextOptions(options);
-  ExportedIds exportedIds;
-  ThreadMessageHeader message;
-  while (readThreadMessageHeader(message, in, translate)) {
-    // The text is read before the id is looked up, so that a repeated
-    // message moves the stream past its text like any other.
-    const bool readsText = !database || storesTexts(options);
-    if (readsText) {
-      FileStatus status = loadThreadText(buffer1, message, in, translate);
-      if (status != STATUS_OK) return status;
-    } else {
-      in.skip(message.messageSize);
-    }
-    if (!exportedIds.insert(message.messageId)) continue;
-    if (readsText) prepareMessageText(buffer1, textOptions, true);
-    if (database) {
-      SqlMessage row;
-      row.forum = thread.forumName.view();
-      row.section = thread.sectionName.view();
-      row.messageId = message.messageId;
-      row.parentId = message.parentId;
-      row.subject = thread.subject.view();
-      row.fromName = message.authorName.view();
-      row.fromId = message.authorAddress.view();
-      row.created = message.creationDate;
-      row.received = message.receiptDate;
-      row.replyCount = message.replyCount;
-      if (readsText) row.body = std::string_view(buffer1);
-      row.recipients.push_back({"to", message.recipientName.view(), message.recipientAddress.view()});
-      g_sqlite.addMessage(row);
-      continue;
-    }
-    DbRecord record;
-    record.path = path;
-    record.typeName = "Forum thread";
-    record.forumName = thread.forumName.view();
-    record.sectionName = thread.sectionName.view();
-    record.messageId = message.messageId;
-    record.parentId = message.parentId;
-    record.hasIds = true;
-    record.subject = thread.subject.view();
-    record.toName = message.recipientName.view();
-    record.toId = message.recipientAddress.view();
-    record.fromName = message.authorName.view();
-    record.fromId = message.authorAddress.view();
-    record.creationDate = message.creationDate;
-    record.body = buffer1;
-    writeDbRecord(record);
-  }
-  return STATUS_OK;
+// The header blocks both read, and the stream left at the first message.
+bool readThreadHeaders(InputStream& in, bool translate, CommonHeader& common,
+                       ThreadHeader& thread) {
+  return readCommonHeader(common, in, translate) && readThreadHeader(thread, in, translate);
 }
 
 }  // namespace
 
-int viewThreadFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
-                   OptionFlags options) {
-  // The exported ids are kept in a set of their own; no second buffer is needed.
-  (void)buffer2;
+FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
+                          const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
-  const bool translate = readerTranslates(options);
   CommonHeader common;
   ThreadHeader thread;
-  if (!readCommonHeader(common, in, translate) || !readThreadHeader(thread, in, translate))
-    return STATUS_HEADER_ERROR;
+  if (!readThreadHeaders(in, settings.translate, common, thread)) return STATUS_HEADER_ERROR;
 
-  if (options & (OPT_DB | OPT_SQLITE))
-    return exportThreadMessages(path, in, buffer1, thread, options);
-
-  printRule(options);
+  printRule();
   printFileLines(path, "Forum thread file");
-  if (options & OPT_HEADER) {
-    if (options & OPT_MAXHEADER)
-      printFullThreadHeader(common, thread);
-    else
-      printShortThreadHeader(common, thread);
-  }
-  int result;
-  if (options & OPT_MAP) {
+  if (settings.header == HeaderLevel::Full)
+    printFullThreadHeader(common, thread);
+  else if (settings.header == HeaderLevel::Short)
+    printShortThreadHeader(common, thread);
+  FileStatus result;
+  if (settings.map) {
     ThreadMapTable table;
-    result = printThreadMap(in, table, options);
+    result = printThreadMap(in, table, settings.translate);
   } else {
-    result = printThreadMessages(in, buffer1, thread, options);
+    result = printThreadMessages(in, buffer, thread, settings);
   }
   in.close();
   g_out.raw('\n');
-  printRule(options);
+  printRule();
   return result;
+}
+
+FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
+                             const RecordSettings& settings, RecordSink& sink) {
+  InputStream in;
+  if (!in.open(path)) return STATUS_OPEN_ERROR;
+  CommonHeader common;
+  ThreadHeader thread;
+  if (!readThreadHeaders(in, settings.translate, common, thread)) return STATUS_HEADER_ERROR;
+
+  // One record per distinct message id, in file order; the first occurrence
+  // of an id wins. A text that cannot be read ends the file's records.
+  const bool readsTexts = settings.demand != TextDemand::None;
+  ExportedIds handedOn;
+  MessageRecord record;
+  record.kind = FILE_FORUM_THREAD;
+  record.forum = thread.forumName.view();
+  record.section = thread.sectionName.view();
+  record.subject = thread.subject.view();
+  record.threadId = thread.threadId;
+  record.textsRead = readsTexts;
+  ThreadMessageHeader message;
+  while (readThreadMessageHeader(message, in, settings.translate)) {
+    // The text is read before the id is looked up, so that a repeated
+    // message moves the stream past its text like any other.
+    if (readsTexts) {
+      const FileStatus status = loadThreadText(buffer, message, in, settings.translate);
+      if (status != STATUS_OK) return status;
+    } else {
+      in.skip(message.messageSize);
+    }
+    if (!handedOn.insert(message.messageId)) continue;
+    ++record.position;
+    record.messageId = message.messageId;
+    record.parentId = message.parentId;
+    record.fromName = message.authorName.view();
+    record.fromAddress = message.authorAddress.view();
+    record.recipients.assign(
+        1, {RecipientKind::To, message.recipientName.view(), message.recipientAddress.view(), false});
+    record.created = message.creationDate;
+    record.received = message.receiptDate;
+    record.replyCount = message.replyCount;
+    record.texts.clear();
+    if (readsTexts) {
+      prepareExportText(buffer, true);
+      record.texts.push_back(buffer);
+    }
+    if (!sink.addMessage(record)) break;
+  }
+  return STATUS_OK;
 }
 
 }  // namespace fileclerk

@@ -4,12 +4,21 @@
 #include <string>
 
 #include "cabinet/types.h"
+#include "report/message_record.h"
+#include "report/report_settings.h"
 
 namespace fileclerk {
 
-/// Writes the report, the map or the export records of the forum thread
-/// file at path. Returns 0, 103, 104 or 105.
-int viewThreadFile(const std::string& path, WorkBuffer& buffer1, WorkBuffer& buffer2,
-                   OptionFlags options);
+/// Writes the report or the map of the forum thread file at path. Returns 0,
+/// 103, 104 or 105.
+FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
+                          const ReportSettings& settings);
+
+/// Hands every distinct message of the forum thread file at path on to
+/// sink, in file order (the first occurrence of an id wins), each text read
+/// into buffer when the sink asks for texts. Returns 0, 103, 104 or 105; a
+/// text that cannot be read ends the records there.
+FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
+                             const RecordSettings& settings, RecordSink& sink);
 
 }  // namespace fileclerk

@@ -254,19 +254,19 @@ TEST(WorkBuffers, AllOrNothing) {
   WorkBuffers buffers;
   EXPECT_EQ(allocWorkBuffers(buffers), RUN_OK);
   EXPECT_TRUE(buffers.allocated);
-  EXPECT_GE(buffers.workBuffer3.capacity(), WORK_BUFFER_SIZE);
+  EXPECT_GE(buffers.texts.capacity(), WORK_BUFFER_SIZE);
   freeWorkBuffers(buffers);
   EXPECT_FALSE(buffers.allocated);
 
-  // The second of three failing releases the first again.
+  // The second of the two failing releases the first again.
   static int calls;
   calls = 0;
   auto secondFails = [](WorkBuffer& b) { return ++calls != 2 && reserveWorkBuffer(b); };
   WorkBuffers partial;
   EXPECT_EQ(allocWorkBuffers(partial, secondFails), RUN_NO_MEMORY);
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(calls, 2);
   EXPECT_FALSE(partial.allocated);
-  EXPECT_EQ(partial.workBuffer1.capacity(), WorkBuffer().capacity());
+  EXPECT_EQ(partial.text.capacity(), WorkBuffer().capacity());
   EXPECT_STREQ(runResultMessage(RUN_NO_MEMORY), "\nError: Not enough main memory available.\n");
 }
 

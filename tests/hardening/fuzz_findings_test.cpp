@@ -7,6 +7,7 @@
 
 #include "driver/driver.h"
 #include "driver/work_buffers.h"
+#include "cabinet/common.h"
 #include "support/test_support.h"
 #include "writer/thread_writer.h"
 
@@ -24,17 +25,15 @@ ThreadMessageSpec threadMessage(std::uint32_t id, std::uint32_t parent, const st
   return m;
 }
 
-// Runs processFile on bytes written as a file, and returns the output.
+// Handles bytes written as a file as a run with options would, and returns
+// the output.
 std::string runFile(const std::string& bytes, OptionFlags options, int* status = nullptr) {
   test::TempDir dir;
   const std::string path = dir.write("FUZZ.MSG", bytes);
-  WorkBuffers buffers;
-  EXPECT_EQ(allocWorkBuffers(buffers), RUN_OK);
-  test::CapturedOutput captured(options);
-  int result = processFile(path, buffers, options);
-  if (status) *status = result;
-  freeWorkBuffers(buffers);
-  return captured.out();
+  const test::FileRun run =
+      test::runFileAs(static_cast<FileType>(detectFileType(path)), path, options);
+  if (status) *status = run.status;
+  return run.out;
 }
 
 // A message with id 0 that names a parent: it is no reply to anything, but

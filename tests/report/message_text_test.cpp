@@ -12,6 +12,7 @@
 #include <string>
 
 #include "report/output.h"
+#include "export/csv_sink.h"
 #include "support/test_support.h"
 
 namespace fileclerk {
@@ -19,9 +20,17 @@ namespace {
 
 using test::CapturedOutput;
 
+// The text as the run with options prepares it: for a CSV body (/DB), or
+// for a report, wrapped with OPT_WRAP to the line length.
 std::string prepared(std::string text, OptionFlags options, bool joinLines, int lineLength = 80) {
-  CapturedOutput cap(options, 0, lineLength);
-  prepareMessageText(text, options, joinLines);
+  if (options & OPT_DB) {
+    prepareExportText(text, joinLines);
+    std::string body;
+    prepareCsvBody(text, body);
+    return body;
+  }
+  const std::size_t width = (options & OPT_WRAP) ? static_cast<std::size_t>(lineLength - 1) : 0;
+  prepareReportText(text, joinLines, width);
   return text;
 }
 
@@ -191,7 +200,7 @@ TEST(PrepareMessageText, WrapHasNoLengthCap) {
 TEST(PrintMessageBody, MarginRuleAndBlankLines) {
   CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 3, 80);
   std::string text = "First para\r\n\r\nSecond para\r\n\r\n";
-  printMessageBody(text, OPT_DEFAULTS | OPT_ANSI, true);
+  printMessageBody(text, true, true);
   EXPECT_EQ(cap.out(), R"(
    -------------------------------------------------------------------------------
 
@@ -207,7 +216,7 @@ TEST(PrintMessageBody, AnsiWithoutMarginAndWithoutWrap) {
   {
     CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 80);
     std::string text = "one\r\ntwo";
-    printMessageBody(text, OPT_HEADER | OPT_MESSAGE | OPT_ANSI, true);
+    printMessageBody(text, true, false);
     EXPECT_EQ(cap.out(), R"(
 -------------------------------------------------------------------------------
 
@@ -219,7 +228,7 @@ one two
     const std::string l100 = letters(100);
     CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 65);
     std::string text = l100;
-    printMessageBody(text, OPT_HEADER | OPT_MESSAGE | OPT_ANSI, false);
+    printMessageBody(text, false, false);
     EXPECT_EQ(cap.out(), "\n" + std::string(64, '-') + "\n\n" + l100 + "\n");
   }
 }
@@ -237,7 +246,7 @@ TEST(PrintMessageBody, RuleInThreeGlyphFormsAndTextInItsCharacterSet) {
   for (const Case& c : cases) {
     CapturedOutput cap(c.options, 2, 65);
     std::string text = "caf\xE9";
-    printMessageBody(text, c.options, true);
+    printMessageBody(text, true, true);
     std::string rule;
     for (int i = 0; i < 64; ++i) rule += c.rule;
     EXPECT_EQ(cap.out(), "\n  " + rule + "\n\n  " + c.text + "\n") << "options " << c.options;
@@ -248,16 +257,15 @@ TEST(PrintMessageBody, EmptyTextAndAnOverlongLine) {
   {
     CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
     std::string text;
-    printMessageBody(text, OPT_DEFAULTS | OPT_ANSI, true);
+    printMessageBody(text, true, true);
     EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n\n");
   }
   {
     // An unbroken line of more than 255 bytes is written whole.
-    const OptionFlags options = OPT_DEFAULTS | OPT_ANSI | OPT_DB;
-    CapturedOutput cap(options, 2, 65);
+    CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
     std::string text = letters(300) + "\n\nend";
-    printMessageBody(text, options, false);
-    EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n  " + letters(300) + "\n  \n  end\n");
+    printMessageBody(text, false, false);
+    EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n" + letters(300) + "\n\nend\n");
   }
 }
 

@@ -147,7 +147,10 @@ TEST(OutputSinkGlyphs, RunsOfEveryLengthInEveryStyle) {
     for (std::size_t count : {0u, 1u, 63u, 64u, 65u, 191u, 192u, 193u, 254u, 1000u}) {
       std::string expected;
       for (std::size_t i = 0; i < count; ++i) expected += c.one;
-      EXPECT_EQ(throughFile(TextEncoding::Utf8, [&](OutputSink& s) { s.glyphs(c.glyph, count, c.style); }),
+      EXPECT_EQ(throughFile(TextEncoding::Utf8, [&](OutputSink& s) {
+                              s.setGlyphStyle(c.style);
+                              s.glyphs(c.glyph, count);
+                            }),
                 expected)
           << c.one << " x " << count;
     }

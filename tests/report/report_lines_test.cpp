@@ -145,7 +145,7 @@ TEST(PrintRule, ThreeGlyphForms) {
   };
   for (const Case& c : cases) {
     CapturedOutput cap(c.options, 20, 80);
-    printRule(c.options);
+    printRule();
     std::string expected(20, ' ');
     for (int i = 0; i < 79; ++i) expected += c.glyph;
     EXPECT_EQ(cap.out(), expected + "\n") << "options " << c.options;

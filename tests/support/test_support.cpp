@@ -15,6 +15,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "driver/driver.h"
+#include "driver/settings.h"
+#include "export/csv_sink.h"
 #include "report/output.h"
 
 namespace fileclerk::test {
@@ -60,16 +63,46 @@ bool fileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+RunSettings settingsFor(OptionFlags options, int margin, int lineLength) {
+  CommandLine cl;
+  cl.options = options;
+  cl.margin = margin;
+  cl.lineLength = lineLength;
+  return resolveSettings(cl);
+}
+
 CapturedOutput::CapturedOutput(OptionFlags options, int margin, int lineLength) {
   g_out.toMemory(&out_);
   g_err.toMemory(&err_);
-  configureOutput(options, margin, lineLength);
+  // The character set and style as the run resolves them; the margin and
+  // line length as given, so that a printer can be tried in any layout.
+  OutputLayout layout = settingsFor(options, margin, lineLength).layout;
+  layout.margin = margin;
+  layout.lineLength = lineLength;
+  configureOutput(layout);
 }
 
 CapturedOutput::~CapturedOutput() {
   g_out.toMemory(nullptr);
   g_err.toMemory(nullptr);
-  configureOutput(OPT_DEFAULTS, 0, 80);
+  configureOutput(OutputLayout{});
+}
+
+FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin,
+                  int lineLength) {
+  const RunSettings settings = settingsFor(options, margin, lineLength);
+  CapturedOutput captured(options, margin, lineLength);
+  WorkBuffers buffers;
+  FileRun run;
+  if (settings.csv) {
+    CsvSink csv(settings.isoDates);
+    run.status = recordFile(kind, path, buffers, settings.translate(), csv);
+  } else {
+    run.status = reportFile(kind, path, buffers, settings.report);
+  }
+  run.out = captured.out();
+  run.err = captured.err();
+  return run;
 }
 
 RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cabinet/types.h"
+#include "driver/command_line.h"
+#include "driver/settings.h"
 
 namespace fileclerk::test {
 
@@ -32,8 +34,8 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 /// Sends g_out and g_err to strings for the length of a scope, with the
-/// layout and character set of options (margin 0 and line length 80 unless
-/// given), and restores them after.
+/// layout and character set that the switches options resolve to (margin 0
+/// and line length 80 unless given), and restores them after.
 class CapturedOutput {
  public:
   explicit CapturedOutput(OptionFlags options = OPT_DEFAULTS, int margin = 0, int lineLength = 80);
@@ -49,6 +51,22 @@ class CapturedOutput {
   std::string out_;
   std::string err_;
 };
+
+/// The settings of a run with the switches options, margin and line length.
+RunSettings settingsFor(OptionFlags options, int margin = 0, int lineLength = 80);
+
+/// What handling one file wrote, and its status.
+struct FileRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Hands the file at path to the view of kind as a run with the switches
+/// options would (in the layout of margin and line length, as given): its
+/// report, or with /DB its CSV records (without the header line), captured.
+FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin = 0,
+                  int lineLength = 80);
 
 /// The result of running the fileclerk executable.
 struct RunOutcome {

@@ -11,6 +11,8 @@
 namespace fileclerk {
 namespace {
 
+constexpr FileType kKind = FILE_DISPLAY_ARTICLE;
+
 using test::expand;
 using test::OutputMode;
 using test::runView;
@@ -89,7 +91,7 @@ Welcome! "
 TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
   const std::string path = dir.write("ARTICLE.ART", writer::articleFile(articleSpec()));
-  test::expectWholeReportsInEveryMode(viewArticleFile, path, kShortReport, kFullReport, kRecord);
+  test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
 TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
@@ -100,7 +102,7 @@ TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
     layout.presentationSize = 10;
     test::TempDir dir;
     const std::string path = dir.write("ARTICLE.ART", writer::articleFile(layout));
-    const test::ViewRun run = runView(viewArticleFile, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(run.status, STATUS_OK) << notRead;
     EXPECT_TRUE(run.out.ends_with(",\"Our sysop \"\n")) << notRead << "\n" << run.out;
   }
@@ -114,12 +116,12 @@ TEST(ArticleView, HeaderCutShortWritesNothing) {
   for (std::size_t cut = 0; cut < headerEnd; ++cut) {
     const std::string path = dir.write("CUT.ART", whole.substr(0, cut));
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(viewArticleFile, path, options);
+      const test::ViewRun run = runView(kKind, path, options);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
   }
-  const test::ViewRun missing = runView(viewArticleFile, dir.file("NONE.ART"), OPT_DEFAULTS);
+  const test::ViewRun missing = runView(kKind, dir.file("NONE.ART"), OPT_DEFAULTS);
   EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(missing.out, "");
 }
@@ -153,11 +155,11 @@ Created    : 02-May-1995 , 10:00:00
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.ART", writer::articleFile(layout));
 
-    const test::ViewRun report = runView(viewArticleFile, path, OPT_DEFAULTS);
+    const test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
 
-    const test::ViewRun record = runView(viewArticleFile, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -169,7 +171,7 @@ TEST(ArticleView, TextCutShortIsAccepted) {
   layout.text = "Just this.";
   test::TempDir dir;
   const std::string path = dir.write("SHORT.ART", writer::articleFile(layout));
-  const test::ViewRun run = runView(viewArticleFile, path, OPT_MESSAGE | OPT_WRAP);
+  const test::ViewRun run = runView(kKind, path, OPT_MESSAGE | OPT_WRAP);
   EXPECT_EQ(run.status, STATUS_OK);
   constexpr std::string_view expected = R"({=}
 
@@ -197,7 +199,7 @@ Type       : Display article file
 
 {=}
 )";
-  const test::ViewRun run = runView(viewArticleFile, path, OPT_WRAP | OPT_ANSI);
+  const test::ViewRun run = runView(kKind, path, OPT_WRAP | OPT_ANSI);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kAnsi, path), "/NOH /NOM");
 }

@@ -29,14 +29,14 @@ std::string render(std::string templateText, OptionFlags options, const std::str
     for (std::size_t i = 0; i < width; ++i) s += unit;
     return s;
   };
-  const GlyphStyle style = glyphStyleFor(options);
+  const GlyphStyle style = test::settingsFor(options).layout.glyphs;
   const std::string rule = style == GlyphStyle::Ascii   ? repeat("=")
                            : style == GlyphStyle::Cp437 ? repeat("\xCD")
                                                         : repeat("\u2550");
   const std::string line = style == GlyphStyle::Ascii   ? repeat("-")
                            : style == GlyphStyle::Cp437 ? repeat("\xC4")
                                                         : repeat("\u2500");
-  const TextEncoding encoding = textEncodingFor(options);
+  const TextEncoding encoding = test::settingsFor(options).layout.encoding;
   const std::string e = encoding == TextEncoding::Utf8    ? "\xC3\xA9"
                         : encoding == TextEncoding::Cp437 ? "\x82"
                                                           : "\xE9";
@@ -58,12 +58,8 @@ struct ViewResult {
 
 ViewResult runView(const std::string& path, OptionFlags options, int margin = 0,
                    int lineLength = 80) {
-  test::CapturedOutput captured(options, margin, lineLength);
-  WorkBuffer b1, b2, b3;
-  ViewResult r;
-  r.status = viewEmailFile(path, b1, b2, b3, options);
-  r.out = captured.out();
-  return r;
+  const test::FileRun run = test::runFileAs(FILE_EMAIL, path, options, margin, lineLength);
+  return ViewResult{run.status, run.out};
 }
 
 void expectReport(const ViewResult& got, int status, const std::string& expected,

@@ -11,6 +11,8 @@
 namespace fileclerk {
 namespace {
 
+constexpr FileType kKind = FILE_FORUM_MESSAGE;
+
 using test::expand;
 using test::OutputMode;
 using test::runView;
@@ -142,7 +144,7 @@ José "
 TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
   const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(messageSpec()));
-  test::expectWholeReportsInEveryMode(viewForumMessageFile, path, kShortReport, kFullReport, kRecord);
+  test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
 // Without a forum name the service names the place, in the short header
@@ -229,7 +231,7 @@ José "
   for (const Case& c : cases) {
     for (const OutputMode& mode : {test::kUtf8, test::kCp437}) {
       const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      const test::ViewRun run = runView(kKind, path, options);
       const std::string what = std::string(c.what) + " in " + mode.name;
       EXPECT_EQ(run.status, STATUS_OK) << what;
       EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
@@ -244,7 +246,7 @@ TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
   test::TempDir dir;
   const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));
   const test::ViewRun run =
-      runView(viewForumMessageFile, path, OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, 2);
+      runView(kKind, path, OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, 2);
   EXPECT_EQ(run.status, STATUS_OK);
   // The section name line runs past the line length; the labelled service
   // name line is cut to 79 columns behind the margin.
@@ -264,7 +266,7 @@ TEST(ForumMessageView, BrokenHeadersWriteNothing) {
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
     const std::string path = dir.write("CUT.MSG", whole.substr(0, cut));
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      const test::ViewRun run = runView(kKind, path, options);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
@@ -292,13 +294,13 @@ TEST(ForumMessageView, BrokenHeadersWriteNothing) {
   for (const Case& c : cases) {
     const std::string path = dir.write("BAD.MSG", c.bytes);
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(viewForumMessageFile, path, options);
+      const test::ViewRun run = runView(kKind, path, options);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.what;
       EXPECT_EQ(run.out, "") << c.what;
     }
   }
 
-  const test::ViewRun missing = runView(viewForumMessageFile, dir.file("NONE.MSG"), OPT_DEFAULTS);
+  const test::ViewRun missing = runView(kKind, dir.file("NONE.MSG"), OPT_DEFAULTS);
   EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(missing.out, "");
 }
@@ -337,11 +339,11 @@ This copy  : 15-Jun-1995 , 07:02:09
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(layout));
 
-    const test::ViewRun report = runView(viewForumMessageFile, path, OPT_DEFAULTS);
+    const test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
 
-    const test::ViewRun record = runView(viewForumMessageFile, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -359,7 +361,7 @@ Type       : Forum message file
 
 {=}
 )";
-  const test::ViewRun run = runView(viewForumMessageFile, path, OPT_WRAP | OPT_CP437);
+  const test::ViewRun run = runView(kKind, path, OPT_WRAP | OPT_CP437);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kCp437, path), "/NOH /NOM");
 }

@@ -60,18 +60,12 @@ struct ViewRun {
   std::string err;
 };
 
-/// Runs view on path with options (and the layout of margin and line
-/// length), as the driver does, capturing its output.
-template <typename View>
-ViewRun runView(View view, const std::string& path, OptionFlags options, int margin = 0,
-                int lineLength = 80) {
-  CapturedOutput captured(options, margin, lineLength);
-  WorkBuffer buffer;
-  ViewRun run;
-  run.status = view(path, buffer, options);
-  run.out = captured.out();
-  run.err = captured.err();
-  return run;
+/// Hands path to the view of kind with options (and the layout of margin and
+/// line length), as the driver does, capturing its output.
+inline ViewRun runView(FileType kind, const std::string& path, OptionFlags options,
+                       int margin = 0, int lineLength = 80) {
+  const FileRun file = runFileAs(kind, path, options, margin, lineLength);
+  return ViewRun{file.status, file.out, file.err};
 }
 
 /// Compares a whole report and prints both in full on a difference.
@@ -86,8 +80,7 @@ ViewRun runView(View view, const std::string& path, OptionFlags options, int mar
 
 /// The short report, the full dump and the export record of one file, in
 /// every output mode: each must come out whole as its template expands.
-template <typename View>
-void expectWholeReportsInEveryMode(View view, const std::string& path,
+inline void expectWholeReportsInEveryMode(FileType kind, const std::string& path,
                                    std::string_view shortReport, std::string_view fullReport,
                                    std::string_view record) {
   struct Case {
@@ -102,7 +95,7 @@ void expectWholeReportsInEveryMode(View view, const std::string& path,
   for (const Case& c : cases) {
     for (const OutputMode& mode : kAllModes) {
       const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const ViewRun run = runView(view, path, options);
+      const ViewRun run = runView(kind, path, options);
       const std::string what = std::string(c.what) + " in " + mode.name;
       EXPECT_EQ(run.status, STATUS_OK) << what;
       EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);

@@ -10,6 +10,8 @@
 namespace fileclerk {
 namespace {
 
+constexpr FileType kKind = FILE_NEWS_STORY;
+
 using test::expand;
 using test::OutputMode;
 using test::runView;
@@ -96,7 +98,7 @@ constexpr std::string_view kRecord =
 TEST(StoryView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
   const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
-  test::expectWholeReportsInEveryMode(viewStoryFile, path, kShortReport, kFullReport, kRecord);
+  test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
 TEST(StoryView, MarginAndLineLength) {
@@ -121,7 +123,7 @@ TEST(StoryView, MarginAndLineLength) {
 
    {=}
 )";
-  const test::ViewRun run = runView(viewStoryFile, path, OPT_DEFAULTS | OPT_CP437, 3, 65);
+  const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS | OPT_CP437, 3, 65);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kCp437, path, 64), "margin 3, line length 65");
 }
@@ -134,7 +136,7 @@ TEST(StoryView, HeaderCutShortWritesNothing) {
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
     const std::string path = dir.write("CUT.STY", whole.substr(0, cut));
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(viewStoryFile, path, options);
+      const test::ViewRun run = runView(kKind, path, options);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
@@ -143,7 +145,7 @@ TEST(StoryView, HeaderCutShortWritesNothing) {
 
 TEST(StoryView, MissingFileIsAnOpenError) {
   test::TempDir dir;
-  const test::ViewRun run = runView(viewStoryFile, dir.file("NONE.STY"), OPT_DEFAULTS);
+  const test::ViewRun run = runView(kKind, dir.file("NONE.STY"), OPT_DEFAULTS);
   EXPECT_EQ(run.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(run.out, "");
 }
@@ -184,11 +186,11 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
     if (c.cutTo) bytes.resize(bytes.size() - layout.text.size() - 4 + c.cutTo);
     const std::string path = dir.write("BAD.STY", bytes);
 
-    test::ViewRun report = runView(viewStoryFile, path, OPT_DEFAULTS);
+    test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(kReportWithoutText, test::kUtf8, path), c.what);
 
-    test::ViewRun record = runView(viewStoryFile, path, OPT_DEFAULTS | OPT_DB);
+    test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -216,7 +218,7 @@ Only this much.
 
 {=}
 )";
-  const test::ViewRun run = runView(viewStoryFile, path, OPT_DEFAULTS);
+  const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "body cut short");
 }
@@ -233,7 +235,7 @@ Type       : News story file
 
 {=}
 )";
-  const test::ViewRun run = runView(viewStoryFile, path, OPT_WRAP);
+  const test::ViewRun run = runView(kKind, path, OPT_WRAP);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "/NOH /NOM");
 }

@@ -51,11 +51,11 @@ std::string mapOutput(const std::string& file, OptionFlags options, ThreadMapTab
   in.openMemory(file);
   CommonHeader common;
   ThreadHeader thread;
-  EXPECT_TRUE(readCommonHeader(common, in, readerTranslates(options)));
-  EXPECT_TRUE(readThreadHeader(thread, in, readerTranslates(options)));
+  const bool translate = test::settingsFor(options).translate();
+  EXPECT_TRUE(readCommonHeader(common, in, translate));
+  EXPECT_TRUE(readThreadHeader(thread, in, translate));
   ThreadMapTable table;
-  EXPECT_EQ(printThreadMap(in, table, options), 0);
-  EXPECT_EQ(g_mapDepth, 0);
+  EXPECT_EQ(printThreadMap(in, table, translate), 0);
   if (tableOut) *tableOut = table;
   return captured.out();
 }

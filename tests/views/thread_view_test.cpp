@@ -57,10 +57,9 @@ ViewRun runView(const std::string& bytes, OptionFlags options, int margin = 0, i
   test::TempDir dir;
   ViewRun run;
   run.path = dir.write("THREAD.THR", bytes);
-  test::CapturedOutput captured(options, margin, lineLength);
-  WorkBuffer buffer1, buffer2;
-  run.status = viewThreadFile(run.path, buffer1, buffer2, options);
-  run.out = captured.out();
+  const test::FileRun file = test::runFileAs(FILE_FORUM_THREAD, run.path, options, margin, lineLength);
+  run.status = file.status;
+  run.out = file.out;
   return run;
 }
 
@@ -590,8 +589,8 @@ TEST(ThreadView, UnreadableFilesWriteNothing) {
   }
   test::TempDir dir;
   test::CapturedOutput captured;
-  WorkBuffer b1, b2;
-  EXPECT_EQ(viewThreadFile(dir.file("missing.thr"), b1, b2, OPT_DEFAULTS), STATUS_OPEN_ERROR);
+  WorkBuffer buffer;
+  EXPECT_EQ(viewThreadFile(dir.file("missing.thr"), buffer, ReportSettings{}), STATUS_OPEN_ERROR);
   EXPECT_EQ(captured.out(), "");
 }
 

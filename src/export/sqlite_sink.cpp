@@ -1,20 +1,21 @@
 // Writing messages, recipients and items into the SQLite database.
-#include "report/sqlite_export.h"
+#include "export/sqlite_sink.h"
 
 #include <sqlite3.h>
-
-#include "report/charset.h"
+#include <sys/stat.h>
 
 #include <array>
-#include <cstdio>
+#include <ctime>
+
+#include "report/charset.h"
+#include "report/date_format.h"
 
 namespace fileclerk {
-
-SqliteExport g_sqlite;
 
 namespace {
 
 constexpr int kSchemaVersion = 1;
+constexpr const char* kSetSchemaVersion = "PRAGMA user_version = 1";
 
 // The text gathered before the files written so far are committed.
 constexpr std::uint64_t kCommitBytes = 8u << 20;
@@ -77,16 +78,6 @@ CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE ON messages BEGIN
 END;
 )sql";
 
-bool validStamp(const DateStamp& s) {
-  static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (s.month < 1 || s.month > 12 || s.day < 1) return false;
-  int year = 1970 + s.year;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int days = kDays[s.month - 1u];
-  if (s.month == 2 && !leap) days = 28;
-  return s.day <= days && s.hour < 24 && s.minute < 60 && s.second < 60;
-}
-
 void bindPlatform(sqlite3_stmt* st, int index, std::string_view bytes) {
   sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
@@ -95,6 +86,14 @@ bool isAscii(std::string_view bytes) {
   for (char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
+}
+
+std::optional<std::string> modifiedTime(const struct stat& st) {
+  struct tm parts {};
+  if (::gmtime_r(&st.st_mtime, &parts) == nullptr) return std::nullopt;
+  std::array<char, 32> buf{};
+  if (std::strftime(buf.data(), buf.size(), "%Y-%m-%d %H:%M:%S", &parts) == 0) return std::nullopt;
+  return std::string(buf.data());
 }
 
 void bindOptionalStamp(sqlite3_stmt* st, int index, const std::optional<DateStamp>& stamp) {
@@ -115,23 +114,9 @@ bool step(sqlite3_stmt* st) {
 
 }  // namespace
 
-std::optional<std::string> isoDateTime(const DateStamp& s) {
-  if (!validStamp(s)) return std::nullopt;
-  std::array<char, 32> buf{};
-  std::snprintf(buf.data(), buf.size(), "%04d-%02d-%02d %02d:%02d:%02d", 1970 + s.year, s.month,
-                s.day, s.hour, s.minute, s.second);
-  return std::string(buf.data());
-}
+SqliteSink::~SqliteSink() { close(); }
 
-std::string isoDate(const DateStamp& s) {
-  std::array<char, 32> buf{};
-  std::snprintf(buf.data(), buf.size(), "%04d-%02d-%02d", 1970 + s.year, s.month, s.day);
-  return std::string(buf.data());
-}
-
-SqliteExport::~SqliteExport() { close(); }
-
-void SqliteExport::bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
+void SqliteSink::bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
   // The bound bytes must stay put until the statement has run: ASCII text is
   // bound where it lies, other text through a conversion buffer of its own
   // for each parameter, reused from row to row.
@@ -144,7 +129,7 @@ void SqliteExport::bindText(sqlite3_stmt* st, int index, std::string_view bytes)
   sqlite3_bind_text(st, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
 }
 
-bool SqliteExport::exec(const char* sql) {
+bool SqliteSink::exec(const char* sql) {
   if (db_ == nullptr) return false;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
     ok_ = false;
@@ -153,7 +138,7 @@ bool SqliteExport::exec(const char* sql) {
   return true;
 }
 
-sqlite3_stmt* SqliteExport::prepare(const char* sql) {
+sqlite3_stmt* SqliteSink::prepare(const char* sql) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
     ok_ = false;
@@ -162,7 +147,7 @@ sqlite3_stmt* SqliteExport::prepare(const char* sql) {
   return st;
 }
 
-bool SqliteExport::open(const std::string& path) {
+bool SqliteSink::open(const std::string& path) {
   close();
   ok_ = true;
   if (path.empty()) return false;
@@ -187,16 +172,6 @@ bool SqliteExport::open(const std::string& path) {
     close();
     return false;
   }
-  // Each input file is one transaction. With a write-ahead log and normal
-  // syncing a commit does not wait for the disk, and the database stays
-  // whole whatever happens; a crash of the machine can only lose the last
-  // files, which a re-run writes again.
-  // Large pages suit the long message texts: far fewer overflow pages, and
-  // the import runs about a third faster. It only applies to a new database.
-  exec("PRAGMA page_size = 65536");
-  exec("PRAGMA journal_mode = WAL");
-  exec("PRAGMA synchronous = NORMAL");
-  ok_ = true;
   // A write-ahead log with normal syncing: a commit does not wait for the
   // disk, and the database stays whole whatever happens; a crash of the
   // machine can only lose the last files written, which a re-run writes again.
@@ -207,7 +182,7 @@ bool SqliteExport::open(const std::string& path) {
   exec("PRAGMA synchronous = NORMAL");
   ok_ = true;
   if (!exec("PRAGMA foreign_keys = ON") || !exec("BEGIN") || !exec(kSchema) ||
-      !exec("PRAGMA user_version = 1") || !exec("COMMIT")) {
+      !exec(kSetSchemaVersion) || !exec("COMMIT")) {
     close();
     return false;
   }
@@ -236,7 +211,7 @@ bool SqliteExport::open(const std::string& path) {
   return true;
 }
 
-void SqliteExport::close() {
+void SqliteSink::close() {
   if (db_ == nullptr) return;
   finish();
   for (sqlite3_stmt* st :
@@ -249,8 +224,22 @@ void SqliteExport::close() {
   db_ = nullptr;
 }
 
-bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std::uint64_t size,
-                             std::optional<std::string> modified) {
+void SqliteSink::beginFile(const FileRecord& file) {
+  const std::string_view kind = kindName(file.kind);
+  if (kind.empty()) return;
+  const std::string path(file.path);
+  struct stat st {};
+  std::uint64_t size = 0;
+  std::optional<std::string> modified;
+  if (::stat(path.c_str(), &st) == 0) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    modified = modifiedTime(st);
+  }
+  beginRows(path, kind, size, modified);
+}
+
+bool SqliteSink::beginRows(std::string_view path, std::string_view kind, std::uint64_t size,
+                           const std::optional<std::string>& modified) {
   if (db_ == nullptr || inFile_ || !ok_) return false;
   if (!inTransaction_) {
     if (!exec("BEGIN")) return false;
@@ -287,8 +276,10 @@ bool SqliteExport::beginFile(const std::string& path, std::string_view kind, std
   return true;
 }
 
-bool SqliteExport::addMessage(const SqlMessage& m) {
+bool SqliteSink::addMessage(const MessageRecord& m) {
   if (!inFile_) return false;
+  body_.clear();
+  if (storesTexts_ && m.textsRead) joinTexts(m, body_);
   ++position_;
   sqlite3_stmt* st = insertMessage_;
   sqlite3_bind_int64(st, 1, fileId_);
@@ -299,26 +290,26 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
   if (m.parentId) sqlite3_bind_int64(st, 6, *m.parentId);
   bindText(st, 7, m.subject);
   bindText(st, 8, m.fromName);
-  bindText(st, 9, m.fromId);
+  bindText(st, 9, m.fromAddress);
   bindOptionalStamp(st, 10, m.created);
   bindOptionalStamp(st, 11, m.received);
   if (m.replyCount) sqlite3_bind_int(st, 12, *m.replyCount);
-  if (m.body) bindText(st, 13, *m.body);
+  if (storesTexts_ && m.textsRead) bindText(st, 13, body_);
   bool good = step(st);
   std::int64_t messageRow = sqlite3_last_insert_rowid(db_);
   if (good && firstUnindexed_ == 0) firstUnindexed_ = messageRow;
   int pos = 0;
-  for (const SqlRecipient& r : m.recipients) {
+  for (const RecipientRecord& r : m.recipients) {
     if (!good) break;
     sqlite3_bind_int64(insertRecipient_, 1, messageRow);
     sqlite3_bind_int(insertRecipient_, 2, ++pos);
-    bindPlatform(insertRecipient_, 3, r.kind);
+    bindPlatform(insertRecipient_, 3, recipientKindName(r.kind));
     bindText(insertRecipient_, 4, r.name);
     bindText(insertRecipient_, 5, r.address);
     good = step(insertRecipient_);
   }
   pos = 0;
-  for (const SqlItem& item : m.items) {
+  for (const ItemRecord& item : m.items) {
     if (!good) break;
     sqlite3_bind_int64(insertItem_, 1, messageRow);
     sqlite3_bind_int(insertItem_, 2, ++pos);
@@ -338,18 +329,18 @@ bool SqliteExport::addMessage(const SqlMessage& m) {
     return false;
   }
   ++messages_;
-  pendingBytes_ += m.body ? m.body->size() : 0;
+  pendingBytes_ += body_.size();
   return true;
 }
 
-bool SqliteExport::endFile(int status, std::string_view statusText) {
-  if (!inFile_) return false;
+void SqliteSink::endFile(const FileRecord&, FileStatus status) {
+  if (!inFile_) return;
   sqlite3_bind_int(updateFile_, 1, status);
-  bindPlatform(updateFile_, 2, statusText);
+  bindPlatform(updateFile_, 2, fileStatusMessage(status));
   sqlite3_bind_int64(updateFile_, 3, fileId_);
   if (!step(updateFile_)) {
     failFile();
-    return false;
+    return;
   }
   inFile_ = false;
   exec("RELEASE file");
@@ -357,11 +348,10 @@ bool SqliteExport::endFile(int status, std::string_view statusText) {
   // A file's rows always commit together; files are grouped into one commit
   // until some megabytes of text have come together, because every commit
   // makes the full-text index write and merge a segment of its own.
-  if (pendingBytes_ >= kCommitBytes) return commit();
-  return true;
+  if (pendingBytes_ >= kCommitBytes) commit();
 }
 
-void SqliteExport::failFile() {
+void SqliteSink::failFile() {
   ok_ = false;
   exec("ROLLBACK TO file");
   exec("RELEASE file");
@@ -371,14 +361,14 @@ void SqliteExport::failFile() {
 // Tokenizing the messages of many files in one statement is several times
 // faster than entering them one by one, so the index is brought up to date
 // once before each commit, in the same transaction.
-bool SqliteExport::indexPending() {
+bool SqliteSink::indexPending() {
   if (firstUnindexed_ == 0) return true;
   sqlite3_bind_int64(indexMessages_, 1, firstUnindexed_);
   firstUnindexed_ = 0;
   return step(indexMessages_);
 }
 
-bool SqliteExport::commit() {
+bool SqliteSink::commit() {
   if (!inTransaction_) return ok_;
   inTransaction_ = false;
   pendingBytes_ = 0;
@@ -390,7 +380,7 @@ bool SqliteExport::commit() {
   return ok_;
 }
 
-bool SqliteExport::finish() {
+bool SqliteSink::finish() {
   if (db_ == nullptr) return false;
   if (inFile_) failFile();
   return commit();

@@ -1,6 +1,6 @@
-// Tests of the export record: the quoting and cut of text fields, the id,
-// date and time columns, and the body written whole.
-#include "report/db_record.h"
+// Tests of the CSV record: the quoting and cut of text fields, the id, date
+// and time columns, and the body written whole.
+#include "export/csv_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,23 @@ constexpr OptionFlags kDb = OPT_DEFAULTS | OPT_DB;
 
 std::string fieldOf(std::string_view text, OptionFlags options = kDb) {
   CapturedOutput cap(options);
-  writeDbField(text);
+  writeCsvField(text);
   return cap.out();
 }
 
-TEST(WriteDbField, QuotingAndTheCutAt255) {
+// The CSV record of one message of the file at path.
+std::string csvOf(const MessageRecord& message, std::string_view path = {},
+                  bool isoDates = false) {
+  CapturedOutput cap(kDb);
+  CsvSink sink(isoDates);
+  const FileRecord file{path, message.kind};
+  sink.beginFile(file);
+  sink.addMessage(message);
+  sink.endFile(file, STATUS_OK);
+  return cap.out();
+}
+
+TEST(CsvField, QuotingAndTheCutAt255) {
   const std::string x253(253, 'x'), x254(254, 'x'), x255(255, 'x'), x256(256, 'x');
   struct Case {
     const char* name;
@@ -44,52 +56,43 @@ TEST(WriteDbField, QuotingAndTheCutAt255) {
   for (const Case& c : cases) EXPECT_EQ(fieldOf(c.text), c.expected) << c.name;
 }
 
-TEST(WriteDbField, CabinetTextFollowsTheCharacterSet) {
+TEST(CsvField, CabinetTextFollowsTheCharacterSet) {
   EXPECT_EQ(fieldOf("caf\xE9", kDb), "\"caf\xC3\xA9\",");
   EXPECT_EQ(fieldOf("caf\xE9", kDb | OPT_ANSI), "\"caf\xE9\",");
   EXPECT_EQ(fieldOf("caf\x82", kDb | OPT_CP437), "\"caf\x82\",");
 }
 
-DbRecord sampleRecord() {
-  DbRecord r;
-  r.path = "mail/caf\xE9.msg";
-  r.typeName = "E-Mail";
-  r.forumName = "";
-  r.sectionName = "";
+MessageRecord sampleRecord() {
+  MessageRecord r;
+  r.kind = FILE_EMAIL;
   r.subject = "Re: \"Caf\xE9\" meeting";
-  r.toName = "Jane Doe";
-  r.toId = "12345,678";
+  r.recipients.push_back({RecipientKind::To, "Jane Doe", "12345,678", false});
   r.fromName = "Bob";
-  r.fromId = "76543,21";
-  r.creationDate = DateStamp{9, 7, 14, 5, 3, 24};
-  r.body = "Line one\n\"\"quoted\"\" line, two\n";
+  r.fromAddress = "76543,21";
+  r.created = DateStamp{9, 7, 14, 5, 3, 24};
+  r.texts = {"Line one\n\"quoted\" line, two\n"};
   return r;
 }
 
-TEST(WriteDbRecord, WholeRecordPathRawAndBodyConverted) {
-  CapturedOutput cap(kDb);
-  writeDbRecord(sampleRecord());
+TEST(CsvRecord, WholeRecordPathRawAndBodyConverted) {
   // The path is a platform string (its byte stays as it is); the subject and
-  // the body are cabinet text (converted to UTF-8).
-  EXPECT_EQ(cap.out(),
+  // the body are cabinet text (converted to UTF-8); the body's quotes are
+  // doubled.
+  EXPECT_EQ(csvOf(sampleRecord(), "mail/caf\xE9.msg"),
             "\"mail/caf\xE9.msg\",\"E-Mail\",\"\",\"\",\"\",\"\","
             "\"Re: \"\"Caf\xC3\xA9\"\" meeting\",\"Jane Doe\",\"12345,678\",\"Bob\",\"76543,21\","
             "\"03/05/94\",\"14:07:09\",\"Line one\n\"\"quoted\"\" line, two\n\"\n");
 }
 
-TEST(WriteDbRecord, PathIsCutAndDoubledLikeAnyField) {
+TEST(CsvRecord, PathIsCutAndDoubledLikeAnyField) {
   const std::string path = std::string(254, 'p') + "\"";
-  DbRecord r;
-  r.path = path;
-  CapturedOutput cap(kDb);
-  writeDbRecord(r);
   EXPECT_EQ(
-      cap.out(),
+      csvOf(MessageRecord{}, path),
       "\"" + std::string(254, 'p') +
           "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"00/00/70\",\"00:00:00\",\"\"\n");
 }
 
-TEST(WriteDbRecord, IdAndDateColumns) {
+TEST(CsvRecord, IdAndDateColumns) {
   struct Case {
     bool hasIds;
     std::uint32_t messageId, parentId;
@@ -124,47 +127,39 @@ TEST(WriteDbRecord, IdAndDateColumns) {
        R"("","","","","9","8","","","","","","13/150/25","200:100:255","")"},
   };
   for (const Case& c : cases) {
-    DbRecord r;
-    r.hasIds = c.hasIds;
+    // Only a thread's messages fill the id columns; the type column is
+    // emptied here to keep the expected records short.
+    MessageRecord r;
+    r.kind = c.hasIds ? FILE_FORUM_THREAD : FILE_FORUM_MESSAGE;
     r.messageId = c.messageId;
     r.parentId = c.parentId;
-    r.creationDate = c.stamp;
-    CapturedOutput cap(kDb);
-    writeDbRecord(r);
-    EXPECT_EQ(cap.out(), c.expected + "\n");
+    r.created = c.stamp;
+    std::string record = csvOf(r);
+    const std::string type = c.hasIds ? "\"Forum thread\"" : "\"Forum message\"";
+    record.replace(record.find(type), type.size(), "\"\"");
+    EXPECT_EQ(record, c.expected + "\n");
   }
 }
 
-TEST(WriteDbRecord, IsoDatesHaveTheFourDigitYear) {
-  DbRecord r;
-  r.creationDate = {9, 7, 14, 5, 3, 30};
-  CapturedOutput cap(kDb);
-  g_isoDates = true;
-  writeDbRecord(r);
-  g_isoDates = false;
-  EXPECT_EQ(cap.out(), R"("","","","","","","","","","","","2000-03-05","14:07:09","")"
+TEST(CsvRecord, IsoDatesHaveTheFourDigitYear) {
+  MessageRecord r;
+  r.created = DateStamp{9, 7, 14, 5, 3, 30};
+  EXPECT_EQ(csvOf(r, {}, true), R"("","","","","","","","","","","","2000-03-05","14:07:09","")"
                        "\n");
 }
 
-TEST(WriteDbRecord, BodyIsWrittenWholeWithoutCut) {
+TEST(CsvRecord, BodyIsWrittenWholeWithoutCut) {
   const std::string body(70000, 'b');
-  DbRecord r;
-  r.body = body;
-  CapturedOutput cap(kDb);
-  writeDbRecord(r);
-  EXPECT_EQ(cap.out().size(),
+  MessageRecord r;
+  r.texts = {body};
+  const std::string record = csvOf(r);
+  EXPECT_EQ(record.size(),
             std::string(R"("","","","","","","","","","","","00/00/70","00:00:00","")").size() +
                 70000 + 1);
-  EXPECT_EQ(cap.out().substr(cap.out().size() - 4), "bb\"\n");
+  EXPECT_EQ(record.substr(record.size() - 4), "bb\"\n");
 }
 
 namespace csv {
-
-// The header line that a run writes before its first record.
-constexpr std::string_view kHeaderLine =
-    "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
-    "\"To\",\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\","
-    "\"Message Body\"\n";
 
 std::string unhex(std::string_view hex) {
   std::string bytes;
@@ -211,7 +206,7 @@ std::vector<std::vector<std::string>> importWithSqlite(const test::TempDir& dir,
 
 }  // namespace csv
 
-TEST(WriteDbRecord, CsvReaderGetsEveryFieldBack) {
+TEST(CsvRecord, CsvReaderGetsEveryFieldBack) {
   if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "sqlite3 is not installed";
   test::TempDir dir;
@@ -233,38 +228,34 @@ TEST(WriteDbRecord, CsvReaderGetsEveryFieldBack) {
        4294967295u, 0, DateStamp{0, 0, 0, 1, 1, 30}},
   };
   // The fields as a CSV reader must give them back: quotes single again,
-  // tabs expanded by column, line ends kept, long fields cut.
+  // tabs expanded by column, line ends kept, long fields cut. Messages with
+  // ids are a thread's.
   const std::vector<std::vector<std::string>> expected = {
-      {"mail/one.msg", "E-Mail", "Forum, the", "", "42", "7", "Re: \"Caf\xC3\xA9\", and more",
+      {"mail/one.msg", "Forum thread", "Forum, the", "", "42", "7", "Re: \"Caf\xC3\xA9\", and more",
        "Jane \"JD\" Doe", "12345,678", "Bob", "76543,21", "03/05/94", "14:07:09",
        "He said \"hi\", then\n        left.\nName    Value, \"x\"\n\nLast \"\" line,\n"},
       {"dir, with comma/two.msg", "E-Mail", "Forum, the", "", "", "", std::string(254, 's'), "",
        "12345,678", "Bob", "", "00/00/70", "00:00:00", ""},
-      {"three.msg", "E-Mail", "Forum, the", "", "4294967295", "0", "Quotes only", "To", "12345,678",
+      {"three.msg", "Forum thread", "Forum, the", "", "4294967295", "0", "Quotes only", "To", "12345,678",
        "Bob", "1,2", "01/01/00", "00:00:00", std::string(MAX_BODY_LENGTH, '"')},
   };
 
-  std::string csvText(csv::kHeaderLine);
+  std::string csvText(kCsvHeaderLine);
   for (const Source& s : sources) {
     WorkBuffer body = s.body;
-    CapturedOutput cap(kDb);
-    prepareMessageText(body, kDb, false);
-    DbRecord r;
-    r.path = s.path;
-    r.typeName = "E-Mail";
-    r.forumName = "Forum, the";
+    prepareExportText(body, false);
+    MessageRecord r;
+    r.kind = s.hasIds ? FILE_FORUM_THREAD : FILE_EMAIL;
+    r.forum = "Forum, the";
     r.subject = s.subject;
-    r.toName = s.toName;
-    r.toId = "12345,678";
+    r.recipients.push_back({RecipientKind::To, s.toName, "12345,678", false});
     r.fromName = "Bob";
-    r.fromId = s.fromId;
-    r.hasIds = s.hasIds;
+    r.fromAddress = s.fromId;
     r.messageId = s.messageId;
     r.parentId = s.parentId;
-    r.creationDate = s.stamp;
-    r.body = body;
-    writeDbRecord(r);
-    csvText += cap.out();
+    r.created = s.stamp;
+    r.texts = {body};
+    csvText += csvOf(r, s.path);
   }
   const std::vector<std::vector<std::string>> rows =
       csv::importWithSqlite(dir, dir.write("export.csv", csvText));

@@ -1,8 +1,9 @@
-// The SQLite database: schema, one transaction per file, replacing rows on a
-// re-run, full-text search, UTF-8 text and refused files.
-#include "report/sqlite_export.h"
+// The SQLite database: schema, the rows of a file, replacing rows on a re-run,
+// full-text search, UTF-8 text and refused files.
+#include "export/sqlite_sink.h"
 
 #include "report/charset.h"
+#include "report/date_format.h"
 
 #include <sqlite3.h>
 
@@ -33,43 +34,50 @@ std::string queryOne(const std::string& dbPath, const std::string& sql) {
   return value;
 }
 
-SqlMessage sampleMessage() {
-  SqlMessage m;
+MessageRecord sampleMessage() {
+  MessageRecord m;
+  m.kind = FILE_EMAIL;
   m.forum = "Forum";
   m.subject = "Caf\xE9 news";
   m.fromName = "Ann";
-  m.fromId = "70000,1";
+  m.fromAddress = "70000,1";
   m.created = writer::makeStamp(1994, 3, 5, 14, 7, 9);
   m.received = DateStamp{0, 0, 0, 0, 13, 0};  // month 13: no date
   m.replyCount = 2;
-  m.body = "He said \"hi\",\tthen\x01 left.\nBye";
-  m.recipients = {{"to", "Ben", "1,2"}, {"cc", "Cid", "3,4"}};
+  m.texts = {"He said \"hi\",\tthen\x01 left.", "Bye"};
+  m.textsRead = true;
+  m.recipients = {{RecipientKind::To, "Ben", "1,2", false}, {RecipientKind::Cc, "Cid", "3,4", true}};
   m.items = {{0, "Text message", "Sub", "", "", 10}};
   return m;
 }
 
-TEST(SqliteExport, RowsColumnsAndSearch) {
+TEST(SqliteSink, RowsColumnsAndSearch) {
   test::TempDir dir;
   std::string path = dir.file("a.db");
+  const std::string mail = dir.write("MAIL.MSG", std::string(123, 'm'));
   {
-    SqliteExport db;
+    SqliteSink db(true);
     ASSERT_TRUE(db.open(path));
-    ASSERT_TRUE(db.beginFile("x/MAIL.MSG", "E-Mail", 123, std::string("2026-01-02 03:04:05")));
+    const FileRecord file{mail, FILE_EMAIL};
+    db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
-    ASSERT_TRUE(db.endFile(0, "OK."));
+    db.endFile(file, STATUS_OK);
+    EXPECT_TRUE(db.ok());
     EXPECT_EQ(db.filesWritten(), 1u);
     EXPECT_EQ(db.messagesWritten(), 1u);
   }
   EXPECT_EQ(queryOne(path, "PRAGMA user_version"), "1");
-  EXPECT_EQ(queryOne(path, "SELECT path||'|'||kind||'|'||size||'|'||modified||'|'||status||'|'||"
+  EXPECT_EQ(queryOne(path, "SELECT path||'|'||kind||'|'||size||'|'||status||'|'||"
                            "status_text FROM files"),
-            "x/MAIL.MSG|E-Mail|123|2026-01-02 03:04:05|0|OK.");
+            mail + "|E-Mail|123|0|OK.");
+  EXPECT_EQ(queryOne(path, "SELECT length(modified) FROM files"), "19");
   EXPECT_EQ(queryOne(path, "SELECT subject FROM messages"), "Caf\u00E9 news");
   EXPECT_EQ(queryOne(path, "SELECT created FROM messages"), "1994-03-05 14:07:09");
   EXPECT_EQ(queryOne(path, "SELECT received FROM messages"), "NULL");
   EXPECT_EQ(queryOne(path, "SELECT message_id FROM messages"), "NULL");
   EXPECT_EQ(queryOne(path, "SELECT reply_count FROM messages"), "2");
-  EXPECT_EQ(queryOne(path, "SELECT body FROM messages"), "He said \"hi\",\tthen\x01 left.\nBye");
+  // The texts of the items joined by a blank line.
+  EXPECT_EQ(queryOne(path, "SELECT body FROM messages"), "He said \"hi\",\tthen\x01 left.\n\nBye");
   EXPECT_EQ(queryOne(path, "SELECT group_concat(kind||':'||name||':'||address, ';') FROM "
                            "(SELECT * FROM recipients ORDER BY position)"),
             "to:Ben:1,2;cc:Cid:3,4");
@@ -80,16 +88,19 @@ TEST(SqliteExport, RowsColumnsAndSearch) {
             "1");
 }
 
-TEST(SqliteExport, ReRunReplacesTheRowsOfAFile) {
+TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
   test::TempDir dir;
   std::string path = dir.file("a.db");
+  const std::string mail = dir.write("MAIL.MSG", "m");
+  const FileRecord file{mail, FILE_EMAIL};
   for (int run = 0; run < 2; ++run) {
-    SqliteExport db;
+    SqliteSink db(true);
     ASSERT_TRUE(db.open(path));
-    ASSERT_TRUE(db.beginFile("MAIL.MSG", "E-Mail", 1, std::nullopt));
+    db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
     ASSERT_TRUE(db.addMessage(sampleMessage()));
-    ASSERT_TRUE(db.endFile(105, "Error reading message body"));
+    db.endFile(file, STATUS_BODY_ERROR);
+    EXPECT_TRUE(db.finish());
   }
   EXPECT_EQ(queryOne(path, "SELECT count(*) FROM files"), "1");
   EXPECT_EQ(queryOne(path, "SELECT count(*) FROM messages"), "2");
@@ -99,9 +110,9 @@ TEST(SqliteExport, ReRunReplacesTheRowsOfAFile) {
   EXPECT_EQ(queryOne(path, "SELECT status FROM files"), "105");
 }
 
-TEST(SqliteExport, RefusesWhatIsNoDatabase) {
+TEST(SqliteSink, RefusesWhatIsNoDatabase) {
   test::TempDir dir;
-  SqliteExport db;
+  SqliteSink db(true);
   EXPECT_FALSE(db.open(dir.write("text.db", std::string(4096, 'x'))));
   EXPECT_FALSE(db.open(dir.file("missing/dir/a.db")));
   EXPECT_FALSE(db.open(""));
@@ -113,7 +124,6 @@ TEST(IsoDateTime, ValidStampsOnly) {
   EXPECT_EQ(isoDateTime(writer::makeStamp(1994, 4, 31, 0, 0, 0)), std::nullopt);
   EXPECT_EQ(isoDateTime(writer::makeStamp(1994, 1, 1, 24, 0, 0)), std::nullopt);
   EXPECT_EQ(isoDateTime(DateStamp{}), std::nullopt);
-  EXPECT_EQ(isoDate(writer::makeStamp(1994, 3, 5, 0, 0, 0)), "1994-03-05");
 }
 
 TEST(Cp1252ToUtf8, EveryHighByte) {

@@ -1,0 +1,19 @@
+// The exit status of a run.
+#pragma once
+
+namespace fileclerk {
+
+/// The exit status of the process.
+enum RunResult : int {
+  RUN_OK = 0,
+  RUN_OUTPUT_ERROR = 1,      ///< the output file cannot be opened
+  RUN_BAD_OPTION = 2,        ///< an unknown "-" option
+  RUN_NO_MEMORY = 3,         ///< the work buffers cannot be allocated
+  RUN_NO_FILENAME = 4,       ///< only switches on the command line
+  RUN_WRITE_ERROR = 5,       ///< the output could not be written
+  RUN_USAGE = 99,            ///< empty command line, usage shown
+  /// The output file is one of the input files; the process exits with 1.
+  RUN_OUTPUT_IS_INPUT = -1,
+};
+
+}  // namespace fileclerk

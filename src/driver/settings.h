@@ -1,0 +1,58 @@
+// The settings of a run: what the parsed command line asks for, with every
+// rule of precedence between the switches worked out once, here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "report/message_record.h"
+#include "report/output.h"
+#include "report/report_settings.h"
+
+namespace fileclerk {
+
+struct RunSettings {
+  /// What a report shows; used when the run writes no records.
+  ReportSettings report;
+  /// Margin, line length, character set and drawing style of the output.
+  OutputLayout layout;
+
+  /// The CSV export (/DB) to the output, in place of the report.
+  bool csv = false;
+  /// The CSV "Creation Date" as YYYY-MM-DD (/ISO).
+  bool isoDates = false;
+  /// The SQLite database (/SQL:, --sqlite=) in place of any other output.
+  std::optional<std::string> database;
+  /// Whether the database reads and stores message texts (not with /NOM).
+  bool databaseTexts = true;
+
+  /// The output file (/O:, --output=, -o), appended to with /A.
+  std::optional<std::string> outputName;
+  bool append = false;
+  /// The file arguments in order.
+  std::vector<std::string> files;
+  /// Folders searched with their subfolders (--recursive, /S).
+  bool recursive = false;
+  /// No progress line and no summary lines (--quiet).
+  bool quiet = false;
+
+  /// Whether the views hand message records to sinks instead of printing.
+  bool writesRecords() const { return csv || database.has_value(); }
+  /// Whether the readers translate strings and texts to code page 437.
+  bool translate() const { return layout.encoding == TextEncoding::Cp437; }
+};
+
+/// The settings of the command line cl. Precedence:
+/// - the database replaces every other output; /DB replaces the report and
+///   the map; /MAP replaces a thread's message list;
+/// - /MAXH gives the full header whatever /NOH says;
+/// - without wrapping the margin is 0 and the line length 80; the CSV export
+///   has no margin; both are clamped to their ranges;
+/// - the text is UTF-8 with /UTF8 or a database, else plain with /ANSI, else
+///   code page 437 with /CP437, else UTF-8; rules and tree lines are ASCII
+///   with /ANSI, else in the text's character set.
+RunSettings resolveSettings(const CommandLine& cl);
+
+}  // namespace fileclerk

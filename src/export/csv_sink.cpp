@@ -1,0 +1,160 @@
+// The CSV export: records of fourteen quoted fields, the text fields with
+// their quotes doubled and cut to 255 characters, the body whole.
+#include "export/csv_sink.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "report/byte_finder.h"
+#include "report/output.h"
+
+namespace fileclerk {
+
+namespace {
+
+// The longest field text, counted after the quotes are doubled.
+constexpr std::size_t kFieldMax = 255;
+constexpr char kTab = '\t';
+constexpr std::size_t kTabWidth = 8;
+
+// The beginning of text with every double quote doubled, at most 255
+// characters, never ending in the first half of a doubled quote.
+std::string fieldText(std::string_view text) {
+  std::string field;
+  field.reserve(text.size() < kFieldMax ? text.size() + 8 : kFieldMax);
+  for (char c : text) {
+    const std::size_t places = c == '"' ? 2 : 1;
+    if (field.size() + places > kFieldMax) break;
+    field.append(places, c);
+  }
+  return field;
+}
+
+// The path is a platform string: cut and doubled like any text field, but
+// written as it is.
+void platformField(std::string_view text) {
+  g_out.raw('"');
+  g_out.raw(fieldText(text));
+  g_out.raw("\",");
+}
+
+}  // namespace
+
+void prepareCsvBody(std::string_view text, std::string& body) {
+  body.clear();
+  std::size_t quotes = 0;
+  std::size_t tabs = 0;
+  for (char b : text) {
+    quotes += b == '"';
+    tabs += b == kTab;
+  }
+  if (quotes == 0 && tabs == 0) {
+    body.assign(text);
+    return;
+  }
+  const char* const src = text.data();
+  const std::size_t n = text.size();
+  body.reserve(n + quotes + tabs * (kTabWidth - 1));
+  ByteFinder quoteAt(src, n, '"');
+  ByteFinder tabAt(src, n, kTab);
+  // The column of a tab is its distance from the start of its line plus what
+  // the tabs before it on the line added beyond their one byte; a doubled
+  // quote takes one column, as the single quote did.
+  std::size_t lineStart = 0;
+  std::size_t tabsWidened = 0;
+  std::size_t lineEndsSeenTo = 0;  // line ends before this position are accounted for
+  std::size_t in = 0;
+  while (in < n) {
+    const std::size_t stop = std::min(quoteAt.from(in), tabAt.from(in));
+    body.append(src + in, stop - in);
+    if (stop == n) break;
+    if (src[stop] == '"') {
+      body.append(2, '"');
+    } else {
+      const std::string_view seen(src + lineEndsSeenTo, stop - lineEndsSeenTo);
+      if (const std::size_t lineEnd = seen.rfind('\n'); lineEnd != std::string_view::npos) {
+        lineStart = lineEndsSeenTo + lineEnd + 1;
+        tabsWidened = 0;
+      }
+      lineEndsSeenTo = stop;
+      const std::size_t column = stop - lineStart + tabsWidened;
+      const std::size_t fill = kTabWidth - column % kTabWidth;
+      body.append(fill, ' ');
+      tabsWidened += fill - 1;
+    }
+    in = stop + 1;
+  }
+}
+
+void writeCsvField(std::string_view text) {
+  g_out.raw('"');
+  g_out.text(fieldText(text));
+  g_out.raw("\",");
+}
+
+void CsvSink::writeHeader() { g_out.raw(kCsvHeaderLine); }
+
+void CsvSink::writeRecord(const MessageRecord& m, std::string_view toName, std::string_view toId,
+                          std::string_view body) {
+  platformField(path_);
+  writeCsvField(kindName(m.kind));
+  writeCsvField(m.forum);
+  writeCsvField(m.section);
+  if (m.kind == FILE_FORUM_THREAD) {
+    g_out.format("\"%lu\",\"%lu\",", static_cast<unsigned long>(m.messageId.value_or(0)),
+                 static_cast<unsigned long>(m.parentId.value_or(0)));
+  } else {
+    // A forum message carries its ids too, but its record leaves them empty.
+    g_out.raw("\"\",\"\",");
+  }
+  writeCsvField(m.subject);
+  writeCsvField(toName);
+  writeCsvField(toId);
+  writeCsvField(m.fromName);
+  writeCsvField(m.fromAddress);
+  const DateStamp d = m.created.value_or(DateStamp{});
+  if (isoDates_) {
+    // Databases read this form under any date style.
+    g_out.format("\"%04u-%02u-%02u\",", 1970u + d.year, static_cast<unsigned>(d.month),
+                 static_cast<unsigned>(d.day));
+  } else {
+    // The year column is the last two digits of the calendar year.
+    g_out.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month),
+                 static_cast<unsigned>(d.day), (d.year + 70u) % 100u);
+  }
+  g_out.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour),
+               static_cast<unsigned>(d.minute), static_cast<unsigned>(d.second));
+  g_out.raw('"');
+  g_out.text(body);
+  g_out.raw("\"\n");
+}
+
+bool CsvSink::addMessage(const MessageRecord& m) {
+  prepareCsvBody(m.texts.empty() ? std::string_view() : m.texts.front(), body_);
+  if (m.kind != FILE_EMAIL) {
+    const RecipientRecord none;
+    const RecipientRecord& to = m.recipients.empty() ? none : m.recipients.front();
+    writeRecord(m, to.name, to.address, body_);
+    return true;
+  }
+  // The first record names the first of the first primary list (or nobody)
+  // and carries the text; every further recipient gets a record of its own
+  // without it. Nothing in them tells primary, copy and blind-copy
+  // recipients apart.
+  std::size_t next = 0;
+  const bool firstIsPrimary = !m.recipients.empty() &&
+                              m.recipients.front().kind == RecipientKind::To &&
+                              !m.recipients.front().secondList;
+  if (firstIsPrimary) {
+    writeRecord(m, m.recipients.front().name, m.recipients.front().address, body_);
+    next = 1;
+  } else {
+    writeRecord(m, {}, {}, body_);
+  }
+  for (; next < m.recipients.size(); ++next)
+    writeRecord(m, m.recipients[next].name, m.recipients[next].address, {});
+  // A failed write is remembered by the output sink; the run ends with it.
+  return true;
+}
+
+}  // namespace fileclerk

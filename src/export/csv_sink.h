@@ -1,0 +1,55 @@
+// The CSV export (/DB): fourteen quoted, comma-separated fields per record,
+// written to the output sink of the run. The header line, the quoting of the
+// fields and the preparation of the body for its quoted field all live here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/message_record.h"
+
+namespace fileclerk {
+
+/// The first line of every CSV export.
+inline constexpr std::string_view kCsvHeaderLine =
+    "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
+    "\"To\",\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\","
+    "\"Message Body\"\n";
+
+/// The body of a record: tabs expanded to blanks by column (every eighth)
+/// and every double quote doubled, so that the text can stand inside a quoted
+/// field. Replaces body with the prepared text.
+void prepareCsvBody(std::string_view text, std::string& body);
+
+/// One quoted text field of cabinet text and the comma behind it: quotes
+/// doubled, at most 255 characters, never ending in half a doubled quote.
+void writeCsvField(std::string_view text);
+
+/// Writes one record per message to g_out: an e-mail gives one record per
+/// recipient (primary, then copy, then blind copy), its first item's text in
+/// the first record only; every other message one record. Only a thread's
+/// messages fill the two id columns.
+class CsvSink final : public RecordSink {
+ public:
+  /// isoDates: "Creation Date" as YYYY-MM-DD (four-digit year) in place of
+  /// MM/DD/YY.
+  explicit CsvSink(bool isoDates) : isoDates_(isoDates) {}
+
+  /// Writes the header line.
+  void writeHeader();
+
+  TextDemand textDemand() const override { return TextDemand::First; }
+  void beginFile(const FileRecord& file) override { path_ = file.path; }
+  bool addMessage(const MessageRecord& message) override;
+  void endFile(const FileRecord&, FileStatus) override { path_ = {}; }
+
+ private:
+  void writeRecord(const MessageRecord& message, std::string_view toName, std::string_view toId,
+                   std::string_view body);
+
+  bool isoDates_;
+  std::string_view path_;
+  std::string body_;
+};
+
+}  // namespace fileclerk
