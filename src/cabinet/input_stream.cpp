@@ -37,10 +37,7 @@ int openRegularFile(const std::string& path) {
     ::close(fd);
     return -1;
   }
-  // Reads of a regular file never wait for a writer; the flag goes again so
-  // that they behave as plain reads everywhere.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The flag may stay: it has no effect on the reads of a regular file.
   return fd;
 }
 
