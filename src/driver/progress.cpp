@@ -84,9 +84,9 @@ std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
                          std::uint64_t bytesDone, std::uint64_t bytesFound, std::string_view name,
                          std::size_t width) {
   std::array<char, 96> head{};
-  std::snprintf(head.data(), head.size(), "%llu of %llu files, ",
+  std::snprintf(head.data(), head.size(), "%llu of %llu file%s, ",
                 static_cast<unsigned long long>(filesDone),
-                static_cast<unsigned long long>(filesFound));
+                static_cast<unsigned long long>(filesFound), filesFound == 1 ? "" : "s");
   std::string text = head.data();
   text += byteCount(bytesDone);
   text += " of ";
