@@ -29,15 +29,22 @@ namespace fileclerk {
 namespace {
 
 // The output file may never be one of the files that are read: opening it
-// for writing would destroy them.
-bool outputIsInput(const std::string& outputName, const std::vector<ArgumentFiles>& matches) {
+// for writing would destroy them. A folder walk comes upon the output of an
+// earlier run, though, which is no filing-cabinet file: that one is left out
+// of the files, and the run goes on.
+bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& matches) {
   struct stat out {};
   if (::stat(outputName.c_str(), &out) != 0) return false;
-  for (const ArgumentFiles& found : matches) {
-    for (const FoundFile& file : found.files) {
+  for (ArgumentFiles& found : matches) {
+    for (auto file = found.files.begin(); file != found.files.end();) {
       struct stat in {};
-      if (::stat(file.path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        return true;
+      if (::stat(file->path.c_str(), &in) != 0 || in.st_dev != out.st_dev ||
+          in.st_ino != out.st_ino) {
+        ++file;
+        continue;
+      }
+      if (!file->walked || detectFileType(file->path) != FILE_NOT_CABINET) return true;
+      file = found.files.erase(file);
     }
   }
   return false;
@@ -138,7 +145,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
-  const std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
+  std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
 
   // The sinks of the records: the database replaces every other output.
   SinkSet sinks;

@@ -101,6 +101,23 @@ TEST(FolderTreeRun, RecursiveWalksTheTreeAndSkipsWhatIsNoCabinetFile) {
             "*.none       - Error: File not found\n");
 }
 
+TEST(FolderTreeRun, TheOutputOfAnEarlierRunInTheTreeIsNoInput) {
+  TempDir dir;
+  buildTree(dir);
+  auto first = runFileclerk({"-r", "cab", "/NOM", "-o", "cab/report.txt"}, dir.path());
+  ASSERT_EQ(first.status, 0);
+  const std::string report = test::readFile(dir.file("cab/report.txt"));
+  auto again = runFileclerk({"-r", "cab", "/NOM", "-o", "cab/report.txt"}, dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(test::readFile(dir.file("cab/report.txt")), report);
+  // A filing-cabinet file of the tree is an input, and stays untouched.
+  const std::string before = test::readFile(dir.file("cab/sub/b.msg"));
+  auto refused = runFileclerk({"-r", "cab", "-o", "cab/sub/b.msg"}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "\nError: Output file is one of the input files.\n");
+  EXPECT_EQ(test::readFile(dir.file("cab/sub/b.msg")), before);
+}
+
 TEST(OptionForms, WholeRuns) {
   TempDir dir;
   dir.write("a.msg", forumMessage("A"));
