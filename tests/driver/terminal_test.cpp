@@ -23,7 +23,10 @@ namespace {
 using test::runFileclerk;
 using test::TempDir;
 
-bool haveScript() { return std::system("script --version >/dev/null 2>&1") == 0; }
+// script(1), and a pseudo-terminal for it.
+bool haveScript() {
+  return std::system("script -q -e -c true /dev/null </dev/null >/dev/null 2>&1") == 0;
+}
 
 std::string shellQuoted(const std::string& arg) {
   std::string quoted = "'";
@@ -77,7 +80,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveScript()) GTEST_SKIP() << "script(1) is not installed";
+    if (!haveScript()) GTEST_SKIP() << "no script(1) or no pseudo-terminal";
     writer::ForumMessageFileSpec layout;
     layout.message.subject = "Sub\x1B]0;pwned\x07ject";
     layout.text = "Clear\x1B[2J and \x9D osc, caf\xE9.\r\n";
@@ -135,7 +138,7 @@ TEST_F(HostileFiles, CaretFormsInTheEightBitOutputs) {
 class LongRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveScript()) GTEST_SKIP() << "script(1) is not installed";
+    if (!haveScript()) GTEST_SKIP() << "no script(1) or no pseudo-terminal";
     writer::ThreadFileSpec layout;
     for (std::uint32_t id = 1; id <= 400; ++id) {
       writer::ThreadMessageSpec message;
