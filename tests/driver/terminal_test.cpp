@@ -165,7 +165,7 @@ class LongRun : public ::testing::Test {
     TerminalRun run;
     std::size_t copies = 32;
     const auto probe = timed(copies, run);
-    copies = std::max<std::size_t>(copies, copies * 2400 / static_cast<std::size_t>(probe + 1));
+    copies = std::max<std::size_t>(copies, copies * 1900 / static_cast<std::size_t>(probe + 1));
     for (int attempt = 0; attempt < 4 && timed(copies, run) < 1300; ++attempt) copies *= 2;
     return run;
   }
