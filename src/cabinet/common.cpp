@@ -1,7 +1,6 @@
 // The common header, type detection, message text reading and translation.
 #include "cabinet/common.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 // The file processing driver and the program entry.
 #include "driver/driver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
