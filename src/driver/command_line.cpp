@@ -23,43 +23,46 @@ void clearFlag(CommandLine& cl, OptionFlags flag) {
 
 // Every option. A new option is one more row: its long name gets the
 // "--name=value" and "--name value" forms and its abbreviations from the
-// parser, its switch the "/X" matching.
+// parser, its switch the "/X" matching, its short name clustering.
+using Value = std::string_view;
+
 constexpr OptionSpec kOptions[] = {
-    {"no-header", "/NOH", 0, false, [](CommandLine& cl, std::string_view) { clearFlag(cl, OPT_HEADER); }},
-    {"no-message", "/NOM", 0, false, [](CommandLine& cl, std::string_view) { clearFlag(cl, OPT_MESSAGE); }},
-    {"max-header", "/MAXH", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_MAXHEADER; }},
-    {"map", "/MAP", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_MAP; }},
-    {"db", "/DB", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_DB; }},
-    {"ansi", "/ANSI", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_ANSI; }},
-    {"line-length", "/L:", 0, true,
-     [](CommandLine& cl, std::string_view v) {
+    {"--no-header", "/NOH", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_HEADER); }},
+    {"--no-message", "/NOM", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_MESSAGE); }},
+    {"--max-header", "/MAXH", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAXHEADER; }},
+    {"--map", "/MAP", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAP; }},
+    {"--db", "/DB", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_DB; }},
+    {"--ansi", "/ANSI", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ANSI; }},
+    {"--line-length", "/L:", "", true,
+     [](CommandLine& cl, Value v) {
        cl.lineLength = parseClampedNumber(v, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
      }},
-    {"margin", "/M:", 0, true,
-     [](CommandLine& cl, std::string_view v) { cl.margin = parseClampedNumber(v, MARGIN_MIN, MARGIN_MAX); }},
-    {"no-wrap", "/NOW", 0, false, [](CommandLine& cl, std::string_view) { clearFlag(cl, OPT_WRAP); }},
+    {"--margin", "/M:", "", true,
+     [](CommandLine& cl, Value v) { cl.margin = parseClampedNumber(v, MARGIN_MIN, MARGIN_MAX); }},
+    {"--no-wrap", "/NOW", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_WRAP); }},
     // "-" is standard output, in every form of the option.
-    {"output", "/O:", 'o', true,
-     [](CommandLine& cl, std::string_view v) {
+    {"--output", "/O:", "-o", true,
+     [](CommandLine& cl, Value v) {
        if (v == "-") {
          cl.outputName.reset();
        } else {
          cl.outputName = std::string(v);
        }
      }},
-    {"append", "/A", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_APPEND; }},
-    {"utf8", "/UTF8", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_UTF8; }},
-    {"cp437", "/CP437", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_CP437; }},
-    {"sqlite", "/SQL:", 0, true,
-     [](CommandLine& cl, std::string_view v) {
+    {"--append", "/A", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_APPEND; }},
+    {"--utf8", "/UTF8", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_UTF8; }},
+    {"--cp437", "/CP437", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_CP437; }},
+    {"--sqlite", "/SQL:", "", true,
+     [](CommandLine& cl, Value v) {
        cl.options |= OPT_SQLITE;
        cl.databaseName = std::string(v);
      }},
-    {"iso-dates", "/ISO", 0, false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_ISODATES; }},
-    {"recursive", "/S", 'r', false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_RECURSIVE; }},
-    {"quiet", "", 'q', false, [](CommandLine& cl, std::string_view) { cl.options |= OPT_QUIET; }},
-    {"help", "", 'h', false, [](CommandLine& cl, std::string_view) { cl.action = CommandAction::Help; }},
-    {"version", "", 'V', false, [](CommandLine& cl, std::string_view) { cl.action = CommandAction::Version; }},
+    {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
+    {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
+    {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
+    {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
+    {"--version", "", "-V", false,
+     [](CommandLine& cl, Value) { cl.action = CommandAction::Version; }},
 };
 
 // Tries the switches on a "/" argument; false when none matched, which makes
@@ -94,8 +97,9 @@ const OptionSpec* findLongOption(CommandLine& cl, std::string_view arg, std::str
   std::vector<const OptionSpec*> candidates;
   for (const OptionSpec& opt : kOptions) {
     if (opt.longName.empty()) continue;
-    if (opt.longName == name) return &opt;
-    if (!name.empty() && opt.longName.starts_with(name)) candidates.push_back(&opt);
+    const std::string_view longName = opt.longName.substr(2);
+    if (longName == name) return &opt;
+    if (!name.empty() && longName.starts_with(name)) candidates.push_back(&opt);
   }
   if (candidates.size() == 1) return candidates.front();
   if (candidates.empty()) {
@@ -104,7 +108,6 @@ const OptionSpec* findLongOption(CommandLine& cl, std::string_view arg, std::str
     std::string error = "Option '--" + std::string(name) + "' is ambiguous (";
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (i > 0) error += ", ";
-      error += "--";
       error += candidates[i]->longName;
     }
     fail(cl, arg, error + ")");
@@ -121,7 +124,7 @@ void parseLongOption(CommandLine& cl, const std::vector<std::string>& args, std:
   const std::string_view name = body.substr(0, equals);
   const OptionSpec* opt = findLongOption(cl, arg, name);
   if (opt == nullptr) return;
-  const std::string fullName = "--" + std::string(opt->longName);
+  const std::string fullName(opt->longName);
   if (!opt->takesValue) {
     if (equals != std::string_view::npos) {
       fail(cl, arg, "Option '" + fullName + "' takes no value");
@@ -145,7 +148,7 @@ void parseShortOptions(CommandLine& cl, const std::vector<std::string>& args, st
   for (std::size_t at = 1; at < arg.size(); ++at) {
     const OptionSpec* opt = nullptr;
     for (const OptionSpec& candidate : kOptions) {
-      if (candidate.shortName != 0 && candidate.shortName == arg[at]) opt = &candidate;
+      if (candidate.shortName.size() == 2 && candidate.shortName[1] == arg[at]) opt = &candidate;
     }
     if (opt == nullptr) {
       fail(cl, arg, "Unknown option '" + std::string(arg) + "'");

@@ -71,9 +71,9 @@ struct CommandLine {
 /// as the next argument); the switch without regard to case, whole or, when
 /// it ends in ":", by its first characters with the rest as its value.
 struct OptionSpec {
-  std::string_view longName;    ///< without the leading "--"; empty: none
+  std::string_view longName;    ///< "--output"; empty: none
   std::string_view switchName;  ///< "/NOH", "/O:"; empty: none
-  char shortName;               ///< 'o' for "-o"; 0: none
+  std::string_view shortName;   ///< "-o"; empty: none
   bool takesValue;
   void (*apply)(CommandLine& cl, std::string_view value);
 };

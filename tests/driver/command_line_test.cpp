@@ -226,12 +226,12 @@ TEST(OptionTable, NamesAreUnique) {
       if (!table[i].switchName.empty()) {
         EXPECT_NE(table[i].switchName, table[j].switchName);
       }
-      if (table[i].shortName != 0) {
+      if (!table[i].shortName.empty()) {
         EXPECT_NE(table[i].shortName, table[j].shortName);
       }
     }
     if (table[i].longName.empty() || !table[i].takesValue) continue;
-    const std::string name = "--" + std::string(table[i].longName);
+    const std::string name(table[i].longName);
     CommandLine joined = parseCommandLine({name + "=v", "f"});
     CommandLine apart = parseCommandLine({name, "v", "f"});
     EXPECT_EQ(joined.action, CommandAction::Run) << name;
