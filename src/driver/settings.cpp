@@ -37,6 +37,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
     s.database.reset();
     s.csv = false;
   }
+  s.recursive = (options & OPT_RECURSIVE) != 0;
+  s.quiet = (options & OPT_QUIET) != 0;
 
   const bool wrap = (options & OPT_WRAP) != 0;
   int margin = cl.margin;

@@ -42,6 +42,10 @@ struct RunSettings {
   std::vector<std::string> files;
   /// The check of the files (/CHECK, --check), in place of every other output.
   CheckOutput check = CheckOutput::None;
+  /// Folders searched with their subfolders (--recursive, /S).
+  bool recursive = false;
+  /// No progress line and no summary lines (--quiet).
+  bool quiet = false;
 
   /// Whether the views hand message records to sinks instead of printing.
   bool writesRecords() const {

@@ -48,8 +48,8 @@ void CheckSink::endFile(const FileRecord& file, FileStatus status) {
     g_out.format("  and %llu more\n", static_cast<unsigned long long>(findings->dropped()));
 }
 
-void CheckSink::missing(std::string_view argument) {
-  writeLine(argument, fileStatusMessage(STATUS_NOT_FOUND), {});
+void CheckSink::unreadable(std::string_view name, FileStatus status) {
+  writeLine(name, fileStatusMessage(status), {});
   ++failures_;
 }
 

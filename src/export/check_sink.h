@@ -28,8 +28,9 @@ class CheckSink final : public RecordSink {
   bool addMessage(const MessageRecord&) override { return true; }
   void endFile(const FileRecord& file, FileStatus status) override;
 
-  /// The line of a file argument that matches no file.
-  void missing(std::string_view argument);
+  /// The line of what the run cannot read at all: a file argument that
+  /// matches no file, or a folder named without --recursive.
+  void unreadable(std::string_view name, FileStatus status);
   /// Files that are not ok: damaged, unreadable or of no known kind.
   std::uint64_t failures() const { return failures_; }
 

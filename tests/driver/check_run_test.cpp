@@ -1,5 +1,7 @@
 // The check of a run's files as a user runs it: the line of every file, the
 // verbose form, the exit statuses, and that nothing else is written.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -127,6 +129,29 @@ TEST(CheckRun, UsageErrorsAndWhatTheCheckReplaces) {
   EXPECT_EQ(toFile.status, 0);
   EXPECT_EQ(toFile.out, "");
   EXPECT_EQ(test::readFile(dir.file("lines.txt")), "F.MSG: ok\n");
+}
+
+// A folder tree: without --recursive the folder gets its line like a file
+// that cannot be read; with it, every filing-cabinet file of the tree gets
+// one (other files that the walk comes upon pass without a word).
+TEST(CheckRun, FolderTrees) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("tree").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("tree/sub").c_str(), 0755), 0);
+  const std::string whole = forumWithText("Text.\r\n");
+  dir.write("tree/A.MSG", whole);
+  dir.write("tree/sub/B.MSG", whole.substr(0, 40));
+  dir.write("tree/sub/notes.txt", "notes\n");
+  auto flat = runFileclerk({"--check", "tree"}, dir.path());
+  EXPECT_EQ(flat.status, 1);
+  EXPECT_EQ(flat.out, "tree: Error: Is a folder (use --recursive)\n");
+  EXPECT_EQ(flat.err, "");
+  auto deep = runFileclerk({"--check", "-r", "tree"}, dir.path());
+  EXPECT_EQ(deep.status, 1);
+  EXPECT_EQ(deep.out, "tree/A.MSG: ok\n"
+                      "tree/sub/B.MSG: damaged: offset 0: the file ends 40 bytes into the common "
+                      "header\n");
+  EXPECT_EQ(deep.err, "");
 }
 
 // The property of the check as a user sees it: one run over the sample
