@@ -123,8 +123,8 @@ constexpr std::uint64_t kMessageHeaderFixed = 31;
 
 // What the end of the message list shows, once the header at start could
 // not be read: the bytes left there (none at a whole end), and the message
-// count of the thread header against the count messages read. partial holds
-// what the failed read filled in.
+// count of the thread header against the count of messages read. partial
+// holds what the failed read filled in.
 void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t count,
                    InputStream& in, std::uint64_t start, const ThreadMessageHeader& partial) {
   if (in.error()) {
