@@ -29,11 +29,13 @@ class Seeds {
  public:
   explicit Seeds(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-  /// A file of one kind: its reader target and the whole-path target get it,
-  /// and so do its cuts at a few telling places.
+  /// A file of one kind: its reader target, the whole-path target and the
+  /// target of the findings get it, and so do its cuts at a few telling
+  /// places.
   void file(const std::string& target, const std::string& name, const std::string& bytes) {
     put(target, name, bytes);
     put("file", target + "-" + name, bytes);
+    put("check", target + "-" + name, bytes);
   }
   void fileWithCuts(const std::string& target, const std::string& name, const std::string& bytes) {
     file(target, name, bytes);

@@ -15,7 +15,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 bash tools/deps.sh clang-14 libclang-rt-14-dev
 shift
 targets=("$@")
-((${#targets[@]})) || targets=(email forum_message thread story article file message_text)
+((${#targets[@]})) || targets=(email forum_message thread story article file check message_text)
 build=build-fuzz
 jobs=${FUZZ_JOBS:-$(nproc)}
 

@@ -1,0 +1,116 @@
+// Fuzz target for the findings: the bytes are written as a file, and its
+// records are read with and without findings, for every demand of texts; the
+// records handed on and the status must be the same either way, since noting
+// only looks. Then the file's check line (verbose) must stay within a bound.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cabinet/common.h"
+#include "driver/driver.h"
+#include "driver/work_buffers.h"
+#include "export/check_sink.h"
+#include "fuzz_target.h"
+#include "report/output.h"
+
+using namespace fileclerk;
+
+namespace {
+
+// What a file gave, as one string: every record's fields and texts, and the
+// status.
+class Probe final : public RecordSink {
+ public:
+  Probe(TextDemand demand, bool collect) : demand_(demand), collect_(collect) {}
+  TextDemand textDemand() const override { return demand_; }
+  bool collectsFindings() const override { return collect_; }
+  void beginFile(const FileRecord&) override { seen.clear(); }
+  bool addMessage(const MessageRecord& m) override {
+    seen += std::to_string(m.position) + '|' + std::to_string(m.messageId.value_or(0)) + '|';
+    seen.append(m.subject).append("|").append(m.fromName).append("|");
+    seen += std::to_string(m.recipients.size()) + '|' + std::to_string(m.items.size());
+    for (std::string_view text : m.texts) seen.append("|").append(text);
+    seen += '\n';
+    return true;
+  }
+  void endFile(const FileRecord& file, FileStatus status) override {
+    seen += "status " + std::to_string(status) + '\n';
+    if (collect_ != (file.findings != nullptr)) __builtin_trap();
+  }
+  std::string seen;
+
+ private:
+  TextDemand demand_;
+  bool collect_;
+};
+
+class FuzzFile {
+ public:
+  FuzzFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fileclerk-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    path_ = dir_ + "/FUZZ.MSG";
+  }
+  ~FuzzFile() { ::rmdir(dir_.c_str()); }
+  const std::string& path() const { return path_; }
+  void write(const std::uint8_t* data, std::size_t size) const {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    while (size > 0) {
+      ssize_t n = ::write(fd, data, size);
+      if (n <= 0) std::abort();
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  void remove() const { ::unlink(path_.c_str()); }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > FUZZ_MAX_INPUT) return 0;
+  static FuzzFile file;
+  static WorkBuffers buffers = [] {
+    WorkBuffers b;
+    if (allocWorkBuffers(b) != RUN_OK) std::abort();
+    return b;
+  }();
+  static std::string out;
+  file.write(data, size);
+  const auto type = static_cast<FileType>(detectFileType(file.path()));
+  for (TextDemand demand : {TextDemand::All, TextDemand::First, TextDemand::None}) {
+    Probe plain(demand, false);
+    Probe noting(demand, true);
+    recordFile(type, file.path(), buffers, false, plain);
+    recordFile(type, file.path(), buffers, false, noting);
+    if (plain.seen != noting.seen) {
+      std::fprintf(stderr, "records differ with findings (demand %d):\n%s---\n%s",
+                   static_cast<int>(demand), plain.seen.c_str(), noting.seen.c_str());
+      std::abort();
+    }
+  }
+  out.clear();
+  g_out.toMemory(&out);
+  CheckSink check(true);
+  recordFile(type, file.path(), buffers, false, check);
+  g_out.flush();
+  g_out.toMemory(nullptr);
+  // One line, and at most the kept findings of each severity and a count.
+  if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
+    std::fprintf(stderr, "check output of %zu bytes\n", out.size());
+    std::abort();
+  }
+  file.remove();
+  return 0;
+}
