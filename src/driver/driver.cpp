@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/file_search.h"
 #include "export/csv_sink.h"
+#include "export/html_sink.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "report/output.h"
@@ -77,6 +78,10 @@ const char* runResultMessage(RunResult result) {
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
     case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
+    case RUN_ARCHIVE_ERROR: return "\nError: The archive folder cannot be created or read.\n";
+    case RUN_ARCHIVE_FOREIGN:
+      return "\nError: The archive folder holds files that fileclerk did not write;"
+             " use --force to write there anyway.\n";
     default: return nullptr;
   }
 }
@@ -137,10 +142,24 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   // file that is one of them is refused before it is truncated.
   const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(settings.files);
 
-  // The sinks of the records: the database replaces every other output.
+  // The sinks of the records: the database replaces every other output but
+  // the archive. The archive's folder is looked at before anything is
+  // written anywhere.
   SinkSet sinks;
   std::optional<SqliteSink> database;
   std::optional<CsvSink> csv;
+  std::optional<HtmlSink> html;
+  if (settings.htmlDir) {
+    std::vector<std::string> paths;
+    for (const auto& found : matches) paths.insert(paths.end(), found.begin(), found.end());
+    html.emplace(*settings.htmlDir, settings.htmlForce, std::move(paths));
+    switch (html->check()) {
+      case FolderCheck::Ok: break;
+      case FolderCheck::Unusable: return RUN_ARCHIVE_ERROR;
+      case FolderCheck::Foreign: return RUN_ARCHIVE_FOREIGN;
+      case FolderCheck::HoldsInput: return RUN_OUTPUT_IS_INPUT;
+    }
+  }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
     database.emplace(settings.databaseTexts);
@@ -154,6 +173,10 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     outFd = openOutput(*settings.outputName, settings.append);
     if (outFd < 0) return RUN_OUTPUT_ERROR;
     g_out.toFd(outFd);
+  }
+  if (html) {
+    if (!html->open()) return RUN_ARCHIVE_ERROR;
+    sinks.add(*html);
   }
   if (settings.csv) {
     csv.emplace(settings.isoDates);
@@ -186,6 +209,15 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
                  fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
     g_err.flush();
     database->close();
+  }
+  if (html) {
+    const bool archiveOk = html->finish();
+    writeOk = archiveOk && writeOk;
+    const unsigned long long fileCount = html->filesWritten();
+    const unsigned long long messageCount = html->messagesWritten();
+    g_err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
+                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    g_err.flush();
   }
   const bool quiet = g_out.brokenPipe();
   if (outFd >= 0) {
@@ -234,7 +266,8 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   g_out.flush();
-  return result == RUN_OUTPUT_IS_INPUT ? RUN_OUTPUT_ERROR : result;
+  // The results below 0 are ways the output cannot be had.
+  return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 
 }  // namespace fileclerk

@@ -1,0 +1,120 @@
+// HTML escaping and the names of the archive's pages.
+#include "export/html_text.h"
+
+#include <array>
+#include <cstdio>
+
+#include "report/charset.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// What an ASCII byte becomes: itself (empty), a reference, or U+FFFD.
+constexpr std::array<std::string_view, 128> makeAsciiForms() {
+  std::array<std::string_view, 128> forms{};
+  for (std::size_t b = 0; b < 0x20; ++b) forms[b] = kReplacement;
+  forms['\t'] = {};
+  forms['\n'] = {};
+  forms[0x7F] = kReplacement;
+  forms['&'] = "&amp;";
+  forms['<'] = "&lt;";
+  forms['>'] = "&gt;";
+  forms['"'] = "&quot;";
+  forms['\''] = "&#39;";
+  return forms;
+}
+
+constexpr std::array<std::string_view, 128> kAsciiForms = makeAsciiForms();
+
+bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at text[at] (a byte from 0x80
+// up), or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(text[at]);
+  const std::size_t left = text.size() - at;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && continuation(byte(1)) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3 || !continuation(byte(1)) || !continuation(byte(2))) return 0;
+    if (b0 == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+    if (b0 == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4 || !continuation(byte(1)) || !continuation(byte(2)) || !continuation(byte(3)))
+      return 0;
+    if (b0 == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+    if (b0 == 0xF4 && byte(1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void appendHtmlEscaped(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // start of the bytes that are copied as they are
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {
+      const std::string_view form = kAsciiForms[b];
+      if (form.empty()) {
+        ++at;
+        continue;
+      }
+      out.append(text.data() + run, at - run);
+      out.append(form);
+      run = ++at;
+      continue;
+    }
+    const std::size_t length = sequenceLength(text, at);
+    // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F.
+    const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if (length != 0 && !c1) {
+      at += length;
+      continue;
+    }
+    out.append(text.data() + run, at - run);
+    out.append(kReplacement);
+    at += length != 0 ? length : 1;
+    run = at;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+void appendHtmlCabinetText(std::string& out, std::string_view cp1252) {
+  appendHtmlEscaped(out, cp1252ToUtf8(cp1252));
+}
+
+std::string htmlPageName(std::size_t index, std::string_view path) {
+  std::array<char, 32> number{};
+  std::snprintf(number.data(), number.size(), "%04zu-", index);
+  std::string name = number.data();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  constexpr std::size_t kMaxLetters = 40;
+  const std::size_t start = name.size();
+  bool gap = false;
+  for (char c : last) {
+    if (name.size() - start >= kMaxLetters) break;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (!letter && !upper) {
+      gap = true;
+      continue;
+    }
+    if (gap && name.size() > start) name.push_back('-');
+    gap = false;
+    name.push_back(upper ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  if (name.size() == start) name.append("file");
+  name.append(".html");
+  return name;
+}
+
+}  // namespace fileclerk
