@@ -127,15 +127,17 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
 
   // An input that is also a file of the folder would be lost when the
   // folder's file is replaced or removed.
+  if (present.empty()) return FolderCheck::Ok;
+  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0) inputFiles.emplace(in.st_dev, in.st_ino);
+  }
   for (const std::string& name : present) {
     struct stat out {};
     if (::fstatat(dirFd_, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(out.st_mode))
       continue;
-    for (const std::string& input : inputs) {
-      struct stat in {};
-      if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        return FolderCheck::HoldsInput;
-    }
+    if (inputFiles.count({out.st_dev, out.st_ino}) != 0) return FolderCheck::HoldsInput;
   }
   return FolderCheck::Ok;
 }
