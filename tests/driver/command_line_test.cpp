@@ -1,6 +1,7 @@
 // The command line: switches, long options, numbers, file arguments and the
 // requests that decide at once.
 #include "driver/command_line.h"
+#include "driver/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,24 @@ TEST(ParseCommandLine, DatabaseSwitches) {
   EXPECT_EQ(parseCommandLine({"--sqlite", "x"}).action, CommandAction::BadOption);
 }
 
+TEST(ParseCommandLine, ArchiveSwitches) {
+  CommandLine a = parseCommandLine({"/html:My Site", "f"});
+  EXPECT_EQ(a.htmlDir, std::string("My Site"));  // the case is kept
+  EXPECT_FALSE(a.force);
+  CommandLine b = parseCommandLine({"--html=out", "--force", "f"});
+  EXPECT_EQ(b.htmlDir, std::string("out"));
+  EXPECT_TRUE(b.force);
+  EXPECT_EQ(b.files, std::vector<std::string>{"f"});
+  EXPECT_EQ(parseCommandLine({"--html", "out"}).action, CommandAction::BadOption);
+  // The archive is UTF-8 from untranslated text and replaces the report,
+  // but runs together with the CSV.
+  RunSettings s = resolveSettings(parseCommandLine({"f", "/CP437", "/DB", "--html=d"}));
+  EXPECT_TRUE(s.writesRecords());
+  EXPECT_TRUE(s.csv);
+  EXPECT_FALSE(s.translate());
+  EXPECT_EQ(s.htmlDir, std::string("d"));
+}
+
 TEST(ParseCommandLine, NoCapOnFileArguments) {
   std::vector<std::string> args;
   for (int i = 0; i < 25; ++i) args.push_back("f" + std::to_string(i));
@@ -144,7 +163,9 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
+      "      --force : write the archive into a folder that holds other files\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
