@@ -42,6 +42,7 @@ inline std::string hostileThread() {
 
 inline std::string hostileEmail() {
   writer::EmailFileSpec spec;
+  spec.common.subject = kHostileSubject;
   spec.message.subject = kHostileSubject;
   spec.message.authorName = "<script>x</script>";
   spec.message.authorAddress = "javascript:alert(7)";
