@@ -194,6 +194,10 @@ bool ArchiveFolder::commit(File& file, const std::string& name) {
   bool ok = file.ok_ && file.fd_ >= 0;
   if (file.fd_ >= 0 && ::close(file.fd_) != 0) ok = false;
   file.fd_ = -1;
+  // The old file goes first: a rename that replaces a file makes some file
+  // systems (ext4) write the new one out at once, which made a second run
+  // over a corpus twice as slow as the first.
+  if (ok) ::unlinkat(dirFd_, name.c_str(), 0);
   if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) ok = false;
   if (!ok) ::unlinkat(dirFd_, file.temporary_.c_str(), 0);
   file.temporary_.clear();

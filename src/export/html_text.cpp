@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// What an ASCII byte becomes: itself (empty), a reference, or U+FFFD.
+// What a byte below 0x80 becomes: itself (an empty form), a reference, or
+// U+FFFD.
 constexpr std::array<std::string_view, 128> makeAsciiForms() {
   std::array<std::string_view, 128> forms{};
   for (std::size_t b = 0; b < 0x20; ++b) forms[b] = kReplacement;
@@ -28,6 +29,15 @@ constexpr std::array<std::string_view, 128> makeAsciiForms() {
 }
 
 constexpr std::array<std::string_view, 128> kAsciiForms = makeAsciiForms();
+
+// The bytes that are copied as they are.
+constexpr std::array<bool, 128> makePlain() {
+  std::array<bool, 128> plain{};
+  for (std::size_t b = 0; b < 0x80; ++b) plain[b] = kAsciiForms[b].empty();
+  return plain;
+}
+
+constexpr std::array<bool, 128> kPlain = makePlain();
 
 bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -56,39 +66,43 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void appendHtmlEscaped(std::string& out, std::string_view text) {
-  std::size_t run = 0;  // start of the bytes that are copied as they are
+void appendHtmlEscaped(std::string& out, std::string_view text, HtmlSource source) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
   std::size_t at = 0;
-  while (at < text.size()) {
-    const auto b = static_cast<unsigned char>(text[at]);
+  while (at < n) {
+    // A run of bytes that stay as they are, then one that does not.
+    const std::size_t run = at;
+    while (at < n && static_cast<unsigned char>(data[at]) < 0x80 &&
+           kPlain[static_cast<unsigned char>(data[at])])
+      ++at;
+    out.append(data + run, at - run);
+    if (at == n) break;
+    const auto b = static_cast<unsigned char>(data[at]);
     if (b < 0x80) {
-      const std::string_view form = kAsciiForms[b];
-      if (form.empty()) {
-        ++at;
-        continue;
-      }
-      out.append(text.data() + run, at - run);
-      out.append(form);
-      run = ++at;
-      continue;
+      out.append(kAsciiForms[b]);
+      ++at;
+    } else if (source == HtmlSource::Cp1252) {
+      // The five bytes that Windows-1252 leaves open are C1 controls.
+      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+      const bool c1 = form.size == 2 && static_cast<unsigned char>(form.bytes[0]) == 0xC2 &&
+                      static_cast<unsigned char>(form.bytes[1]) < 0xA0;
+      if (c1)
+        out.append(kReplacement);
+      else
+        out.append(form.bytes.data(), form.size);
+      ++at;
+    } else {
+      const std::size_t length = sequenceLength(text, at);
+      // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F.
+      const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(data[at + 1]) < 0xA0;
+      if (length != 0 && !c1)
+        out.append(data + at, length);
+      else
+        out.append(kReplacement);
+      at += length != 0 ? length : 1;
     }
-    const std::size_t length = sequenceLength(text, at);
-    // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F.
-    const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-    if (length != 0 && !c1) {
-      at += length;
-      continue;
-    }
-    out.append(text.data() + run, at - run);
-    out.append(kReplacement);
-    at += length != 0 ? length : 1;
-    run = at;
   }
-  out.append(text.data() + run, text.size() - run);
-}
-
-void appendHtmlCabinetText(std::string& out, std::string_view cp1252) {
-  appendHtmlEscaped(out, cp1252ToUtf8(cp1252));
 }
 
 std::string htmlPageName(std::size_t index, std::string_view path) {

@@ -10,14 +10,23 @@
 
 namespace fileclerk {
 
-/// Appends UTF-8 text to out as HTML text: & < > " ' as character
-/// references, every control character but tab and line feed (C0, DEL, C1)
-/// and every byte that is no part of a well-formed UTF-8 sequence as U+FFFD.
-/// Safe as element text and as a quoted attribute value.
-void appendHtmlEscaped(std::string& out, std::string_view utf8);
+/// The character set of a text on its way into a page.
+enum class HtmlSource : unsigned char {
+  Utf8,    ///< paths and names of the platform (bytes that are no UTF-8 are replaced)
+  Cp1252,  ///< cabinet text: Windows-1252, converted as report/charset.h does
+};
 
-/// Cabinet text (Windows-1252) as HTML text: converted to UTF-8, then escaped.
-void appendHtmlCabinetText(std::string& out, std::string_view cp1252);
+/// Appends text to out as UTF-8 HTML text: & < > " ' as character
+/// references, every control character but tab and line feed (C0, DEL, C1)
+/// and every byte that is no part of a well-formed character as U+FFFD.
+/// Safe as element text and as a quoted attribute value.
+void appendHtmlEscaped(std::string& out, std::string_view text,
+                       HtmlSource source = HtmlSource::Utf8);
+
+/// Cabinet text (Windows-1252) as HTML text.
+inline void appendHtmlCabinetText(std::string& out, std::string_view cp1252) {
+  appendHtmlEscaped(out, cp1252, HtmlSource::Cp1252);
+}
 
 /// The name of a page for the file at position index (1 for the first of
 /// the run) found at path: the index in at least four digits, a hyphen, and

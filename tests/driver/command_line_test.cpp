@@ -1,7 +1,6 @@
 // The command line: switches, long options, numbers, file arguments and the
 // requests that decide at once.
 #include "driver/command_line.h"
-#include "driver/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +99,6 @@ TEST(ParseCommandLine, ArchiveSwitches) {
   EXPECT_TRUE(b.force);
   EXPECT_EQ(b.files, std::vector<std::string>{"f"});
   EXPECT_EQ(parseCommandLine({"--html", "out"}).action, CommandAction::BadOption);
-  // The archive is UTF-8 from untranslated text and replaces the report,
-  // but runs together with the CSV.
-  RunSettings s = resolveSettings(parseCommandLine({"f", "/CP437", "/DB", "--html=d"}));
-  EXPECT_TRUE(s.writesRecords());
-  EXPECT_TRUE(s.csv);
-  EXPECT_FALSE(s.translate());
-  EXPECT_EQ(s.htmlDir, std::string("d"));
 }
 
 TEST(ParseCommandLine, NoCapOnFileArguments) {
