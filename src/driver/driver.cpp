@@ -143,8 +143,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(settings.files);
 
   // The sinks of the records: the database replaces every other output but
-  // the archive. The archive's folder is looked at before anything is
-  // written anywhere.
+  // the archive. The archive's folder is looked at and made before anything
+  // else is opened.
   SinkSet sinks;
   std::optional<SqliteSink> database;
   std::optional<CsvSink> csv;
@@ -159,6 +159,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       case FolderCheck::Foreign: return RUN_ARCHIVE_FOREIGN;
       case FolderCheck::HoldsInput: return RUN_OUTPUT_IS_INPUT;
     }
+    if (!html->open()) return RUN_ARCHIVE_ERROR;
+    sinks.add(*html);
   }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
@@ -173,10 +175,6 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     outFd = openOutput(*settings.outputName, settings.append);
     if (outFd < 0) return RUN_OUTPUT_ERROR;
     g_out.toFd(outFd);
-  }
-  if (html) {
-    if (!html->open()) return RUN_ARCHIVE_ERROR;
-    sinks.add(*html);
   }
   if (settings.csv) {
     csv.emplace(settings.isoDates);

@@ -579,17 +579,23 @@ void HtmlSink::writeIndex() {
     while (kindEnd < order.size() && kindOrder(files_[order[kindEnd]].kind) == kind) ++kindEnd;
     out.append("<section class=\"kind\">\n<h2>").append(kindTitle(files_[order[at]].kind));
     out.append(" (").append(number(kindEnd - at)).append(")</h2>\n");
+    // Forums first, no forum last: a kind of file that names none gets no
+    // headings for them.
+    const bool forums = !files_[order[at]].forum.empty();
     while (at < kindEnd) {
       const std::string& forum = files_[order[at]].forum;
       std::size_t forumEnd = at;
       while (forumEnd < kindEnd && files_[order[forumEnd]].forum == forum) ++forumEnd;
-      out.append("<h3>");
-      if (forum.empty())
-        out.append("No forum");
-      else
-        appendHtmlCabinetText(out, forum);
-      out.append(" (").append(number(forumEnd - at)).append(forumEnd - at == 1 ? " file" : " files");
-      out.append(")</h3>\n<table>\n<thead><tr><th>No.</th><th>File</th><th>Subject</th>"
+      if (forums) {
+        out.append("<h3>");
+        if (forum.empty())
+          out.append("No forum");
+        else
+          appendHtmlCabinetText(out, forum);
+        out.append(" (").append(number(forumEnd - at));
+        out.append(forumEnd - at == 1 ? " file)</h3>\n" : " files)</h3>\n");
+      }
+      out.append("<table>\n<thead><tr><th>No.</th><th>File</th><th>Subject</th>"
                  "<th>Messages</th><th>Dates</th><th>Status</th></tr></thead>\n<tbody>\n");
       for (; at < forumEnd; ++at) {
         const std::size_t i = order[at];
@@ -600,7 +606,7 @@ void HtmlSink::writeIndex() {
         appendHtmlEscaped(out, lastPart(file.path));
         out.append("</a></td><td>");
         appendHtmlCabinetText(out, file.subject);
-        out.append("</td><td>").append(number(file.messages)).append("</td><td>");
+        out.append("</td><td>").append(number(file.messages)).append("</td><td class=\"date\">");
         if (file.firstDate != 0) {
           out.append(dateText(file.firstDate, true));
           if (dateText(file.lastDate, true) != dateText(file.firstDate, true))
@@ -626,7 +632,7 @@ namespace {
 // A message of an index: "<td>date</td><td>author</td><td>subject link</td>".
 void messageRow(std::string& out, const HtmlSink::MessageEntry& m, const HtmlSink::FileEntry& file,
                 std::string_view author, std::string_view subject, bool withAuthor) {
-  out.append("<tr><td>").append(dateText(m.date)).append("</td>");
+  out.append("<tr><td class=\"date\">").append(dateText(m.date)).append("</td>");
   if (withAuthor) {
     out.append("<td>");
     appendHtmlCabinetText(out, author);
@@ -812,6 +818,7 @@ void HtmlSink::writeStylesheet() {
       "ul.tree { padding-left: 0; overflow-x: auto; }\n"
       "ul.tree li { border-left: 1px solid #bbb; padding-left: 0.5em; white-space: nowrap; }\n"
       ".date { color: #555; font-size: 0.9em; }\n"
+      "td.date { white-space: nowrap; }\n"
       "table { border-collapse: collapse; width: 100%; display: block; overflow-x: auto; }\n"
       "th, td { text-align: left; vertical-align: top; padding: 0.2em 0.6em 0.2em 0; }\n"
       "tbody tr:nth-child(odd) { background: #f4f4f4; }\n"
