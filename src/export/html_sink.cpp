@@ -44,22 +44,18 @@ std::uint64_t dateKey(const std::optional<DateStamp>& stamp) {
   return key;
 }
 
-// "YYYY-MM-DD HH:MM:SS" of a date key; "YYYY-MM-DD" with dayOnly.
+// "YYYY-MM-DD HH:MM:SS" of a date key; "YYYY-MM-DD" with dayOnly. Made by
+// hand: three of them go into the pages for every message.
 std::string dateText(std::uint64_t key, bool dayOnly = false) {
   if (key == 0) return "no date";
-  std::array<unsigned, 6> part{};
-  for (std::size_t i = part.size(); i-- > 1;) {
-    part[i] = static_cast<unsigned>(key % 100);
-    key /= 100;
+  char text[] = "0000-00-00 00:00:00";
+  // The digits of the key from the last, skipping the separators.
+  for (std::size_t at = sizeof text - 1; at-- > 0;) {
+    if (text[at] != '0') continue;
+    text[at] = static_cast<char>('0' + key % 10);
+    key /= 10;
   }
-  part[0] = static_cast<unsigned>(key);
-  std::array<char, 40> text{};
-  if (dayOnly)
-    std::snprintf(text.data(), text.size(), "%04u-%02u-%02u", part[0], part[1], part[2]);
-  else
-    std::snprintf(text.data(), text.size(), "%04u-%02u-%02u %02u:%02u:%02u", part[0], part[1],
-                  part[2], part[3], part[4], part[5]);
-  return text.data();
+  return std::string(text, dayOnly ? 10 : sizeof text - 1);
 }
 
 std::string number(unsigned long long value) { return std::to_string(value); }

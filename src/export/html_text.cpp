@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "report/charset.h"
 
 namespace fileclerk {
@@ -30,14 +34,58 @@ constexpr std::array<std::string_view, 128> makeAsciiForms() {
 
 constexpr std::array<std::string_view, 128> kAsciiForms = makeAsciiForms();
 
-// The bytes that are copied as they are.
-constexpr std::array<bool, 128> makePlain() {
-  std::array<bool, 128> plain{};
-  for (std::size_t b = 0; b < 0x80; ++b) plain[b] = kAsciiForms[b].empty();
+// The bytes that are copied as they are: 1, else 0 (every byte from 0x80 up
+// is looked at).
+constexpr std::array<unsigned char, 256> makePlain() {
+  std::array<unsigned char, 256> plain{};
+  for (std::size_t b = 0; b < 0x80; ++b) plain[b] = kAsciiForms[b].empty() ? 1 : 0;
   return plain;
 }
 
-constexpr std::array<bool, 128> kPlain = makePlain();
+constexpr std::array<unsigned char, 256> kPlain = makePlain();
+
+// The end of the run of plain bytes from at. Most text is plain: with SSE2
+// sixteen bytes are looked at in a step, where none is below 0x20 or from
+// 0x7F up (signed, both are below 0x20) and none is one of & < > " '; the
+// tabs and line feeds that stop such a step are taken a byte at a time.
+std::size_t plainRunEnd(const char* data, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i quot = _mm_set1_epi8('"');
+  const __m128i apos = _mm_set1_epi8('\'');
+  for (;;) {
+    while (at + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, apos));
+      const int mask = _mm_movemask_epi8(stop);
+      if (mask == 0) {
+        at += 16;
+        continue;
+      }
+      at += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      break;
+    }
+    if (at >= n || kPlain[static_cast<unsigned char>(data[at])] == 0) break;
+    // A tab or a line feed, or the last bytes.
+    while (at < n && kPlain[static_cast<unsigned char>(data[at])] != 0) {
+      ++at;
+      if (at + 16 <= n) break;
+    }
+    if (at >= n || kPlain[static_cast<unsigned char>(data[at])] == 0) break;
+  }
+  return at;
+#else
+  while (at < n && kPlain[static_cast<unsigned char>(data[at])] != 0) ++at;
+  return at;
+#endif
+}
 
 bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -73,9 +121,7 @@ void appendHtmlEscaped(std::string& out, std::string_view text, HtmlSource sourc
   while (at < n) {
     // A run of bytes that stay as they are, then one that does not.
     const std::size_t run = at;
-    while (at < n && static_cast<unsigned char>(data[at]) < 0x80 &&
-           kPlain[static_cast<unsigned char>(data[at])])
-      ++at;
+    at = plainRunEnd(data, at, n);
     out.append(data + run, at - run);
     if (at == n) break;
     const auto b = static_cast<unsigned char>(data[at]);

@@ -17,6 +17,7 @@
 
 #include "export/html_fixtures.h"
 #include "export/html_text.h"
+#include "report/charset.h"
 #include "support/test_support.h"
 #include "writer/cabinet_writer.h"
 
@@ -55,6 +56,47 @@ TEST(HtmlEscape, EveryByteBecomesText) {
   // Windows-1252: e acute, the euro sign, an open byte (a C1 control) and a quote.
   appendHtmlCabinetText(cabinet, "\xE9\x80\x81\"");
   EXPECT_EQ(cabinet, "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD&quot;");
+}
+
+// Long texts go through the escaping a block at a time: every byte that
+// matters, at every place of a block and of the bytes behind the last
+// block, against a byte-by-byte reference.
+TEST(HtmlEscape, LongTextsAsByteByByte) {
+  const std::string alphabet("a \t\n&<>\"'\x01\x7F\xE9\x81\x80Z", 16);
+  auto reference = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default:
+          if ((b < 0x20 && c != '\t' && c != '\n') || b == 0x7F || b == 0x81)
+            out += "\xEF\xBF\xBD";
+          else
+            out += cp1252ToUtf8(std::string_view(&c, 1));
+      }
+    }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      // Mostly plain letters, so that whole blocks pass, with a few bytes
+      // that matter.
+      std::string text(length, 'x');
+      for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 8 == 0) c = alphabet[(seed >> 8) % alphabet.size()];
+      }
+      std::string out;
+      appendHtmlCabinetText(out, text);
+      ASSERT_EQ(out, reference(text)) << length << " " << round;
+    }
+  }
 }
 
 TEST(HtmlPageName, BuiltFromTheIndexAndTheLastPartOfThePath) {
