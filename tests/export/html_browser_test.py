@@ -68,8 +68,7 @@ class Browser:
         self.from_browser, from_browser_w = os.pipe()
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe",
-                 "--allow-file-access-from-files"]
+                 "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
 

@@ -396,6 +396,34 @@ TEST(HtmlArchive, DamagedFilesSayWhatIsMissing) {
   EXPECT_EQ(readFile(site + "/0003-whole-thr.html").find("damaged"), std::string::npos);
 }
 
+// A thread whose messages outgrow the memory a page keeps them in: the
+// rest waits in a scratch file and the page still holds all, in order.
+TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
+  writer::ThreadFileSpec spec;
+  for (std::uint32_t i = 1; i <= 400; ++i) {
+    writer::ThreadMessageSpec m;
+    m.messageId = i;
+    m.parentId = i / 2;
+    m.text = "Text " + std::to_string(i) + " " + std::string(4000, 'x') + "\r\n";
+    spec.messages.push_back(m);
+  }
+  TempDir dir;
+  const std::string thread = dir.write("LONG.THR", writer::threadFile(spec));
+  ASSERT_EQ(runFileclerk({thread, "--html=" + dir.file("site")}).status, 0);
+  const std::string page = readFile(dir.file("site/0001-long-thr.html"));
+  EXPECT_GT(page.size(), 1600000u);
+  std::size_t at = 0;
+  for (std::uint32_t i = 1; i <= 400; ++i) {
+    at = page.find("<article class=\"message\" id=\"m" + std::to_string(i) + "\">", at);
+    ASSERT_NE(at, std::string::npos) << i;
+    at = page.find("<pre class=\"text\">\nText " + std::to_string(i) + " xxx", at);
+    ASSERT_NE(at, std::string::npos) << i;
+  }
+  EXPECT_NE(page.find("</main>", at), std::string::npos);
+  // No scratch file is left behind.
+  EXPECT_EQ(filesIn(dir.file("site")).size(), 6u);
+}
+
 TEST(HtmlArchive, RunsWithTheOtherExportsWithoutChangingThem) {
   TempDir dir;
   const std::string thread = dir.write("T.THR", test::hostileThread());
