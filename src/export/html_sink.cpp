@@ -362,7 +362,8 @@ bool HtmlSink::addMessage(const MessageRecord& m) {
 
 void HtmlSink::appendMessage(const MessageRecord& m) {
   std::string& out = body_;
-  const std::string anchor = "m" + number(m.position);
+  std::string anchor(1, 'm');
+  anchor += number(m.position);
   out.append("<article class=\"message\" id=\"").append(anchor).append("\">\n<h2>");
   if (m.kind == FILE_FORUM_THREAD) {
     out.append("<a href=\"#").append(anchor).append("\">Message ").append(number(m.position));
