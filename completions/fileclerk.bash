@@ -39,7 +39,7 @@ _fileclerk()
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
                 --map --db --iso-dates --sqlite= --html= --force --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
-                -h --help -V --version' -- "$cur"))
+                --recursive -r --quiet -q -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;
@@ -66,7 +66,7 @@ _fileclerk()
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
                 for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /HTML: /UTF8 /CP437 \
-                    /ANSI /M: /L: /NOW /O: /A; do
+                    /ANSI /M: /L: /NOW /O: /A /S; do
                     [[ $sw == "$upper"* ]] || continue
                     [[ $lower ]] && sw=${sw,,}
                     COMPREPLY+=("$sw")

@@ -281,7 +281,12 @@ bool HtmlSink::commit(ArchiveFolder::File& file, const std::string& name) {
 void HtmlSink::beginFile(const FileRecord& file) {
   FileEntry entry;
   const std::size_t index = files_.size();
-  entry.page = index < paths_.size() ? planned_[index] : htmlPageName(index + 1, file.path);
+  // The page named in the plan, when the file is the one planned there; the
+  // planned page is then written as a placeholder, so that no link to it
+  // breaks.
+  entry.page = index < paths_.size() && paths_[index] == file.path
+                   ? planned_[index]
+                   : htmlPageName(index + 1, file.path);
   entry.path = std::string(file.path);
   entry.kind = file.kind;
   entry.read = true;
@@ -518,8 +523,8 @@ void HtmlSink::writePlaceholder(std::size_t index) {
   std::string title = number(index + 1) + ". ";
   appendHtmlEscaped(title, lastPart(paths_[index]));
   pageStart(out, title);
-  const std::string previous = index > 0 ? pageOf(index - 1) : std::string();
-  const std::string next = pageOf(index + 1);
+  const std::string previous = index > 0 ? planned_[index - 1] : std::string();
+  const std::string next = index + 1 < paths_.size() ? planned_[index + 1] : std::string();
   navigation(out, previous, next);
   out.append("<main>\n<h1>").append(title).append("</h1>\n");
   out.append("<p class=\"notice\">The run stopped before this file was read.</p>\n</main>\n");
@@ -840,9 +845,11 @@ void HtmlSink::writeStylesheet() {
 
 bool HtmlSink::finish() {
   if (!opened_) return false;
-  // The pages of files the run stopped before keep the links of their
-  // neighbours working.
-  for (std::size_t i = files_.size(); i < paths_.size(); ++i) writePlaceholder(i);
+  // The planned pages of files the run stopped before (or handed on under
+  // another name) keep the links of their neighbours working.
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    if (written_.count(planned_[i]) == 0) writePlaceholder(i);
+  }
   writeIndex();
   writeByDate();
   writeByAuthor();
