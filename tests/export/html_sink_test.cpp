@@ -424,6 +424,26 @@ TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
   EXPECT_EQ(filesIn(dir.file("site")).size(), 6u);
 }
 
+// A folder walk passes over the files that are no filing-cabinet files:
+// they get no page, and the pages that are written link to one another.
+TEST(HtmlArchive, AFolderWalkPagesOnlyItsCabinetFiles) {
+  TempDir dir;
+  const std::string tree = dir.file("tree");
+  ::mkdir(tree.c_str(), 0777);
+  writer::saveFile(tree + "/A.THR", test::treeThread());
+  writer::saveFile(tree + "/B.TXT", "notes");
+  writer::saveFile(tree + "/C.MSG", test::hostileEmail());
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({"-r", tree, "--html=" + site, "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // --quiet: no summary line
+  EXPECT_EQ(filesIn(site),
+            (std::set<std::string>{".fileclerk-manifest", "0001-a-thr.html", "0002-c-msg.html",
+                                   "index.html", "by-date.html", "by-author.html", "style.css"}));
+  EXPECT_NE(readFile(site + "/0001-a-thr.html").find("<a rel=\"next\" href=\"0002-c-msg.html\">"),
+            std::string::npos);
+}
+
 TEST(HtmlArchive, RunsWithTheOtherExportsWithoutChangingThem) {
   TempDir dir;
   const std::string thread = dir.write("T.THR", test::hostileThread());
