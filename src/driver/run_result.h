@@ -14,20 +14,23 @@ enum RunResult : int {
   RUN_USAGE = 99,            ///< empty command line, usage shown
   /// The output file is one of the input files; the process exits with 1.
   RUN_OUTPUT_IS_INPUT = -1,
+  /// The archive folder cannot be made or read; the process exits with 1.
+  RUN_ARCHIVE_ERROR = -2,
+  /// The archive folder holds files fileclerk did not write, and no
+  /// --force; the process exits with 1.
+  RUN_ARCHIVE_FOREIGN = -3,
   /// A check found a file that is not whole or cannot be read; exits with 1.
-  RUN_CHECK_FAILED = -2,
+  RUN_CHECK_FAILED = -4,
   /// A check without a file to check; exits with 2, as a usage error.
-  RUN_CHECK_NO_FILENAME = -3,
+  RUN_CHECK_NO_FILENAME = -5,
 };
 
 /// The exit status of the process for result.
+/// The results below 0 are ways the output cannot be had, or a check that
+/// found a file that is not ok: 1; a check without a file is a usage error.
 inline int exitStatus(RunResult result) {
-  switch (result) {
-    case RUN_OUTPUT_IS_INPUT:
-    case RUN_CHECK_FAILED: return RUN_OUTPUT_ERROR;
-    case RUN_CHECK_NO_FILENAME: return RUN_BAD_OPTION;
-    default: return result;
-  }
+  if (result == RUN_CHECK_NO_FILENAME) return RUN_BAD_OPTION;
+  return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 
 }  // namespace fileclerk
