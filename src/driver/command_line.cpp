@@ -22,6 +22,7 @@ enum class Match { Whole, Prefix };
 enum class SwitchEffect {
   ClearHeader, ClearMessage, SetMaxHeader, SetMap, SetDb, SetAnsi,
   LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437, Database, SetIsoDates,
+  Mbox, SetJson,
 };
 
 struct Switch {
@@ -30,7 +31,7 @@ struct Switch {
   SwitchEffect effect;
 };
 
-constexpr std::array<Switch, 15> kSwitches = {{
+constexpr std::array<Switch, 17> kSwitches = {{
     {"/NOH", Match::Whole, SwitchEffect::ClearHeader},
     {"/NOM", Match::Whole, SwitchEffect::ClearMessage},
     {"/MAXH", Match::Whole, SwitchEffect::SetMaxHeader},
@@ -46,6 +47,8 @@ constexpr std::array<Switch, 15> kSwitches = {{
     {"/CP437", Match::Whole, SwitchEffect::SetCp437},
     {"/SQL:", Match::Prefix, SwitchEffect::Database},
     {"/ISO", Match::Whole, SwitchEffect::SetIsoDates},
+    {"/MBOX:", Match::Prefix, SwitchEffect::Mbox},
+    {"/JSON", Match::Whole, SwitchEffect::SetJson},
 }};
 
 // The long options that take no value, each the same as a switch.
@@ -54,7 +57,7 @@ struct LongFlag {
   SwitchEffect effect;
 };
 
-constexpr std::array<LongFlag, 11> kLongFlags = {{
+constexpr std::array<LongFlag, 12> kLongFlags = {{
     {"--no-header", SwitchEffect::ClearHeader},
     {"--no-message", SwitchEffect::ClearMessage},
     {"--max-header", SwitchEffect::SetMaxHeader},
@@ -66,6 +69,7 @@ constexpr std::array<LongFlag, 11> kLongFlags = {{
     {"--utf8", SwitchEffect::SetUtf8},
     {"--cp437", SwitchEffect::SetCp437},
     {"--iso-dates", SwitchEffect::SetIsoDates},
+    {"--json", SwitchEffect::SetJson},
 }};
 
 void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
@@ -92,6 +96,8 @@ void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
       cl.databaseName = std::string(value);
       break;
     case SwitchEffect::SetIsoDates: cl.options |= OPT_ISODATES; break;
+    case SwitchEffect::Mbox: cl.mboxName = std::string(value); break;
+    case SwitchEffect::SetJson: cl.json = true; break;
   }
 }
 
@@ -199,6 +205,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       apply(cl, SwitchEffect::Database, value);
       continue;
     }
+    if (valueOption(arg, "--mbox", value)) {
+      apply(cl, SwitchEffect::Mbox, value);
+      continue;
+    }
     if (valueOption(arg, "--output", value)) {
       apply(cl, SwitchEffect::Output, value);
       continue;
@@ -248,7 +258,9 @@ std::string usageText() {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
+      "      /JSON   : one JSON object per message as output (--json)\n";
   return text;
 }
 

@@ -55,6 +55,8 @@ struct CommandLine {
   int lineLength = LINE_LENGTH_DEFAULT;
   std::optional<std::string> outputName;  ///< /O:, --output=, -o; case kept
   std::optional<std::string> databaseName;  ///< /SQL:, --sqlite=; case kept
+  std::optional<std::string> mboxName;      ///< /MBOX:, --mbox=; case kept
+  bool json = false;                        ///< /JSON, --json
   std::vector<std::string> files;         ///< file arguments in order, case kept
   std::string badOption;                  ///< the unknown option as typed
 };

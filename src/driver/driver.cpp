@@ -12,6 +12,8 @@
 #include "driver/command_line.h"
 #include "driver/file_search.h"
 #include "export/csv_sink.h"
+#include "export/json_sink.h"
+#include "export/mbox_sink.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "report/output.h"
@@ -74,6 +76,8 @@ const char* runResultMessage(RunResult result) {
   switch (result) {
     case RUN_OUTPUT_ERROR: return "\nError: Specified output file cannot be created.\n";
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
+    case RUN_EXPORT_CONFLICT:
+      return "\nError: /JSON and /DB both write the output; choose one of them.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
     case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
@@ -131,25 +135,35 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
 
 RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   configureOutput(settings.layout);
+  if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
   if (settings.files.empty()) return RUN_NO_FILENAME;
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
   const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(settings.files);
 
-  // The sinks of the records: the database replaces every other output.
+  // The sinks of the records: the database replaces the CSV; the exports
+  // that write files of their own run beside the one that writes the output.
   SinkSet sinks;
   std::optional<SqliteSink> database;
+  std::optional<MboxSink> mbox;
   std::optional<CsvSink> csv;
+  std::optional<JsonSink> json;
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
     database.emplace(settings.databaseTexts);
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
+  if (settings.mbox) {
+    if (outputIsInput(*settings.mbox, matches)) return RUN_OUTPUT_IS_INPUT;
+    mbox.emplace();
+    if (!mbox->open(*settings.mbox, settings.append)) return RUN_OUTPUT_ERROR;
+    sinks.add(*mbox);
+  }
 
   int outFd = -1;
-  if (settings.outputName && !settings.database) {
+  if (settings.outputName && settings.writesOutput()) {
     if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
     outFd = openOutput(*settings.outputName, settings.append);
     if (outFd < 0) return RUN_OUTPUT_ERROR;
@@ -159,6 +173,10 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     csv.emplace(settings.isoDates);
     csv->writeHeader();
     sinks.add(*csv);
+  }
+  if (settings.json) {
+    json.emplace(settings.jsonTexts);
+    sinks.add(*json);
   }
 
   for (std::size_t i = 0; i < settings.files.size() && !g_out.brokenPipe(); ++i) {
@@ -186,6 +204,13 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
                  fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
     g_err.flush();
     database->close();
+  }
+  if (mbox) {
+    writeOk = mbox->finish() && writeOk;
+    const unsigned long long messageCount = mbox->messagesWritten();
+    g_err.format("%llu message%s written to the mailbox.\n", messageCount,
+                 messageCount == 1 ? "" : "s");
+    g_err.flush();
   }
   const bool quiet = g_out.brokenPipe();
   if (outFd >= 0) {
@@ -234,7 +259,9 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   g_out.flush();
-  return result == RUN_OUTPUT_IS_INPUT ? RUN_OUTPUT_ERROR : result;
+  if (result == RUN_OUTPUT_IS_INPUT) return RUN_OUTPUT_ERROR;
+  if (result == RUN_EXPORT_CONFLICT) return RUN_BAD_OPTION;
+  return result;
 }
 
 }  // namespace fileclerk

@@ -14,6 +14,8 @@ enum RunResult : int {
   RUN_USAGE = 99,            ///< empty command line, usage shown
   /// The output file is one of the input files; the process exits with 1.
   RUN_OUTPUT_IS_INPUT = -1,
+  /// Two exports that both write the output (/JSON and /DB); exits with 2.
+  RUN_EXPORT_CONFLICT = -2,
 };
 
 }  // namespace fileclerk

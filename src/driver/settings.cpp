@@ -7,9 +7,10 @@ namespace fileclerk {
 
 namespace {
 
-TextEncoding encodingFor(OptionFlags options, bool database) {
-  // The database is always UTF-8, made from the untranslated text.
-  if ((options & OPT_UTF8) || database) return TextEncoding::Utf8;
+TextEncoding encodingFor(OptionFlags options, bool untranslated) {
+  // The database, the mailbox and the JSON are always UTF-8, made from the
+  // untranslated text.
+  if ((options & OPT_UTF8) || untranslated) return TextEncoding::Utf8;
   if (options & OPT_ANSI) return TextEncoding::Ansi;
   if (options & OPT_CP437) return TextEncoding::Cp437;
   return TextEncoding::Utf8;
@@ -29,6 +30,10 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.databaseTexts = (options & OPT_MESSAGE) != 0;
   s.csv = (options & OPT_DB) != 0 && !s.database;
   s.isoDates = (options & OPT_ISODATES) != 0;
+  s.mbox = cl.mboxName;
+  s.json = cl.json;
+  s.jsonTexts = (options & OPT_MESSAGE) != 0;
+  s.exportConflict = cl.json && (options & OPT_DB) != 0;
   s.outputName = cl.outputName;
   s.append = (options & OPT_APPEND) != 0;
   s.files = cl.files;
@@ -43,7 +48,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   if (options & OPT_DB) margin = MARGIN_MIN;
   s.layout.margin = std::clamp(margin, MARGIN_MIN, MARGIN_MAX);
   s.layout.lineLength = std::clamp(lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-  s.layout.encoding = encodingFor(options, s.database.has_value());
+  s.layout.encoding =
+      encodingFor(options, s.database.has_value() || s.mbox.has_value() || s.json);
   s.layout.glyphs = glyphStyleFor(options, s.layout.encoding);
 
   if (options & OPT_MAXHEADER)

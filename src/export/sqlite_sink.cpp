@@ -286,8 +286,11 @@ bool SqliteSink::addMessage(const MessageRecord& m) {
   sqlite3_bind_int64(st, 2, position_);
   bindText(st, 3, m.forum);
   bindText(st, 4, m.section);
-  if (m.messageId) sqlite3_bind_int64(st, 5, *m.messageId);
-  if (m.parentId) sqlite3_bind_int64(st, 6, *m.parentId);
+  // Only a thread's messages fill the two id columns.
+  if (m.kind == FILE_FORUM_THREAD) {
+    if (m.messageId) sqlite3_bind_int64(st, 5, *m.messageId);
+    if (m.parentId) sqlite3_bind_int64(st, 6, *m.parentId);
+  }
   bindText(st, 7, m.subject);
   bindText(st, 8, m.fromName);
   bindText(st, 9, m.fromAddress);
