@@ -111,11 +111,26 @@ void appendParty(std::string& out, std::string_view name, std::string_view addre
 
 bool hasPlace(FileType kind) { return kind == FILE_FORUM_THREAD || kind == FILE_FORUM_MESSAGE; }
 
+// The bytes that a JSON string of cabinet text cannot take as they are.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+  return table;
+}();
+
 }  // namespace
 
 void appendJsonCabinetString(std::string& out, std::string_view bytes) {
   out += '"';
-  for (char ch : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t run = i;
+    while (run < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[run])]) ++run;
+    if (run > i) {
+      out.append(bytes.data() + i, run - i);
+      i = run;
+      if (i == bytes.size()) break;
+    }
+    const char ch = bytes[i];
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80) {
       const Utf8Form& form = CP1252_UTF8[c - 0x80];

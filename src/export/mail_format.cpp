@@ -3,7 +3,9 @@
 #include "export/mail_format.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "report/date_format.h"
 
@@ -274,40 +276,74 @@ bool needsQuotedPrintable(std::string_view body) {
 }
 
 void appendQuotedPrintable(std::string& out, std::string_view body) {
+  const std::size_t base = out.size();
+  out.resize(base + quotedPrintableBound(body.size()));
+  out.resize(base + encodeQuotedPrintable(body, out.data() + base));
+}
+
+std::size_t encodeQuotedPrintable(std::string_view body, char* const begin) {
   constexpr std::size_t kMaxLine = 76;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const bool hasEnd = end != std::string_view::npos;
-    if (!hasEnd) end = body.size();
+  constexpr std::size_t kMaxColumn = kMaxLine - 1;  // room for a soft break's "="
+  // The bytes that stand for themselves anywhere but at the start or the end
+  // of a line.
+  static constexpr std::array<bool, 256> kLiteral = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 33; c <= 126; ++c) table[c] = c != '=';
+    table[' '] = table['\t'] = true;
+    return table;
+  }();
+  char* p = begin;
+  const auto encode = [&p](unsigned char c) {
+    *p++ = '=';
+    *p++ = kHex[c >> 4];
+    *p++ = kHex[c & 0x0F];
+  };
+  std::size_t i = 0;
+  while (i < body.size()) {
+    std::size_t lineEnd = body.find('\n', i);
+    const bool hasEnd = lineEnd != std::string_view::npos;
+    if (!hasEnd) lineEnd = body.size();
     std::size_t column = 0;
-    for (std::size_t i = start; i < end; ++i) {
+    const auto softBreak = [&p, &column] {
+      *p++ = '=';
+      *p++ = '\n';
+      column = 0;
+    };
+    while (i < lineEnd) {
+      if (column >= kMaxColumn) softBreak();
       const auto c = static_cast<unsigned char>(body[i]);
-      std::array<char, 3> token{};
-      std::size_t length = 1;
-      const bool lastOfLine = i + 1 == end;
-      // A line never starts with "From " in the encoded form either: its "F"
-      // is written encoded.
-      const bool literal = (c >= 33 && c <= 126 && c != '=' && !(c == 'F' && column == 0)) ||
-                           ((c == ' ' || c == '\t') && !lastOfLine);
-      if (literal) {
-        token[0] = static_cast<char>(c);
-      } else {
-        token = {'=', kHex[c >> 4], kHex[c & 0x0F]};
-        length = 3;
+      // At the start of a line "F" and ">" are written encoded, so that no
+      // encoded line reads as "From " to a mailbox, quoted or not.
+      if (column == 0 && (c == 'F' || c == '>')) {
+        encode(c);
+        column += 3;
+        ++i;
+        continue;
       }
-      // Room for a soft line break's "=" at the end.
-      if (column + length > kMaxLine - 1) {
-        out += "=\n";
-        column = 0;
-        if (c == 'F' && length == 1) token = {'=', kHex[c >> 4], kHex[c & 0x0F]}, length = 3;
+      // A run of literal bytes, as far as the line and the column allow; a
+      // blank or a tab that ends the line is encoded.
+      std::size_t run = i;
+      const std::size_t limit = std::min(lineEnd, i + (kMaxColumn - column));
+      while (run < limit && kLiteral[static_cast<unsigned char>(body[run])]) ++run;
+      if (run == lineEnd && run > i && (body[run - 1] == ' ' || body[run - 1] == '\t')) --run;
+      if (run > i) {
+        std::memcpy(p, body.data() + i, run - i);
+        p += run - i;
+        column += run - i;
+        i = run;
+        continue;
       }
-      out.append(token.data(), length);
-      column += length;
+      if (column + 3 > kMaxColumn) softBreak();
+      encode(c);
+      column += 3;
+      ++i;
     }
-    if (hasEnd) out += '\n';
-    start = end + 1;
+    if (hasEnd) {
+      *p++ = '\n';
+      ++i;
+    }
   }
+  return static_cast<std::size_t>(p - begin);
 }
 
 void appendMboxrdLines(std::string& out, std::string_view body) {

@@ -5,6 +5,7 @@
 // says otherwise; every output line ends with a single LF.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,19 @@ std::string rawStampText(const DateStamp& stamp);
 bool needsQuotedPrintable(std::string_view body);
 
 /// The body (UTF-8 lines, each ending in LF) in quoted-printable form, with
-/// soft line breaks so that no line passes 76 characters.
+/// soft line breaks so that no line passes 76 characters. No line of it
+/// starts with ">" or "F" (they are written encoded there), so it needs no
+/// mboxrd quotes.
 void appendQuotedPrintable(std::string& out, std::string_view body);
+
+/// The most characters that the quoted-printable form of size bytes takes:
+/// three a byte, and a soft break of two for every 73 characters or more.
+constexpr std::size_t quotedPrintableBound(std::size_t size) { return size * 3 + size / 12 + 16; }
+
+/// The quoted-printable form of body written to out, which has room for
+/// quotedPrintableBound(body.size()) characters; returns the characters
+/// written.
+std::size_t encodeQuotedPrintable(std::string_view body, char* out);
 
 /// The body lines appended in mboxrd form: every line that starts with any
 /// number of ">" and then "From " gets one more ">" in front.

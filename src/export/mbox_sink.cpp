@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "export/mail_format.h"
@@ -20,22 +23,66 @@ namespace {
 constexpr std::string_view kNoDate = "Thu Jan  1 00:00:00 1970";
 // How many ancestors a References field names at most: the nearest ones.
 constexpr std::size_t kMaxReferences = 20;
+// The longest line that a message may have, without its line end.
+constexpr std::size_t kMaxLineBytes = 998;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The high bit of each byte of word that equals the byte value; exact for
+// the first such byte, which is all that is used.
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char value) {
+  const std::uint64_t x = word ^ (kOnes * value);
+  return (x - kOnes) & ~x & kHighBits;
+}
 
 // Cabinet text as UTF-8 with LF line ends: CR LF and a lone CR become LF.
-void appendBodyUtf8(std::string& out, std::string_view bytes) {
-  out.reserve(out.size() + bytes.size() + bytes.size() / 8);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r') {
-      out += '\n';
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      const Utf8Form& form = CP1252_UTF8[c - 0x80];
-      out.append(form.bytes.data(), form.size);
+// Writes to begin, which has room for 3 * bytes.size() + 8 bytes, and
+// returns the bytes written; longest is the length of the longest line.
+// ASCII other than the line ends goes eight bytes at a time.
+std::size_t encodeBodyUtf8(std::string_view bytes, char* const begin, std::size_t& longest) {
+  char* p = begin;
+  char* lineStart = p;
+  longest = 0;
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in != end) {
+    if (end - in >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, in, sizeof word);
+      std::memcpy(p, &word, sizeof word);
+      const std::uint64_t stop =
+          (word & kHighBits) | bytesEqual(word, '\r') | bytesEqual(word, '\n');
+      if (stop == 0) {
+        in += 8;
+        p += 8;
+        continue;
+      }
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(stop)
+                                                                 : std::countl_zero(stop);
+      const auto plain = static_cast<std::size_t>(bit / 8);
+      in += plain;
+      p += plain;
     }
+    auto c = static_cast<unsigned char>(*in++);
+    if (c >= 0x80) {
+      const Utf8Form& form = CP1252_UTF8[c - 0x80];
+      std::memcpy(p, form.bytes.data(), 3);
+      p += form.size;
+      continue;
+    }
+    if (c == '\r') {
+      c = '\n';
+      if (in != end && *in == '\n') ++in;
+    }
+    if (c == '\n') {
+      longest = std::max(longest, static_cast<std::size_t>(p - lineStart));
+      lineStart = p + 1;
+    }
+    *p++ = static_cast<char>(c);
   }
+  longest = std::max(longest, static_cast<std::size_t>(p - lineStart));
+  return static_cast<std::size_t>(p - begin);
 }
 
 // The sender of a message: an article or a story is what its creator sent.
@@ -175,7 +222,7 @@ void MboxSink::appendReferences(const MessageRecord& m, std::string& out) const 
   out += '\n';
 }
 
-void MboxSink::formatMessage(const MessageRecord& m, std::string& out) {
+void MboxSink::writeMessage(const MessageRecord& m, std::string& out) {
   const std::string_view address = senderAddress(m);
   const std::string sender = mailAddress(address);
   const bool dated = m.created && isValidStamp(*m.created);
@@ -211,23 +258,35 @@ void MboxSink::formatMessage(const MessageRecord& m, std::string& out) {
   if (!m.forum.empty()) appendUnstructuredField(out, "X-Forum", cp1252ToUtf8(m.forum));
   if (!m.section.empty()) appendUnstructuredField(out, "X-Section", cp1252ToUtf8(m.section));
 
-  body_.clear();
-  joinTexts(m, body_);
-  utf8_.clear();
-  appendBodyUtf8(utf8_, body_);
-  if (!utf8_.empty() && utf8_.back() != '\n') utf8_ += '\n';
-  std::string_view body = utf8_;
-  const bool quoted = needsQuotedPrintable(utf8_);
-  if (quoted) {
-    encoded_.clear();
-    appendQuotedPrintable(encoded_, utf8_);
-    body = encoded_;
+  // One text is its own body; several are joined.
+  std::string_view text;
+  if (m.texts.size() == 1) {
+    text = m.texts.front();
+  } else {
+    body_.clear();
+    joinTexts(m, body_);
+    text = body_;
   }
+  std::size_t longest = 0;
+  char* const utf8Start = utf8_.reserve(text.size() * 3 + 9);
+  std::size_t utf8Size = encodeBodyUtf8(text, utf8Start, longest);
+  if (utf8Size > 0 && utf8Start[utf8Size - 1] != '\n') utf8Start[utf8Size++] = '\n';
+  const std::string_view utf8(utf8Start, utf8Size);
+  const bool quoted = longest > kMaxLineBytes;
   out += "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n";
   out += quoted ? "Content-Transfer-Encoding: quoted-printable\n"
                 : "Content-Transfer-Encoding: 8bit\n";
   out += '\n';
-  appendMboxrdLines(out, body);
+  // No line of the quoted-printable form starts with ">" or "F", so only the
+  // 8bit form needs the mboxrd quotes.
+  if (quoted) {
+    char* const encoded = encoded_.reserve(quotedPrintableBound(utf8.size()));
+    out_.raw(out);
+    out.clear();
+    out_.raw(std::string_view(encoded, encodeQuotedPrintable(utf8, encoded)));
+  } else {
+    appendMboxrdLines(out, utf8);
+  }
   // The blank line that ends every message of the mailbox.
   out += '\n';
 }
@@ -235,7 +294,7 @@ void MboxSink::formatMessage(const MessageRecord& m, std::string& out) {
 bool MboxSink::addMessage(const MessageRecord& m) {
   if (fd_ < 0) return false;
   message_.clear();
-  formatMessage(m, message_);
+  writeMessage(m, message_);
   if (m.kind == FILE_FORUM_THREAD && m.messageId) parentOf_[*m.messageId] = m.parentId.value_or(0);
   out_.raw(message_);
   ++messages_;

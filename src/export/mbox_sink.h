@@ -2,7 +2,9 @@
 // Internet message in a mailbox file of the mboxrd form, for mail clients.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,11 +40,29 @@ class MboxSink final : public RecordSink {
 
   std::uint64_t messagesWritten() const { return messages_; }
 
-  /// The message of one record of the current file as the mailbox holds it,
-  /// from the "From " line to the blank line after the body. Appends to out.
-  void formatMessage(const MessageRecord& message, std::string& out);
-
  private:
+  /// A buffer that only grows, for the passes over a body.
+  class Scratch {
+   public:
+    /// Room for size bytes; what it held before is gone.
+    char* reserve(std::size_t size) {
+      if (size > capacity_) {
+        data_ = std::make_unique<char[]>(size);
+        capacity_ = size;
+      }
+      return data_.get();
+    }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+  };
+
+  /// Writes the message of one record as the mailbox holds it, from the
+  /// "From " line to the blank line after the body: what is not written yet
+  /// is left in out.
+  void writeMessage(const MessageRecord& message, std::string& out);
+
   std::string messageIdOf(const MessageRecord& message, std::uint32_t id) const;
   void appendReferences(const MessageRecord& message, std::string& out) const;
 
@@ -51,8 +71,8 @@ class MboxSink final : public RecordSink {
   std::string fileTag_;
   std::string message_;
   std::string body_;
-  std::string utf8_;
-  std::string encoded_;
+  Scratch utf8_;
+  Scratch encoded_;
   // A thread's messages so far: the parent of each id, for References.
   std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
   std::uint64_t messages_ = 0;
