@@ -6,7 +6,8 @@
 // The output goes to a string in memory (twice to /dev/null, so that the
 // buffered path of the sink is fuzzed too), and its size must stay within
 // outputBound. Last, the file goes into two in-memory databases, with and
-// without its texts.
+// without its texts, and at once into a mailbox and JSON Lines in memory,
+// whose lines must keep to their formats.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@
 #include "driver/settings.h"
 #include "driver/work_buffers.h"
 #include "export/csv_sink.h"
+#include "export/json_sink.h"
+#include "export/mbox_sink.h"
+#include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "fuzz_target.h"
 #include "output_bound.h"
@@ -150,6 +154,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (!sink->ok()) std::abort();
   }
+  // The mailbox and the JSON Lines of the file, read together.
+  static std::string mailbox;
+  mailbox.clear();
+  out.clear();
+  g_out.toMemory(&out);
+  {
+    MboxSink mbox;
+    mbox.toMemory(&mailbox);
+    JsonSink json(true);
+    SinkSet both;
+    both.add(mbox);
+    both.add(json);
+    recordFile(type, file.path(), buffers, false, both);
+    if (!mbox.finish()) std::abort();
+  }
+  g_out.flush();
+  g_out.toMemory(nullptr);
+  // Mail lines of at most 998 bytes and no CR; JSON lines of no control
+  // character, each ending in LF.
+  std::size_t lineLength = 0;
+  for (char c : mailbox) {
+    if (c == '\r') __builtin_trap();
+    lineLength = c == '\n' ? 0 : lineLength + 1;
+    if (lineLength > 998) __builtin_trap();
+  }
+  if (!out.empty() && out.back() != '\n') __builtin_trap();
+  for (char c : out)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') __builtin_trap();
   file.remove();
   return 0;
 }

@@ -292,7 +292,7 @@ void MboxSink::writeMessage(const MessageRecord& m, std::string& out) {
 }
 
 bool MboxSink::addMessage(const MessageRecord& m) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 && !inMemory_) return false;
   message_.clear();
   writeMessage(m, message_);
   if (m.kind == FILE_FORUM_THREAD && m.messageId) parentOf_[*m.messageId] = m.parentId.value_or(0);

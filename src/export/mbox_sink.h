@@ -29,6 +29,12 @@ class MboxSink final : public RecordSink {
   /// Opens the mailbox at path: appended to with append, else created or
   /// replaced. False when it cannot be opened.
   bool open(const std::string& path, bool append);
+  /// Appends the mailbox to target instead (tests and fuzzers); target must
+  /// outlive the sink's use.
+  void toMemory(std::string* target) {
+    out_.toMemory(target);
+    inMemory_ = true;
+  }
   /// Writes out what is buffered and closes the file; false when any write
   /// failed.
   bool finish();
@@ -68,6 +74,7 @@ class MboxSink final : public RecordSink {
 
   OutputSink out_;
   int fd_ = -1;
+  bool inMemory_ = false;
   std::string fileTag_;
   std::string message_;
   std::string body_;
