@@ -43,6 +43,14 @@ bool outputIsInput(const std::string& outputName,
   return false;
 }
 
+// Whether two names name one file that exists.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 int openOutput(const std::string& name, bool append) {
   if (name.empty()) return -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
@@ -155,15 +163,22 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
+  // The mailbox is never the database or the output file as well: the two
+  // writers would destroy each other's work.
+  const bool writesOutputFile = settings.outputName && settings.writesOutput();
   if (settings.mbox) {
     if (outputIsInput(*settings.mbox, matches)) return RUN_OUTPUT_IS_INPUT;
+    if ((settings.database && sameFile(*settings.mbox, *settings.database)) ||
+        (writesOutputFile && sameFile(*settings.mbox, *settings.outputName)))
+      return RUN_OUTPUT_ERROR;
     mbox.emplace();
     if (!mbox->open(*settings.mbox, settings.append)) return RUN_OUTPUT_ERROR;
     sinks.add(*mbox);
   }
 
   int outFd = -1;
-  if (settings.outputName && settings.writesOutput()) {
+  if (writesOutputFile) {
+    if (mbox && sameFile(*settings.mbox, *settings.outputName)) return RUN_OUTPUT_ERROR;
     if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
     outFd = openOutput(*settings.outputName, settings.append);
     if (outFd < 0) return RUN_OUTPUT_ERROR;

@@ -125,10 +125,16 @@ MboxSink::~MboxSink() { finish(); }
 
 bool MboxSink::open(const std::string& path, bool append) {
   if (path.empty()) return false;
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
-  int fd;
+  // Appending reads the end of the mailbox first, where it may be read.
+  const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  int fd = -1;
+  bool readable = append;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(path.c_str(), flags | (readable ? O_RDWR : O_WRONLY), 0666);
+    if (fd < 0 && errno == EACCES && readable) {
+      readable = false;
+      errno = EINTR;
+    }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   fd_ = fd;
@@ -136,7 +142,7 @@ bool MboxSink::open(const std::string& path, bool append) {
   // A mailbox appended to must end in a blank line before the first "From "
   // line of ours, or its last message would take ours in.
   struct stat st {};
-  if (append && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (readable && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     char tail[2] = {0, 0};
     const off_t from = st.st_size >= 2 ? st.st_size - 2 : 0;
     const ssize_t n = ::pread(fd_, tail, sizeof tail, from);

@@ -398,6 +398,15 @@ class Exports(unittest.TestCase):
         self.assertIn(b"Output file is one of the input files", out.stderr)
         with open(target, "rb") as f:
             self.assertEqual(f.read(), before)
+        # Nor is the mailbox the output or the database at once.
+        both = os.path.join(self.tmp, "both.out")
+        for args in (["--json", "/O:" + both, "--mbox=" + both],
+                     ["--sqlite=" + self.db, "--mbox=" + self.db]):
+            out = run(self.files[:1] + args)
+            self.assertEqual(out.returncode, 1, args)
+            self.assertIn(b"cannot be created", out.stderr)
+        self.assertEqual(sqlite3.connect(self.db).execute("PRAGMA integrity_check").fetchone(),
+                         ("ok",))
 
     def test_exports_together_with_the_csv(self):
         box = os.path.join(self.tmp, "with-csv.mbox")
