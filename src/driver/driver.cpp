@@ -230,12 +230,13 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   const bool quiet = g_out.brokenPipe();
   if (outFd >= 0) {
     // Only a regular file is deleted when it stayed empty: a device or a pipe
-    // has no length, and removing it by name would remove the node.
+    // has no length, and removing it by name would remove the node. An empty
+    // JSON Lines file is kept: it says that no message was found.
     struct stat st {};
     const bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     if (::close(outFd) != 0) writeOk = false;
     g_out.toMemory(nullptr);
-    if (emptyRegular && writeOk) ::unlink(settings.outputName->c_str());
+    if (emptyRegular && writeOk && !settings.json) ::unlink(settings.outputName->c_str());
   }
   if (!writeOk && !quiet) return RUN_WRITE_ERROR;
   return RUN_OK;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "report/date_format.h"
 
 namespace fileclerk {
 

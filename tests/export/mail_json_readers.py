@@ -247,6 +247,17 @@ class Exports(unittest.TestCase):
         self.assertEqual(second["file"]["path"], separator)
         self.assertNotIn("path_base64", second["file"])
 
+    def test_json_without_messages_keeps_its_empty_output_file(self):
+        junk = os.path.join(self.tmp, "junk.txt")
+        with open(junk, "wb") as f:
+            f.write(b"no cabinet")
+        target = os.path.join(self.tmp, "none.jsonl")
+        out = run([junk, "--json", "--output=" + target])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn(b"Invalid file format", out.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"")
+
     def test_json_and_db_together_are_refused(self):
         out = run(self.files[:1] + ["--json", "/DB"])
         self.assertEqual(out.returncode, 2)
