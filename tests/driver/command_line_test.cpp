@@ -1,7 +1,6 @@
 // The command line: switches, long options, numbers, file arguments and the
 // requests that decide at once.
 #include "driver/command_line.h"
-#include "driver/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -103,44 +102,6 @@ TEST(ParseCommandLine, MailboxAndJsonSwitches) {
   EXPECT_FALSE(c.mboxName.has_value());
   EXPECT_FALSE(c.json);
   EXPECT_EQ(c.files, (std::vector<std::string>{"/MBOX", "/JSONX"}));
-}
-
-TEST(ResolveSettings, ExportsRunTogetherAndJsonAndCsvConflict) {
-  struct Case {
-    std::vector<std::string> args;
-    bool csv, json, mbox, database, writesOutput, conflict;
-    TextEncoding encoding;
-  };
-  const Case cases[] = {
-      {{"f"}, false, false, false, false, true, false, TextEncoding::Utf8},
-      {{"f", "/CP437"}, false, false, false, false, true, false, TextEncoding::Cp437},
-      {{"f", "/DB", "/CP437"}, true, false, false, false, true, false, TextEncoding::Cp437},
-      // The exports of untranslated text make the whole run UTF-8.
-      {{"f", "/DB", "/CP437", "/MBOX:m"}, true, false, true, false, true, false,
-       TextEncoding::Utf8},
-      {{"f", "/JSON", "/CP437"}, false, true, false, false, true, false, TextEncoding::Utf8},
-      {{"f", "--mbox=m"}, false, false, true, false, false, false, TextEncoding::Utf8},
-      {{"f", "--mbox=m", "--sqlite=d"}, false, false, true, true, false, false,
-       TextEncoding::Utf8},
-      {{"f", "--json", "--sqlite=d", "--mbox=m"}, false, true, true, true, true, false,
-       TextEncoding::Utf8},
-      // The database replaces the CSV, as before.
-      {{"f", "/DB", "--sqlite=d"}, false, false, false, true, false, false, TextEncoding::Utf8},
-      {{"f", "/JSON", "/DB"}, true, true, false, false, true, true, TextEncoding::Utf8},
-  };
-  for (const Case& c : cases) {
-    const RunSettings s = resolveSettings(parseCommandLine(c.args));
-    const std::string label = c.args.back();
-    EXPECT_EQ(s.csv, c.csv) << label;
-    EXPECT_EQ(s.json, c.json) << label;
-    EXPECT_EQ(s.mbox.has_value(), c.mbox) << label;
-    EXPECT_EQ(s.database.has_value(), c.database) << label;
-    EXPECT_TRUE(s.writesRecords() || (!c.csv && !c.json && !c.mbox && !c.database)) << label;
-    EXPECT_EQ(s.writesOutput(), c.writesOutput) << label;
-    EXPECT_EQ(s.exportConflict, c.conflict) << label;
-    EXPECT_EQ(s.layout.encoding, c.encoding) << label;
-  }
-  EXPECT_FALSE(resolveSettings(parseCommandLine({"f", "/JSON", "/NOM"})).jsonTexts);
 }
 
 TEST(ParseCommandLine, NoCapOnFileArguments) {

@@ -50,8 +50,9 @@ const char* glyphName(GlyphStyle style) {
 
 // Every field of the settings on one line, in a fixed order:
 // what the report shows | layout | character set | what the run writes
-// (the database with whether it stores the texts) |
-// the output file | the files.
+// (the database with whether it stores the texts) | the mailbox and the JSON
+// (with whether it has the texts), whether anything goes to the output, and
+// whether two exports both claim it | the output file | the files.
 std::string describe(const RunSettings& s) {
   std::string d = std::string("header=") + headerName(s.report.header) +
                   " text=" + (s.report.text ? "1" : "0") + " wrap=" + (s.report.wrap ? "1" : "0") +
@@ -65,6 +66,9 @@ std::string describe(const RunSettings& s) {
        " db=" +
        (s.database ? "'" + *s.database + "' texts=" + (s.databaseTexts ? "1" : "0") : "-") +
        " records=" + (s.writesRecords() ? "1" : "0");
+  d += " | mbox=" + (s.mbox ? "'" + *s.mbox + "'" : std::string("-")) +
+       " json=" + (s.json ? (s.jsonTexts ? "texts" : "notexts") : "-") +
+       " out=" + (s.writesOutput() ? "1" : "0") + " conflict=" + (s.exportConflict ? "1" : "0");
   d += " | output=" + (s.outputName ? "'" + *s.outputName + "'" : std::string("-")) +
        " append=" + (s.append ? "1" : "0");
   d += " | files=";
@@ -84,6 +88,9 @@ constexpr const char* kReport = "header=short text=1 wrap=1 map=0";
 constexpr const char* kLayout = "margin=0 length=80";
 constexpr const char* kCharset = "utf8 unicode translate=0 readers=0";
 constexpr const char* kWrites = "csv=0 iso=0 db=- records=0";
+constexpr const char* kExports = "mbox=- json=- out=1 conflict=0";
+// A database alone writes nothing to the output.
+constexpr const char* kNoOutput = "mbox=- json=- out=0 conflict=0";
 constexpr const char* kOutput = "output=- append=0";
 constexpr const char* kFiles = "files=f";
 
@@ -92,12 +99,13 @@ struct Expected {
   const char* layout = kLayout;
   const char* charset = kCharset;
   const char* writes = kWrites;
+  const char* exports = kExports;
   const char* output = kOutput;
   const char* files = kFiles;
 
   std::string text() const {
     return std::string(report) + " | " + layout + " | " + charset + " | " + writes + " | " +
-           output + " | " + files;
+           exports + " | " + output + " | " + files;
   }
 };
 
@@ -152,18 +160,40 @@ TEST(ResolveSettings, TableOfCommandLines) {
        {.charset = "ansi ascii translate=0 readers=0",
         .writes = "csv=1 iso=0 db=- records=1"}},
       // A database is always UTF-8 from the untranslated text.
-      {{"/SQL:a.db", "/CP437", "f"}, {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
+      {{"/SQL:a.db", "/CP437", "f"}, {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
       {{"--sqlite=a.db", "/ANSI", "f"},
        {.charset = "utf8 ascii translate=0 readers=0",
-        .writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
+        .writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
       // The database replaces the CSV export, in either order; /NOM keeps
       // the texts out of it.
       {{"/DB", "/SQL:a.db", "f"},
-       {.layout = "margin=0 length=80", .writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
-      {{"--sqlite=Run.DB", "--db", "f"}, {.writes = "csv=0 iso=0 db='Run.DB' texts=1 records=1"}},
+       {.layout = "margin=0 length=80", .writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
+      {{"--sqlite=Run.DB", "--db", "f"}, {.writes = "csv=0 iso=0 db='Run.DB' texts=1 records=1", .exports = kNoOutput}},
       {{"/SQL:a.db", "/NOM", "f"},
        {.report = "header=short text=0 wrap=1 map=0",
-        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1"}},
+        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1", .exports = kNoOutput}},
+      // The mailbox and the JSON run beside the other exports, and like the
+      // database make the run UTF-8 from the untranslated text, a CSV beside
+      // them too; only the CSV and the JSON write the output, and not both.
+      {{"/MBOX:Out.MBX", "/CP437", "f"},
+       {.writes = "csv=0 iso=0 db=- records=1", .exports = "mbox='Out.MBX' json=- out=0 conflict=0"}},
+      {{"/DB", "/CP437", "--mbox=m", "f"},
+       {.writes = "csv=1 iso=0 db=- records=1", .exports = "mbox='m' json=- out=1 conflict=0"}},
+      {{"--sqlite=a.db", "--mbox=m", "f"},
+       {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1",
+        .exports = "mbox='m' json=- out=0 conflict=0"}},
+      {{"/JSON", "/ANSI", "f"},
+       {.charset = "utf8 ascii translate=0 readers=0",
+        .writes = "csv=0 iso=0 db=- records=1",
+        .exports = "mbox=- json=texts out=1 conflict=0"}},
+      {{"--json", "/NOM", "--sqlite=a.db", "--mbox=m", "f"},
+       {.report = "header=short text=0 wrap=1 map=0",
+        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1",
+        .exports = "mbox='m' json=notexts out=1 conflict=0"}},
+      {{"/JSON", "/DB", "f"},
+       {.layout = "margin=0 length=80",
+        .writes = "csv=1 iso=0 db=- records=1",
+        .exports = "mbox=- json=texts out=1 conflict=1"}},
       // ISO dates, with the CSV export or alone.
       {{"/DB", "/ISO", "f"}, {.writes = "csv=1 iso=1 db=- records=1"}},
       {{"--iso-dates", "f"}, {.writes = "csv=0 iso=1 db=- records=0"}},
