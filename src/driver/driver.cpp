@@ -221,10 +221,15 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     database->close();
   }
   if (mbox) {
-    writeOk = mbox->finish() && writeOk;
-    const unsigned long long messageCount = mbox->messagesWritten();
-    g_err.format("%llu message%s written to the mailbox.\n", messageCount,
-                 messageCount == 1 ? "" : "s");
+    // The count is only told of a mailbox that was written whole.
+    if (mbox->finish()) {
+      const unsigned long long messageCount = mbox->messagesWritten();
+      g_err.format("%llu message%s written to the mailbox.\n", messageCount,
+                   messageCount == 1 ? "" : "s");
+    } else {
+      g_err.raw("The mailbox could not be written whole.\n");
+      writeOk = false;
+    }
     g_err.flush();
   }
   const bool quiet = g_out.brokenPipe();

@@ -419,6 +419,15 @@ class Exports(unittest.TestCase):
         self.assertEqual(sqlite3.connect(self.db).execute("PRAGMA integrity_check").fetchone(),
                          ("ok",))
 
+    def test_full_disks_are_reported(self):
+        out = run(self.files[:5] + ["--mbox=/dev/full"])
+        self.assertEqual(out.returncode, 5)
+        self.assertIn(b"The mailbox could not be written whole.", out.stderr)
+        self.assertNotIn(b"written to the mailbox", out.stderr)
+        out = run(self.files[:5] + ["--json", "--output=/dev/full"])
+        self.assertEqual(out.returncode, 5)
+        self.assertIn(b"Output could not be written.", out.stderr)
+
     def test_exports_together_with_the_csv(self):
         box = os.path.join(self.tmp, "with-csv.mbox")
         out = run(self.files[:10] + ["/DB", "/CP437", "--mbox=" + box])
