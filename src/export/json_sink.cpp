@@ -2,6 +2,7 @@
 #include "export/json_sink.h"
 
 #include <array>
+#include <cstring>
 
 #include "report/charset.h"
 #include "report/date_format.h"
@@ -118,16 +119,37 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return table;
 }();
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The number of bytes from the start of text that need no escape, looked at
+// eight at a time: a word is plain when no byte has its high bit, is below
+// 0x20, or is '"' or '\\'.
+std::size_t plainPrefix(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t backslash = w ^ (kOnes * '\\');
+    const std::uint64_t special = (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                   ((backslash - kOnes) & ~backslash)) &
+                                  kHighBits;
+    if (special != 0) break;
+  }
+  while (i < text.size() && !kSpecial[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
 }  // namespace
 
 void appendJsonCabinetString(std::string& out, std::string_view bytes) {
   out += '"';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::size_t run = i;
-    while (run < bytes.size() && !kSpecial[static_cast<unsigned char>(bytes[run])]) ++run;
-    if (run > i) {
-      out.append(bytes.data() + i, run - i);
-      i = run;
+    const std::size_t run = plainPrefix(bytes.substr(i));
+    if (run > 0) {
+      out.append(bytes.data() + i, run);
+      i += run;
       if (i == bytes.size()) break;
     }
     const char ch = bytes[i];
