@@ -3,7 +3,11 @@
 # only those that are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 libssl-dev "$@")
+# The tests of the manual page and the completions run mandoc and man, and
+# bash and zsh in tmux, from python3 scripts; libssl-dev brings libcrypto for
+# the mailbox's Message-IDs.
+packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 libssl-dev
+  python3 mandoc man-db bash-completion zsh tmux "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
