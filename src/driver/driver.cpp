@@ -210,7 +210,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     }
   }
 
-  bool writeOk = g_out.flush();
+  bool writeOk = g_out.flush() && (!json || json->ok());
   if (database) {
     writeOk = database->finish() && writeOk;
     const unsigned long long fileCount = database->filesWritten();

@@ -1,6 +1,7 @@
 // Writing records as JSON Lines.
 #include "export/json_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -202,14 +203,56 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+JsonSink::~JsonSink() {
+  if (spill_ != nullptr) std::fclose(spill_);
+}
+
 void JsonSink::beginFile(const FileRecord&) {
   pending_.clear();
-  starts_.clear();
+  spilled_ = false;
+  held_ = 0;
+}
+
+// Moves the objects held in memory into the temporary file. When there is
+// none to be had, or it cannot take them, they stay in memory.
+void JsonSink::hold() {
+  if (spill_ == nullptr) {
+    spill_ = std::tmpfile();
+    if (spill_ == nullptr) return;
+  }
+  if (!spilled_) {
+    std::rewind(spill_);
+    spilled_ = true;
+  }
+  if (std::fwrite(pending_.data(), 1, pending_.size(), spill_) == pending_.size()) {
+    pending_.clear();
+  } else {
+    ok_ = false;
+  }
+}
+
+// Writes whole lines of held objects, each behind the file member; a line
+// cut at the end of lines waits in carry for the rest.
+void JsonSink::writeHeld(std::string_view lines, std::string& carry) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos) {
+      carry.append(lines);
+      return;
+    }
+    g_out.raw(fileMember_);
+    if (!carry.empty()) {
+      g_out.raw(carry);
+      carry.clear();
+    }
+    g_out.raw(lines.substr(0, end + 1));
+    lines.remove_prefix(end + 1);
+  }
 }
 
 bool JsonSink::addMessage(const MessageRecord& m) {
   std::string& out = pending_;
-  starts_.push_back(out.size());
+  ++held_;
   out += "\"position\":";
   appendNumber(out, m.position);
   out += ",\"forum\":";
@@ -285,11 +328,12 @@ bool JsonSink::addMessage(const MessageRecord& m) {
     out += "null";
   }
   out += "}\n";
+  if (pending_.size() >= kHeldBytes) hold();
   return true;
 }
 
 void JsonSink::endFile(const FileRecord& file, FileStatus status) {
-  if (starts_.empty()) return;
+  if (held_ == 0) return;
   fileMember_.assign("{\"file\":{\"path\":");
   appendJsonUtf8String(fileMember_, file.path);
   if (!isValidUtf8(file.path)) {
@@ -306,14 +350,31 @@ void JsonSink::endFile(const FileRecord& file, FileStatus status) {
   fileMember_ += ",\"status_text\":";
   appendJsonCabinetString(fileMember_, fileStatusMessage(status));
   fileMember_ += "},";
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : pending_.size();
-    g_out.raw(fileMember_);
-    g_out.raw(std::string_view(pending_).substr(starts_[i], end - starts_[i]));
+  std::string carry;
+  if (spilled_) {
+    // The objects in the temporary file come first, then those in memory.
+    const long size = std::ftell(spill_);
+    std::rewind(spill_);
+    std::vector<char> block(64 * 1024);
+    long left = size < 0 ? 0 : size;
+    while (left > 0) {
+      const std::size_t want = std::min(block.size(), static_cast<std::size_t>(left));
+      const std::size_t got = std::fread(block.data(), 1, want, spill_);
+      if (got == 0) {
+        ok_ = false;
+        break;
+      }
+      writeHeld(std::string_view(block.data(), got), carry);
+      left -= static_cast<long>(got);
+    }
+    if (size < 0) ok_ = false;
+    std::rewind(spill_);
   }
-  messages_ += starts_.size();
+  writeHeld(pending_, carry);
+  messages_ += held_;
   pending_.clear();
-  starts_.clear();
+  spilled_ = false;
+  held_ = 0;
 }
 
 }  // namespace fileclerk

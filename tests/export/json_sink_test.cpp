@@ -111,5 +111,46 @@ TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   EXPECT_EQ(captured.out(), "");
 }
 
+TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
+  test::CapturedOutput captured;
+  JsonSink sink(true);
+  // Twice as many bytes as are held in memory, in objects that cross the
+  // blocks the temporary file is read back in; two files, so that the
+  // temporary file is used again.
+  const std::string text(JsonSink::kHeldBytes / 7, 'x');
+  for (const char* path : {"first.THR", "second.THR"}) {
+    captured.clear();
+    const FileRecord file{path, FILE_FORUM_THREAD};
+    sink.beginFile(file);
+    MessageRecord m;
+    m.kind = FILE_FORUM_THREAD;
+    m.textsRead = true;
+    m.texts = {text};
+    for (std::uint32_t i = 1; i <= 14; ++i) {
+      m.position = i;
+      ASSERT_TRUE(sink.addMessage(m));
+    }
+    sink.endFile(file, STATUS_OK);
+    g_out.flush();
+    const std::string& out = captured.out();
+    const std::string head = std::string("{\"file\":{\"path\":\"") + path + "\",";
+    std::size_t start = 0;
+    std::uint32_t lines = 0;
+    while (start < out.size()) {
+      const std::size_t end = out.find('\n', start);
+      ASSERT_NE(end, std::string::npos);
+      const std::string line = out.substr(start, end - start);
+      ++lines;
+      EXPECT_EQ(line.rfind(head, 0), 0u) << lines;
+      EXPECT_NE(line.find("\"position\":" + std::to_string(lines) + ","), std::string::npos);
+      EXPECT_EQ(line.size(), line.find("\"body\":\"") + 8 + text.size() + 2) << lines;
+      start = end + 1;
+    }
+    EXPECT_EQ(lines, 14u) << path;
+  }
+  EXPECT_TRUE(sink.ok());
+  EXPECT_EQ(sink.messagesWritten(), 28u);
+}
+
 }  // namespace
 }  // namespace fileclerk
