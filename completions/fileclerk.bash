@@ -35,7 +35,7 @@ _fileclerk()
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
                 --map --db --iso-dates --sqlite= --mbox= --json --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
-                -h --help -V --version' -- "$cur"))
+                --recursive -r --quiet -q -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;
@@ -57,7 +57,7 @@ _fileclerk()
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
                 for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /MBOX: /JSON /UTF8 \
-                    /CP437 /ANSI /M: /L: /NOW /O: /A; do
+                    /CP437 /ANSI /M: /L: /NOW /O: /A /S; do
                     [[ $sw == "$upper"* ]] || continue
                     [[ $lower ]] && sw=${sw,,}
                     COMPREPLY+=("$sw")

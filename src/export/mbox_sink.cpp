@@ -158,8 +158,12 @@ bool MboxSink::open(const std::string& path, bool append) {
 bool MboxSink::finish() {
   if (fd_ < 0) return true;
   bool ok = out_.flush();
+  if (!ok) failure_ = out_.failure() != 0 ? out_.failure() : EIO;
   out_.toMemory(nullptr);
-  if (::close(fd_) != 0) ok = false;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    failure_ = errno;
+  }
   fd_ = -1;
   return ok;
 }

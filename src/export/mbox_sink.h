@@ -45,6 +45,9 @@ class MboxSink final : public RecordSink {
   void endFile(const FileRecord&, FileStatus) override { parentOf_.clear(); }
 
   std::uint64_t messagesWritten() const { return messages_; }
+  /// False once a write failed; failure() is its errno.
+  bool ok() const { return !out_.failed() && failure_ == 0; }
+  int failure() const { return failure_ != 0 ? failure_ : out_.failure(); }
 
  private:
   /// A buffer that only grows, for the passes over a body.
@@ -75,6 +78,7 @@ class MboxSink final : public RecordSink {
   OutputSink out_;
   int fd_ = -1;
   bool inMemory_ = false;
+  int failure_ = 0;  // the errno of a failed write, kept past the close
   std::string fileTag_;
   std::string message_;
   std::string body_;

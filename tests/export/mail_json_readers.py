@@ -423,10 +423,13 @@ class Exports(unittest.TestCase):
         out = run(self.files[:5] + ["--mbox=/dev/full"])
         self.assertEqual(out.returncode, 5)
         self.assertIn(b"The mailbox could not be written whole.", out.stderr)
+        self.assertIn(b"Output could not be written (/dev/full: No space left on device)",
+                      out.stderr)
         self.assertNotIn(b"written to the mailbox", out.stderr)
         out = run(self.files[:5] + ["--json", "--output=/dev/full"])
         self.assertEqual(out.returncode, 5)
-        self.assertIn(b"Output could not be written.", out.stderr)
+        self.assertIn(b"Output could not be written (/dev/full: No space left on device)",
+                      out.stderr)
 
     def test_exports_together_with_the_csv(self):
         box = os.path.join(self.tmp, "with-csv.mbox")
