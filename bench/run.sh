@@ -3,8 +3,9 @@
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
 # Prints the median time of RUNS runs (default 5), the input megabytes per
-# second, the ratio to cat, the size of the output (none for --mbox, whose
-# mailbox goes to /dev/null as well) and the peak memory of each mode.
+# second, the ratio to cat, the size of the output (on standard output; the
+# archive's pages and the mailbox, which goes to /dev/null, are not counted)
+# and the peak memory of each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -71,5 +72,10 @@ row "/NOW" all "$cat_all" "$bytes" "$bin" "${all[@]}" /NOW
 row "--json" all "$cat_all" "$bytes" "$bin" "${all[@]}" --json
 # The mailbox goes to a file of its own; /dev/null takes it like the output.
 row "--mbox" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox=/dev/null
+# The archive goes to a folder of its own; every run after the first
+# replaces the pages of the one before.
+site=$(mktemp -d)
+trap 'rm -rf "$site"' EXIT
+row "--html" all "$cat_all" "$bytes" "$bin" "${all[@]}" --html="$site/archive"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP

@@ -15,6 +15,10 @@ _fileclerk()
             _filedir
             return
             ;;
+        --html)
+            _filedir -d
+            return
+            ;;
         --margin | --line-length)
             return
             ;;
@@ -33,7 +37,8 @@ _fileclerk()
     case $cur in
         -*)
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
-                --map --db --iso-dates --sqlite= --mbox= --json --utf8 --cp437 --ansi
+                --map --db --iso-dates --sqlite= --mbox= --json --html= --force --utf8
+                --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
                 --recursive -r --quiet -q -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
@@ -41,11 +46,16 @@ _fileclerk()
             ;;
         /*)
             local upper=${cur^^}
-            # The file of /O:, /SQL: and /MBOX:, behind the switch as it was typed.
-            if [[ $upper == /O:* || $upper == /SQL:* || $upper == /MBOX:* ]]; then
+            # The file of /O:, /SQL: and /MBOX: and the folder of /HTML:, behind
+            # the switch as it was typed.
+            if [[ $upper == /O:* || $upper == /SQL:* || $upper == /MBOX:* || $upper == /HTML:* ]]; then
                 local switch=${cur%%:*}: file=${cur#*:}
                 local cur=$file
-                _filedir
+                if [[ $upper == /HTML:* ]]; then
+                    _filedir -d
+                else
+                    _filedir
+                fi
                 COMPREPLY=("${COMPREPLY[@]/#/$switch}")
                 __ltrim_colon_completions "$switch$file"
                 return
@@ -56,8 +66,8 @@ _fileclerk()
             if [[ $cur != /*/* ]]; then
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
-                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /MBOX: /JSON /UTF8 \
-                    /CP437 /ANSI /M: /L: /NOW /O: /A /S; do
+                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /MBOX: /JSON /HTML: \
+                    /UTF8 /CP437 /ANSI /M: /L: /NOW /O: /A /S; do
                     [[ $sw == "$upper"* ]] || continue
                     [[ $lower ]] && sw=${sw,,}
                     COMPREPLY+=("$sw")

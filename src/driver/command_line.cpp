@@ -60,6 +60,8 @@ constexpr OptionSpec kOptions[] = {
     {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
     {"--mbox", "/MBOX:", "", true, [](CommandLine& cl, Value v) { cl.mboxName = std::string(v); }},
     {"--json", "/JSON", "", false, [](CommandLine& cl, Value) { cl.json = true; }},
+    {"--html", "/HTML:", "", true, [](CommandLine& cl, Value v) { cl.htmlDir = std::string(v); }},
+    {"--force", "", "", false, [](CommandLine& cl, Value) { cl.force = true; }},
     {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
     {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
     {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
@@ -262,7 +264,9 @@ std::string usageText() {
       "      /JSON   : one JSON object per message as output (--json)\n"
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
-      "      -o -    : output to the screen, also --output=- and /O:-\n";
+      "      -o -    : output to the screen, also --output=- and /O:-\n"
+      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
+      "      --force : write the archive into a folder that holds other files\n";
   return text;
 }
 

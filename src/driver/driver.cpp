@@ -14,6 +14,7 @@
 #include "driver/output_file.h"
 #include "driver/progress.h"
 #include "export/csv_sink.h"
+#include "export/html_sink.h"
 #include "export/json_sink.h"
 #include "export/mbox_sink.h"
 #include "export/sink_set.h"
@@ -86,6 +87,10 @@ const char* runResultMessage(RunResult result) {
       return "\nError: /JSON and /DB both write the output; choose one of them.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
+    case RUN_ARCHIVE_ERROR: return "\nError: The archive folder cannot be created or read.\n";
+    case RUN_ARCHIVE_FOREIGN:
+      return "\nError: The archive folder holds files that fileclerk did not write;"
+             " use --force to write there anyway.\n";
     default: return nullptr;
   }
 }
@@ -165,12 +170,37 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
 
   // The sinks of the records: the database replaces the CSV; the exports
-  // that write files of their own run beside the one that writes the output.
+  // that write files of their own run beside the one that writes the
+  // output. The archive's folder is looked at and made before anything else
+  // is opened.
   SinkSet sinks;
   std::optional<SqliteSink> database;
   std::optional<MboxSink> mbox;
   std::optional<CsvSink> csv;
   std::optional<JsonSink> json;
+  std::optional<HtmlSink> html;
+  if (settings.htmlDir) {
+    // The files the run hands on, in order: the pages are named after them.
+    // A file the walk of a folder came upon is left out when it is no
+    // filing-cabinet file, as the run below leaves it out.
+    std::vector<std::string> paths;
+    for (const ArgumentFiles& found : matches) {
+      if (!found.folder.empty()) continue;
+      for (const FoundFile& file : found.files) {
+        if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
+        paths.push_back(file.path);
+      }
+    }
+    html.emplace(*settings.htmlDir, settings.htmlForce, std::move(paths));
+    switch (html->check()) {
+      case FolderCheck::Ok: break;
+      case FolderCheck::Unusable: return RUN_ARCHIVE_ERROR;
+      case FolderCheck::Foreign: return RUN_ARCHIVE_FOREIGN;
+      case FolderCheck::HoldsInput: return RUN_OUTPUT_IS_INPUT;
+    }
+    if (!html->open()) return RUN_ARCHIVE_ERROR;
+    sinks.add(*html);
+  }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
     database.emplace(settings.databaseTexts);
@@ -287,6 +317,17 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     }
     g_err.flush();
   }
+  bool archiveOk = true;
+  if (html) {
+    archiveOk = html->finish();
+    const unsigned long long fileCount = html->filesWritten();
+    const unsigned long long messageCount = html->messagesWritten();
+    if (!settings.quiet) {
+      g_err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
+                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    }
+    g_err.flush();
+  }
   const bool quiet = g_out.brokenPipe();
   if (outFile.fd >= 0) {
     g_out.toMemory(nullptr);
@@ -298,6 +339,11 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (!writeOk && !quiet) {
     reportWriteError(settings, writeError, mailboxLost);
+    return RUN_WRITE_ERROR;
+  }
+  if (!archiveOk) {
+    g_err.raw(writeErrorMessage(*settings.htmlDir, "the archive could not be written"));
+    g_err.flush();
     return RUN_WRITE_ERROR;
   }
   return RUN_OK;
@@ -334,9 +380,10 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   g_out.flush();
-  if (result == RUN_OUTPUT_IS_INPUT) return RUN_OUTPUT_ERROR;
+  // A usage error found in the settings exits as one; the other results
+  // below 0 are ways the output cannot be had.
   if (result == RUN_EXPORT_CONFLICT) return RUN_BAD_OPTION;
-  return result;
+  return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 
 }  // namespace fileclerk

@@ -36,6 +36,11 @@ struct RunSettings {
   /// /JSON and /DB were both given: both would write the output.
   bool exportConflict = false;
 
+  /// The folder of the HTML archive (/HTML:, --html=), and whether it may
+  /// hold files that fileclerk did not write (--force).
+  std::optional<std::string> htmlDir;
+  bool htmlForce = false;
+
   /// The output file (/O:, --output=, -o), appended to with /A.
   std::optional<std::string> outputName;
   bool append = false;
@@ -47,10 +52,12 @@ struct RunSettings {
   bool quiet = false;
 
   /// Whether the views hand message records to sinks instead of printing.
-  bool writesRecords() const { return csv || json || database.has_value() || mbox.has_value(); }
+  bool writesRecords() const {
+    return csv || json || database.has_value() || mbox.has_value() || htmlDir.has_value();
+  }
   /// Whether anything is written to the output (standard output or /O:):
-  /// the report, the CSV or the JSON; the database and the mailbox alone
-  /// write only their own files.
+  /// the report, the CSV or the JSON; the database, the mailbox and the
+  /// archive alone write only their own files.
   bool writesOutput() const { return !writesRecords() || csv || json; }
   /// Whether the readers translate strings and texts to code page 437.
   bool translate() const { return layout.encoding == TextEncoding::Cp437; }
@@ -58,15 +65,16 @@ struct RunSettings {
 
 /// The settings of the command line cl. Precedence:
 /// - the database replaces the CSV; every export (/DB, /JSON, the database,
-///   the mailbox) replaces the report and the map, and they run together,
-///   except /JSON and /DB, which would both write the output: that is an
-///   error of the command line; /MAP replaces a thread's message list;
+///   the mailbox, the archive) replaces the report and the map, and they run
+///   together, except /JSON and /DB, which would both write the output: that
+///   is an error of the command line; /MAP replaces a thread's message list;
 /// - /MAXH gives the full header whatever /NOH says;
 /// - without wrapping the margin is 0 and the line length 80; the CSV export
 ///   has no margin; both are clamped to their ranges;
 /// - the text is UTF-8 with /UTF8 or with any export but the CSV alone (the
-///   database, the mailbox and the JSON are made from untranslated text, and
-///   a CSV written with them is UTF-8 too), else plain with /ANSI, else
+///   database, the mailbox, the JSON and the archive are made from
+///   untranslated text, and a CSV written with them is UTF-8 too), else plain
+///   with /ANSI, else
 ///   code page 437 with /CP437, else UTF-8; rules and tree lines are ASCII
 ///   with /ANSI, else in the text's character set.
 RunSettings resolveSettings(const CommandLine& cl);

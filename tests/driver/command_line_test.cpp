@@ -92,6 +92,20 @@ TEST(ParseCommandLine, DatabaseSwitches) {
   EXPECT_EQ(d.files, std::vector<std::string>{"f"});
 }
 
+TEST(ParseCommandLine, ArchiveSwitches) {
+  CommandLine a = parseCommandLine({"/html:My Site", "f"});
+  EXPECT_EQ(a.htmlDir, std::string("My Site"));  // the case is kept
+  EXPECT_FALSE(a.force);
+  CommandLine b = parseCommandLine({"--html=out", "--force", "f"});
+  EXPECT_EQ(b.htmlDir, std::string("out"));
+  EXPECT_TRUE(b.force);
+  EXPECT_EQ(b.files, std::vector<std::string>{"f"});
+  // The value may also be the next argument.
+  CommandLine c = parseCommandLine({"--html", "out", "f"});
+  EXPECT_EQ(c.htmlDir, std::string("out"));
+  EXPECT_EQ(c.files, std::vector<std::string>{"f"});
+}
+
 TEST(ParseCommandLine, MailboxAndJsonSwitches) {
   CommandLine a = parseCommandLine({"/mbox:Out.MBX", "/json", "f"});
   EXPECT_EQ(a.mboxName, std::string("Out.MBX"));
@@ -276,7 +290,9 @@ TEST(UsageText, EndsWithTheLongForms) {
       "      /JSON   : one JSON object per message as output (--json)\n"
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
-      "      -o -    : output to the screen, also --output=- and /O:-\n";
+      "      -o -    : output to the screen, also --output=- and /O:-\n"
+      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
+      "      --force : write the archive into a folder that holds other files\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
