@@ -190,6 +190,50 @@ TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
             "CUT.THR|105|Error reading message body");
 }
 
+TEST(SqliteRun, EmailKeepsTheTextsReadBeforeALaterItemFails) {
+  // The third text item finds the text area used up: the message
+  // stays with its first text, recipients and items, the file with 105.
+  writer::EmailFileSpec later;
+  later.message.primary = {{"Ben", "70000,2", 0}};
+  writer::ContentsItemSpec tooLong = writer::textItem("", 0);
+  tooLong.itemSize = 50;
+  later.email.items = {writer::textItem("First text.\r\n", 0), writer::textItem("Second.\r\n", 5),
+                       tooLong};
+  later.text = "First text.\r\nSecond.\r\n";
+  // The first item already fails (it has no length): no message, only the
+  // file's row.
+  writer::EmailFileSpec first = later;
+  writer::ContentsItemSpec empty = writer::textItem("", 0);
+  first.email.items = {empty, writer::textItem("First text.\r\n", 0)};
+  TempDir dir;
+  dir.write("LATER.MSG", writer::emailFile(later));
+  dir.write("FIRST.MSG", writer::emailFile(first));
+  const std::string db = dir.file("a.db");
+
+  auto r = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "FIRST.MSG    - Error reading message body\n"
+            "LATER.MSG    - Error reading message body\n"
+            "2 files and 1 message written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT f.path, f.status, f.status_text, count(m.id) FROM files f "
+                      "LEFT JOIN messages m ON m.file_id = f.id GROUP BY f.id ORDER BY f.path"),
+            "FIRST.MSG|105|Error reading message body|0\n"
+            "LATER.MSG|105|Error reading message body|1");
+  EXPECT_EQ(query(db, "SELECT body FROM messages"), "First text.\n\nSecond. ");
+  EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM recipients), (SELECT count(*) FROM items)"),
+            "1|3");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'second'"), "1");
+
+  // The CSV reads the first item only: its record is the same as before.
+  auto csv = runFileclerk({"LATER.MSG", "FIRST.MSG", "/DB"}, dir.path());
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
+            "\"LATER.MSG\",\"E-Mail\",\"\",\"\",\"\",\"\",\"Subject\",\"Ben\",\"70000,2\","
+            "\"Author\",\"70000,1\",\"03/05/94\",\"14:07:09\",\"First text.\n\"\n");
+  EXPECT_EQ(csv.err, "FIRST.MSG    - Error reading message body\n");
+}
+
 TEST(SqliteRun, DatabaseThatCannotBeOpenedEndsTheRun) {
   TempDir dir;
   dir.write("NEWS.STY", writer::storyFile({}));
