@@ -3,7 +3,7 @@
 # only those that are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 "$@")
+packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev libssl-dev sqlite3 python3 "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
