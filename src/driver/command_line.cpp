@@ -22,6 +22,7 @@ enum class Match { Whole, Prefix };
 enum class SwitchEffect {
   ClearHeader, ClearMessage, SetMaxHeader, SetMap, SetDb, SetAnsi,
   LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437, Database, SetIsoDates,
+  SetRefresh,
 };
 
 struct Switch {
@@ -54,7 +55,7 @@ struct LongFlag {
   SwitchEffect effect;
 };
 
-constexpr std::array<LongFlag, 11> kLongFlags = {{
+constexpr std::array<LongFlag, 12> kLongFlags = {{
     {"--no-header", SwitchEffect::ClearHeader},
     {"--no-message", SwitchEffect::ClearMessage},
     {"--max-header", SwitchEffect::SetMaxHeader},
@@ -66,6 +67,7 @@ constexpr std::array<LongFlag, 11> kLongFlags = {{
     {"--utf8", SwitchEffect::SetUtf8},
     {"--cp437", SwitchEffect::SetCp437},
     {"--iso-dates", SwitchEffect::SetIsoDates},
+    {"--refresh", SwitchEffect::SetRefresh},
 }};
 
 void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
@@ -92,6 +94,7 @@ void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
       cl.databaseName = std::string(value);
       break;
     case SwitchEffect::SetIsoDates: cl.options |= OPT_ISODATES; break;
+    case SwitchEffect::SetRefresh: cl.options |= OPT_REFRESH; break;
   }
 }
 
@@ -248,7 +251,8 @@ std::string usageText() {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n";
   return text;
 }
 

@@ -28,6 +28,7 @@ inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
 inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
 inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
 inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
+inline constexpr OptionFlags OPT_REFRESH = 0x2000;  ///< import unchanged files again
 
 /// The switches of a command line before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;

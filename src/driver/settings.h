@@ -27,6 +27,9 @@ struct RunSettings {
   std::optional<std::string> database;
   /// Whether the database reads and stores message texts (not with /NOM).
   bool databaseTexts = true;
+  /// Whether the database imports files again that it holds unchanged
+  /// (--refresh).
+  bool refresh = false;
 
   /// The output file (/O:, --output=, -o), appended to with /A.
   std::optional<std::string> outputName;

@@ -144,7 +144,8 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n";
+      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
