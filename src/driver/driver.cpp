@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/file_search.h"
 #include "export/csv_sink.h"
+#include "export/file_facts.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "report/output.h"
@@ -83,6 +84,30 @@ const char* runResultMessage(RunResult result) {
 
 namespace {
 
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
+
+// The files that the database holds, that pattern names, and that are not
+// there any more, as paths in the form the pattern gives them: their rows
+// must not go on claiming messages of a file that is gone.
+std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& pattern) {
+  std::vector<std::string> gone;
+  const std::string_view name = fileNamePart(pattern);
+  if (name.empty()) return gone;
+  const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
+  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (const StoredFile& stored : database.storedFilesIn(canonicalPath(folder))) {
+    if (!matchesPattern(name, stored.name)) continue;
+    const std::string path = dirPart + stored.name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+    gone.push_back(path);
+  }
+  return gone;
+}
+
 // The status of a file of no known kind.
 FileStatus statusOfUnknown(FileType type) {
   return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
@@ -107,6 +132,7 @@ FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffe
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       bool translate, RecordSink& sink) {
   const FileRecord file{path, type};
+  if (const std::optional<FileStatus> known = sink.unchangedStatus(file)) return *known;
   const RecordSettings settings{translate, sink.textDemand()};
   sink.beginFile(file);
   FileStatus status = statusOfUnknown(type);
@@ -143,7 +169,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   std::optional<CsvSink> csv;
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(settings.databaseTexts);
+    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
@@ -162,8 +188,14 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
 
   for (std::size_t i = 0; i < settings.files.size() && !g_out.brokenPipe(); ++i) {
-    if (matches[i].empty()) {
-      reportFileStatus(STATUS_NOT_FOUND, settings.files[i]);
+    const std::string& pattern = settings.files[i];
+    // The files the database holds that the argument names, or its
+    // wildcards match, but that are gone, get their rows marked as not found.
+    std::vector<std::string> gone;
+    if (database && (matches[i].empty() || hasWildcards(pattern)))
+      gone = vanishedFiles(*database, pattern);
+    if (matches[i].empty() && gone.empty()) {
+      reportFileStatus(STATUS_NOT_FOUND, pattern);
       continue;
     }
     for (const std::string& path : matches[i]) {
@@ -175,6 +207,9 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       reportFileStatus(status, path);
       if (g_out.brokenPipe()) break;
     }
+    for (const std::string& path : gone)
+      reportFileStatus(recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), sinks),
+                       path);
   }
 
   bool writeOk = g_out.flush();
@@ -184,6 +219,9 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     const unsigned long long messageCount = database->messagesWritten();
     g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
                  fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    if (const unsigned long long unchanged = database->filesUnchanged())
+      g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
+                   unchanged, unchanged == 1 ? "" : "s");
     g_err.flush();
     database->close();
   }
