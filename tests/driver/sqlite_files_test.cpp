@@ -469,3 +469,71 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
 
 }  // namespace
 }  // namespace fileclerk
+
+namespace fileclerk {
+namespace {
+
+// Runs script in a mount namespace of its own, where it may mount a small
+// file system: as root directly, else as root of a user namespace. Empty
+// when neither is allowed here.
+std::string privateMountPrefix() {
+  for (const char* prefix : {"unshare -m", "unshare -rm"}) {
+    const std::string probe = std::string(prefix) +
+                              " sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs \"$d\" "
+                              "&& umount \"$d\"; r=$?; rmdir \"$d\"; exit $r' 2>/dev/null";
+    if (shell(probe).first == 0) return prefix;
+  }
+  return std::string();
+}
+
+TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
+  const std::string prefix = privateMountPrefix();
+  if (prefix.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (no root, no user namespaces)";
+  if (shell("command -v sqlite3 >/dev/null").first != 0) GTEST_SKIP() << "no sqlite3 command";
+  TempDir dir;
+  ::mkdir(dir.file("in").c_str(), 0755);
+  ::mkdir(dir.file("disk").c_str(), 0755);
+  // 24 MB of text: a commit before the disk of 20 MB is full.
+  std::string text;
+  for (int i = 0; text.size() < 60'000; ++i) text += "word" + std::to_string(i) + " ";
+  for (int i = 0; i < 400; ++i)
+    dir.write("in/M" + std::to_string(1000 + i) + ".MSG", mailWith("Mail", text + "\r\n"));
+
+  for (const char* size : {"20m", "1m"}) {
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + quoted(dir.file("disk")) +
+        " || exit 99; " + quoted(FILECLERK_BINARY) + " " + quoted(dir.file("in") + "/*") +
+        " --sqlite=" + quoted(dir.file("disk/a.db")) +
+        " 2>&1 >/dev/null | grep -v '^Not stored: ' ; "
+        "if [ -e " + quoted(dir.file("disk/a.db")) + " ]; then sqlite3 " +
+        quoted(dir.file("disk/a.db")) +
+        " 'SELECT count(*) || \" files and \" || (SELECT count(*) FROM messages) || "
+        "\" messages stored\" FROM files'; else echo no database; fi";
+    auto [status, out] = shell(prefix + " sh -c " + quoted(script));
+    ASSERT_NE(status, 99) << "mount failed";
+    SCOPED_TRACE(out);
+    if (std::string(size) == "1m") {
+      // Not even the schema fits: the new database file is removed again.
+      EXPECT_EQ(out, "Error: Database " + dir.file("disk/a.db") +
+                         ": database or disk is full\n\nError: Specified output file cannot be "
+                         "created.\nno database\n");
+      continue;
+    }
+    // The reason, then the summary, which counts what the database holds.
+    const std::size_t error = out.find("Error: Database " + dir.file("disk/a.db") +
+                                       ": database or disk is full\n");
+    EXPECT_NE(error, std::string::npos);
+    const std::size_t summary = out.find(" written to the database.\n");
+    ASSERT_NE(summary, std::string::npos);
+    const std::size_t lineStart = out.rfind('\n', summary) + 1;
+    std::string counts = out.substr(lineStart, summary - lineStart);
+    const std::size_t files = std::stoul(counts);
+    EXPECT_GT(files, 0u);
+    EXPECT_LT(files, 400u);
+    EXPECT_NE(out.find(counts + " stored\n"), std::string::npos);
+    EXPECT_NE(out.find("\nError: Output could not be written.\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fileclerk
