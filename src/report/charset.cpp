@@ -36,12 +36,6 @@ constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
 
 const std::array<Utf8Form, 128> CP1252_UTF8 = makeUtf8Forms();
 
-std::size_t encodeCp1252(unsigned char b, char* out) {
-  const Utf8Form& form = CP1252_UTF8[b - 0x80u];
-  for (std::size_t i = 0; i < form.size; ++i) out[i] = form.bytes[i];
-  return form.size;
-}
-
 std::string cp1252ToUtf8(std::string_view bytes) {
   std::string out;
   cp1252ToUtf8(bytes, out);

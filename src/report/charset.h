@@ -10,19 +10,15 @@
 
 namespace fileclerk {
 
-/// Writes the UTF-8 form of the Windows-1252 byte b (0x80 or above) to out,
-/// which has room for 3 bytes, and returns its length. The five bytes that
-/// Windows-1252 leaves open become the control characters of the same number.
-std::size_t encodeCp1252(unsigned char b, char* out);
-
-/// The UTF-8 form of one Windows-1252 byte from 0x80 up: 2 or 3 bytes.
+/// The UTF-8 form of one Windows-1252 byte from 0x80 up: 2 or 3 bytes. The
+/// five bytes that Windows-1252 leaves open become the control characters of
+/// the same number.
 struct Utf8Form {
   std::uint8_t size;
   std::array<char, 3> bytes;
 };
 
-/// The UTF-8 forms of the bytes 0x80 to 0xFF, at b - 0x80; the same as
-/// encodeCp1252 gives, looked up instead of computed.
+/// The UTF-8 forms of the bytes 0x80 to 0xFF, at b - 0x80.
 extern const std::array<Utf8Form, 128> CP1252_UTF8;
 
 /// The UTF-8 form of Windows-1252 bytes.

@@ -11,7 +11,12 @@
 
 #include "driver/command_line.h"
 #include "support/test_support.h"
+#include "views/report_template.h"
 #include "writer/cabinet_writer.h"
+#include "writer/email_writer.h"
+#include "writer/forum_message_writer.h"
+#include "writer/story_writer.h"
+#include "writer/thread_writer.h"
 
 namespace fileclerk {
 namespace {
@@ -213,6 +218,88 @@ TEST(Run, WrapAndExportDecideTheLayoutAndMaxHeaderOverridesNoHeader) {
   }
   auto noHeader = runFileclerk({"a.art", "/ANSI", "/NOH"}, dir.path());
   EXPECT_EQ(noHeader.out.find("Presentation Size"), std::string::npos);
+}
+
+// One file of each kind and one that is none, exported by the program with
+// /DB /ISO: the header line, every record with its date as YYYY-MM-DD (also
+// past 1999), the status line of the bad file, and exit status 0.
+TEST(Run, ExportWithIsoDatesOfEveryKind) {
+  TempDir dir;
+  writer::ArticleFileSpec article;
+  article.common.subject = "Rules";
+  article.common.serviceName = "Sailing Forum";
+  article.common.creationDate = writer::makeStamp(1995, 5, 2, 10, 0, 0);
+  article.text = "Be kind.";
+  dir.write("A.ART", writer::articleFile(article));
+
+  writer::NewsStoryFileSpec story;
+  story.common.creatorName = "News Desk";
+  story.story.title = "Caf\xE9 opens";
+  story.story.creationDate = writer::makeStamp(2003, 11, 9, 6, 5, 4);
+  story.text = "Today.";
+  dir.write("B.STY", writer::storyFile(story));
+
+  writer::ForumMessageFileSpec message;
+  message.common.creationDate = writer::makeStamp(1999, 12, 31, 23, 59, 59);
+  message.message.subject = "Teak";
+  message.message.authorName = "Jo";
+  message.message.authorAddress = "71234,567";
+  message.message.recipientName = "Sam";
+  message.message.recipientAddress = "70000,2";
+  message.forum.sectionName = "Boats";
+  message.forum.forumName = "Sailing";
+  message.text = "Oil it.";
+  dir.write("C.MSG", writer::forumMessageFile(message));
+
+  writer::ThreadFileSpec thread;
+  thread.thread.forumName = "Sailing";
+  thread.thread.sectionName = "Boats";
+  thread.thread.subject = "Masts";
+  writer::ThreadMessageSpec first;
+  first.messageId = 7;
+  first.creationDate = writer::makeStamp(2000, 1, 1, 0, 0, 1);
+  first.authorName = "Ann";
+  first.authorAddress = "1,1";
+  first.recipientName = "All";
+  first.recipientAddress = "ALL";
+  first.text = "Wood?";
+  writer::ThreadMessageSpec reply = first;
+  reply.messageId = 8;
+  reply.parentId = 7;
+  reply.creationDate = writer::makeStamp(2000, 2, 29, 12, 0, 0);
+  reply.authorName = "Ben";
+  reply.recipientName = "Ann";
+  reply.recipientAddress = "1,1";
+  reply.text = "Alloy.";
+  thread.messages = {first, reply};
+  dir.write("D.THR", writer::threadFile(thread));
+
+  writer::EmailFileSpec mail;
+  mail.common.subject = "Hello";
+  mail.message.creationDate = writer::makeStamp(1994, 3, 4, 10, 11, 12);
+  mail.message.authorName = "Eve";
+  mail.message.authorAddress = "70000,5";
+  mail.message.primary = {{"Fay", "70000,6", 0}};
+  mail.email.copies = {{"Gus", "70000,7", 0}};
+  mail.email.items = {writer::textItem("Hi.")};
+  mail.text = "Hi.";
+  dir.write("E.MSG", writer::emailFile(mail));
+  dir.write("F.MSG", "no cabinet file");
+
+  const test::RunOutcome run = runFileclerk(
+      {"/DB", "/ISO", "A.ART", "B.STY", "C.MSG", "D.THR", "E.MSG", "F.MSG"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "F.MSG        - Error: Invalid file format\n");
+  constexpr std::string_view records =
+      R"("A.ART","Display article","","","","","Rules","","","Sailing Forum","","1995-05-02","10:00:00","Be kind."
+"B.STY","News story","","","","","Café opens","","","News Desk","","2003-11-09","06:05:04","Today."
+"C.MSG","Forum message","Sailing","Boats","","","Teak","Sam","70000,2","Jo","71234,567","1999-12-31","23:59:59","Oil it."
+"D.THR","Forum thread","Sailing","Boats","7","0","Masts","All","ALL","Ann","1,1","2000-01-01","00:00:01","Wood?"
+"D.THR","Forum thread","Sailing","Boats","8","7","Masts","Ann","1,1","Ben","1,1","2000-02-29","12:00:00","Alloy."
+"E.MSG","E-Mail","","","","","Hello","Fay","70000,6","Eve","70000,5","1994-03-04","10:11:12","Hi."
+"E.MSG","E-Mail","","","","","Hello","Gus","70000,7","Eve","70000,5","1994-03-04","10:11:12",""
+)";
+  EXPECT_REPORT(run.out, kDbHeader + test::expand(records, test::kUtf8, ""), "/DB /ISO");
 }
 
 TEST(Run, EveryFileFailingStillEndsWithZeroAndTwoArgumentsHandleAFileTwice) {

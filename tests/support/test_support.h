@@ -2,6 +2,7 @@
 // memory, and running the built program as a user would.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,35 @@ struct RunOutcome {
   std::string out;
   std::string err;
 };
+
+/// The modification time that runIntoDatabase gives a file before it reads
+/// it, as the database stores it.
+inline constexpr const char* kDatabaseFileTime = "1995-07-01 12:00:00";
+
+/// The size of the file at path; 0 when it cannot be read.
+std::uint64_t fileSize(const std::string& path);
+
+/// Every row of the tables files, messages, recipients and items of the
+/// database at path as text, one line per row in the order of the rows'
+/// ids (recipients and items by message and position): the table name, then
+/// every column as name=value in the table's order. NULL stays NULL,
+/// integers are written bare, text in single quotes with quotes doubled,
+/// backslashes doubled and line ends, tabs and other control bytes escaped
+/// (\n, \r, \t, \xNN).
+std::string databaseRows(const std::string& dbPath);
+
+/// What reading one file into a database stored, and its status.
+struct DatabaseRun {
+  int status = -1;
+  std::string rows;  ///< databaseRows of the database
+  std::string err;   ///< what was written to standard error meanwhile
+};
+
+/// Hands the file at path to the view of kind through the record path of a
+/// run into a fresh SQLite database (with the texts unless withTexts is
+/// false), and returns the rows stored. The file's modification time is
+/// set to kDatabaseFileTime first.
+DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTexts = true);
 
 /// Runs the built fileclerk with args in the folder cwd (the current one when
 /// empty), standard input empty.

@@ -8,8 +8,8 @@
 #include "cabinet/common.h"
 #include "cabinet/email.h"
 #include "report/output.h"
-#include "support/test_support.h"
 #include "views/email_text.h"
+#include "views/report_template.h"
 #include "writer/email_writer.h"
 
 namespace fileclerk {
@@ -19,56 +19,14 @@ using writer::ContentsItemSpec;
 using writer::EmailFileSpec;
 using writer::RecipientSpec;
 
-// Fills the placeholders of an expected report: {PATH}, the double rule
-// {RULE} and the single rule {LINE} of width columns, and {e}, the stored
-// byte 0xE9 (e acute) as each character set writes it.
-std::string render(std::string templateText, OptionFlags options, const std::string& path,
-                   std::size_t width = 79) {
-  auto repeat = [width](std::string_view unit) {
-    std::string s;
-    for (std::size_t i = 0; i < width; ++i) s += unit;
-    return s;
-  };
-  const GlyphStyle style = test::settingsFor(options).layout.glyphs;
-  const std::string rule = style == GlyphStyle::Ascii   ? repeat("=")
-                           : style == GlyphStyle::Cp437 ? repeat("\xCD")
-                                                        : repeat("\u2550");
-  const std::string line = style == GlyphStyle::Ascii   ? repeat("-")
-                           : style == GlyphStyle::Cp437 ? repeat("\xC4")
-                                                        : repeat("\u2500");
-  const TextEncoding encoding = test::settingsFor(options).layout.encoding;
-  const std::string e = encoding == TextEncoding::Utf8    ? "\xC3\xA9"
-                        : encoding == TextEncoding::Cp437 ? "\x82"
-                                                          : "\xE9";
-  const std::pair<std::string_view, const std::string&> tokens[] = {
-      {"{PATH}", path}, {"{RULE}", rule}, {"{LINE}", line}, {"{e}", e}};
-  for (const auto& [token, value] : tokens) {
-    for (std::size_t at = templateText.find(token); at != std::string::npos;
-         at = templateText.find(token, at + value.size())) {
-      templateText.replace(at, token.size(), value);
-    }
-  }
-  return templateText;
-}
+constexpr FileType kKind = FILE_EMAIL;
 
-struct ViewResult {
-  int status = -1;
-  std::string out;
-};
-
-ViewResult runView(const std::string& path, OptionFlags options, int margin = 0,
-                   int lineLength = 80) {
-  const test::FileRun run = test::runFileAs(FILE_EMAIL, path, options, margin, lineLength);
-  return ViewResult{run.status, run.out};
-}
-
-void expectReport(const ViewResult& got, int status, const std::string& expected,
-                  const char* what) {
-  EXPECT_EQ(got.status, status) << what;
-  EXPECT_EQ(got.out, expected) << what << "\n--- expected ---\n"
-                               << expected << "--- got ---\n"
-                               << got.out;
-}
+using test::expand;
+using test::kAnsi;
+using test::kCp437;
+using test::kUtf8;
+using test::OutputMode;
+using test::runView;
 
 const std::string kLetter = "Caf\xE9 at noon?\r\nSee \"you\".\r\n";
 
@@ -116,9 +74,9 @@ EmailFileSpec fullFixture() {
   return f;
 }
 
-const char* const kShortReport = R"({RULE}
+const char* const kShortReport = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : E-Mail message file
 
 Subject    : Greetings
@@ -129,38 +87,38 @@ Copy to    : Cid Carter                  70003,3
 Copy to    : Dee Dalton                  70004,4
 Blind Copy : Eve Evans                   70005,5
 Blind Copy : Fay Fox                     70006,6
-From       : Andr{e} Duval                 70000,1
+From       : André Duval                 70000,1
 Created    : 04-Mar-1994 , 10:11:12
 
-{LINE}
+{-}
 
-Caf{e} at noon?
+Café at noon?
 See "you".
 
 
-{LINE}
+{-}
 
 GIF file to send: C:\PHOTO.GIF
 
-{LINE}
+{-}
 
 Unknown item type identifier.
 
-{RULE}
+{=}
 )";
 
 TEST(EmailView, ShortHeaderAndTextsInEveryCharacterSet) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
-  const OptionFlags modes[] = {OPT_DEFAULTS, OPT_DEFAULTS | OPT_CP437, OPT_DEFAULTS | OPT_ANSI};
-  for (OptionFlags options : modes) {
-    expectReport(runView(path, options), 0, render(kShortReport, options, path), "short");
+  for (const OutputMode& mode : {kUtf8, kCp437, kAnsi}) {
+    EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | mode.flags), 0, kShortReport, mode,
+                std::string("short in ") + mode.name);
   }
 }
 
-const char* const kFullHeader = R"({RULE}
+const char* const kFullHeader = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : E-Mail message file
 
 Common Header info:
@@ -178,7 +136,7 @@ Message Header info:
 Creation Date      = 04-Mar-1994 , 10:11:12
 Receipt  Date      = 04-Mar-1994 , 12:00:00
 Subject            = Own subject
-Author Name        = Andr{e} Duval
+Author Name        = André Duval
 Author Address     = 70000,1
 Primary Recipients = 2 ---------------
  Recipient Name    = Ann Archer
@@ -238,15 +196,16 @@ Number of contents = 3
  Path Name, if file=)"
                                   " \n"
                                   R"(
-{RULE}
+{=}
 )";
 
 TEST(EmailView, FullHeaderInCp437AndUtf8) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
-  for (OptionFlags extra : {OptionFlags{0}, OPT_CP437}) {
-    const OptionFlags options = OPT_HEADER | OPT_MAXHEADER | OPT_WRAP | extra;
-    expectReport(runView(path, options), 0, render(kFullHeader, options, path), "full");
+  for (const OutputMode& mode : {kUtf8, kCp437}) {
+    const OptionFlags options = OPT_HEADER | OPT_MAXHEADER | OPT_WRAP | mode.flags;
+    EXPECT_VIEW(runView(kKind, path, options), 0, kFullHeader, mode,
+                std::string("full in ") + mode.name);
   }
 }
 
@@ -267,9 +226,9 @@ TEST(EmailView, FullHeaderOfAMinimalEmailBehindAMargin) {
   test::TempDir dir;
   const std::string path = dir.write("MIN.MSG", writer::emailFile(f));
   const OptionFlags options = OPT_HEADER | OPT_MAXHEADER | OPT_MESSAGE | OPT_CP437;
-  const std::string expected = R"(  {RULE}
+  const std::string expected = R"(  {=}
 
-  File       : '{PATH}'
+  File       : '{path}'
   Type       : E-Mail message file
 
   Common Header info:
@@ -314,50 +273,75 @@ TEST(EmailView, FullHeaderOfAMinimalEmailBehindAMargin) {
    Path Name, if file=)"
                                " \n"
                                R"(
-  {LINE}
+  {-}
 
 Unknown item type identifier.
 
-  {RULE}
+  {=}
 )";
   // Without the wrap the text is written without the margin.
-  expectReport(runView(path, options, 2, 65), 0, render(expected, options, path, 64),
-               "minimal");
+  EXPECT_VIEW(runView(kKind, path, options, 2, 65), 0, expected, kCp437, "minimal", 64);
 }
 
 TEST(EmailView, NeitherHeaderNorMessageGivesTheFrameOnly) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
-  const std::string expected = R"({RULE}
+  const std::string expected = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : E-Mail message file
 
-{RULE}
+{=}
 )";
-  expectReport(runView(path, OPT_WRAP | OPT_CP437), 0, render(expected, OPT_CP437, path),
-               "frame");
+  EXPECT_VIEW(runView(kKind, path, OPT_WRAP | OPT_CP437), 0, expected, kCp437, "frame");
 }
 
 const char* const kExport =
-    R"("{PATH}","E-Mail","","","","","Greetings","Ann Archer","70001,1","Andr{e} Duval","70000,1","03/04/94","10:11:12","Caf{e} at noon?
+    R"("{path}","E-Mail","","","","","Greetings","Ann Archer","70001,1","André Duval","70000,1","03/04/94","10:11:12","Café at noon?
 See ""you"".
 "
-"{PATH}","E-Mail","","","","","Greetings","Bob Baker","70002,2","Andr{e} Duval","70000,1","03/04/94","10:11:12",""
-"{PATH}","E-Mail","","","","","Greetings","Cid Carter","70003,3","Andr{e} Duval","70000,1","03/04/94","10:11:12",""
-"{PATH}","E-Mail","","","","","Greetings","Dee Dalton","70004,4","Andr{e} Duval","70000,1","03/04/94","10:11:12",""
-"{PATH}","E-Mail","","","","","Greetings","Eve Evans","70005,5","Andr{e} Duval","70000,1","03/04/94","10:11:12",""
-"{PATH}","E-Mail","","","","","Greetings","Fay Fox","70006,6","Andr{e} Duval","70000,1","03/04/94","10:11:12",""
+"{path}","E-Mail","","","","","Greetings","Bob Baker","70002,2","André Duval","70000,1","03/04/94","10:11:12",""
+"{path}","E-Mail","","","","","Greetings","Cid Carter","70003,3","André Duval","70000,1","03/04/94","10:11:12",""
+"{path}","E-Mail","","","","","Greetings","Dee Dalton","70004,4","André Duval","70000,1","03/04/94","10:11:12",""
+"{path}","E-Mail","","","","","Greetings","Eve Evans","70005,5","André Duval","70000,1","03/04/94","10:11:12",""
+"{path}","E-Mail","","","","","Greetings","Fay Fox","70006,6","André Duval","70000,1","03/04/94","10:11:12",""
 )";
 
 TEST(EmailView, ExportOneRecordPerRecipient) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
   // The header and message switches change nothing in the export.
-  for (OptionFlags extra : {OptionFlags{0}, OPT_CP437, OptionFlags{OPT_HEADER | OPT_MAXHEADER}}) {
-    const OptionFlags options = OPT_DEFAULTS | OPT_DB | extra;
-    expectReport(runView(path, options), 0, render(kExport, options, path), "export");
+  struct Case {
+    const OutputMode& mode;
+    OptionFlags extra;
+  } cases[] = {{kUtf8, 0}, {kCp437, 0}, {kUtf8, OPT_HEADER | OPT_MAXHEADER}};
+  for (const Case& c : cases) {
+    const auto options = static_cast<OptionFlags>(OPT_DEFAULTS | OPT_DB | c.mode.flags | c.extra);
+    EXPECT_VIEW(runView(kKind, path, options), 0, kExport, c.mode,
+                std::string("export in ") + c.mode.name);
   }
+}
+
+// The rows of the e-mail in the database: one message with every recipient
+// under its kind, in file order, and every contents item; the body holds the
+// texts of all items.
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' kind='E-Mail' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL parent_id=NULL subject='Greetings' from_name='André Duval' from_id='70000,1' created='1994-03-04 10:11:12' received='1994-03-04 12:00:00' reply_count=NULL body='Café at noon?\nSee "you".\n\nGIF file to send: C:\\PHOTO.GIF\n\nUnknown item type identifier.'
+recipients: message=1 position=1 kind='to' name='Ann Archer' address='70001,1'
+recipients: message=1 position=2 kind='to' name='Bob Baker' address='70002,2'
+recipients: message=1 position=3 kind='cc' name='Cid Carter' address='70003,3'
+recipients: message=1 position=4 kind='cc' name='Dee Dalton' address='70004,4'
+recipients: message=1 position=5 kind='bcc' name='Eve Evans' address='70005,5'
+recipients: message=1 position=6 kind='bcc' name='Fay Fox' address='70006,6'
+items: message=1 position=1 item_type=0 type_name='Text message' subject='Letter' file_name='' path_name='' size=27
+items: message=1 position=2 item_type=2 type_name='GIF file' subject='Photo' file_name='PHOTO.GIF' path_name='C:\\PHOTO.GIF' size=0
+items: message=1 position=3 item_type=255 type_name='MAC binary file' subject='Mac' file_name='' path_name='' size=0
+)";
+
+TEST(EmailView, DatabaseRows) {
+  test::TempDir dir;
+  const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
+  test::expectDatabaseRows(kKind, path, kRows, "e-mail");
 }
 
 TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
@@ -373,11 +357,11 @@ TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
   test::TempDir dir;
   const std::string path = dir.write("E.MSG", writer::emailFile(f));
   const std::string expected =
-      R"("{PATH}","E-Mail","","","","","Subject","","","Author","70000,1","03/05/94","14:07:09",""
-"{PATH}","E-Mail","","","","","Subject","Bob","2","Author","70000,1","03/05/94","14:07:09",""
-"{PATH}","E-Mail","","","","","Subject","Cid","3","Author","70000,1","03/05/94","14:07:09",""
+      R"("{path}","E-Mail","","","","","Subject","","","Author","70000,1","03/05/94","14:07:09",""
+"{path}","E-Mail","","","","","Subject","Bob","2","Author","70000,1","03/05/94","14:07:09",""
+"{path}","E-Mail","","","","","Subject","Cid","3","Author","70000,1","03/05/94","14:07:09",""
 )";
-  expectReport(runView(path, OPT_DEFAULTS | OPT_DB), 0, render(expected, 0, path), "no items");
+  EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, expected, kUtf8, "no items");
 }
 
 TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
@@ -405,9 +389,9 @@ TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
     test::TempDir dir;
     const std::string path = dir.write("E.MSG", writer::emailFile(f));
     const std::string expected =
-        R"("{PATH}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09",")" +
+        R"("{path}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09",")" +
         c.body + "\"\n";
-    expectReport(runView(path, OPT_DEFAULTS | OPT_DB), 0, render(expected, 0, path), c.name);
+    EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, expected, kUtf8, c.name);
   }
 }
 
@@ -518,29 +502,25 @@ TEST(EmailView, BodyErrorKeepsWhatWasPrintedAndCloses) {
   f.text = "Hello.";
   test::TempDir dir;
   const std::string path = dir.write("E.MSG", writer::emailFile(f));
-  const std::string expected = R"({RULE}
+  const std::string expected = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : E-Mail message file
 
-{LINE}
+{-}
 
 Hello.
 
-{RULE}
+{=}
 )";
-  expectReport(runView(path, OPT_MESSAGE | OPT_WRAP), STATUS_BODY_ERROR,
-               render(expected, 0, path), "report");
-  expectReport(runView(path, OPT_DEFAULTS | OPT_DB), 0,
-               render(R"("{PATH}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09","Hello."
-)",
-                      0, path),
-               "export of the first item");
+  EXPECT_VIEW(runView(kKind, path, OPT_MESSAGE | OPT_WRAP), STATUS_BODY_ERROR, expected, kUtf8, "report");
+  EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, R"("{path}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09","Hello."
+)", kUtf8, "export of the first item");
 
   // The export fails when its first item cannot be loaded; no record is written.
   f.email.items = {sized(0), sized(3)};
   const std::string failing = dir.write("F.MSG", writer::emailFile(f));
-  expectReport(runView(failing, OPT_DEFAULTS | OPT_DB), STATUS_BODY_ERROR, "", "export");
+  EXPECT_VIEW(runView(kKind, failing, OPT_DEFAULTS | OPT_DB), STATUS_BODY_ERROR, "", kUtf8, "export");
 }
 
 TEST(EmailView, NoItemsGivesNoMessageText) {
@@ -548,14 +528,14 @@ TEST(EmailView, NoItemsGivesNoMessageText) {
   f.email.items.clear();
   test::TempDir dir;
   const std::string path = dir.write("E.MSG", writer::emailFile(f));
-  const std::string expected = R"({RULE}
+  const std::string expected = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : E-Mail message file
 
-{RULE}
+{=}
 )";
-  expectReport(runView(path, OPT_MESSAGE | OPT_WRAP), 0, render(expected, 0, path), "no items");
+  EXPECT_VIEW(runView(kKind, path, OPT_MESSAGE | OPT_WRAP), 0, expected, kUtf8, "no items");
 }
 
 TEST(EmailView, HeaderErrorsWriteNothing) {
@@ -574,9 +554,9 @@ TEST(EmailView, HeaderErrorsWriteNothing) {
   const std::string crowded = dir.write("MANY.MSG", writer::emailFile(tooMany));
 
   for (OptionFlags options : {OPT_DEFAULTS, OptionFlags{OPT_DEFAULTS | OPT_DB}}) {
-    expectReport(runView(cut, options), STATUS_HEADER_ERROR, "", "cut");
-    expectReport(runView(crowded, options), STATUS_HEADER_ERROR, "", "84 items");
-    expectReport(runView(dir.file("MISSING.MSG"), options), STATUS_OPEN_ERROR, "", "missing");
+    EXPECT_VIEW(runView(kKind, cut, options), STATUS_HEADER_ERROR, "", kUtf8, "cut");
+    EXPECT_VIEW(runView(kKind, crowded, options), STATUS_HEADER_ERROR, "", kUtf8, "84 items");
+    EXPECT_VIEW(runView(kKind, dir.file("MISSING.MSG"), options), STATUS_OPEN_ERROR, "", kUtf8, "missing");
   }
 }
 
@@ -592,7 +572,7 @@ TEST(EmailView, RunOverTheSampleFile) {
       "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
       "\"To\",\"To ID\",\"From\",\"From ID\",\"Creation Date\",\"Creation Time\","
       "\"Message Body\"\n";
-  EXPECT_EQ(run.out, header + render(kExport, OPT_CP437, "MAIL.MSG"));
+  EXPECT_EQ(run.out, header + expand(kExport, kCp437, "MAIL.MSG"));
 }
 
 }  // namespace

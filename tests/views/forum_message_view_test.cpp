@@ -147,6 +147,28 @@ TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
   test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
+// The rows of the message in the database, with its forum name and, below,
+// without one: then the service is the place.
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum='Sailing Forum' section='Wooden Boats' message_id=NULL parent_id=NULL subject='Teak deck' from_name='José Alvarez' from_id='71234,567' created='1995-06-14 19:20:44' received='1995-06-15 07:02:09' reply_count=2 body='Scrub it with "salt" water, Sam.\n\nJosé '
+recipients: message=1 position=1 kind='to' name='Sam Archer' address='INTERNET:sam.archer@harbour-boatyard.example'
+)";
+constexpr std::string_view kRowsWithoutForumName = R"(files: id=1 path='{path}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum='Online Service' section='Wooden Boats' message_id=NULL parent_id=NULL subject='Teak deck' from_name='José Alvarez' from_id='71234,567' created='1995-06-14 19:20:44' received='1995-06-15 07:02:09' reply_count=2 body='Scrub it with "salt" water, Sam.\n\nJosé '
+recipients: message=1 position=1 kind='to' name='Sam Archer' address='INTERNET:sam.archer@harbour-boatyard.example'
+)";
+
+TEST(ForumMessageView, DatabaseRows) {
+  test::TempDir dir;
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(messageSpec()));
+  test::expectDatabaseRows(kKind, path, kRows, "with forum name");
+
+  ForumMessageFileSpec layout = messageSpec();
+  layout.forum.forumName.reset();
+  const std::string without = dir.write("PLACE.MSG", writer::forumMessageFile(layout));
+  test::expectDatabaseRows(kKind, without, kRowsWithoutForumName, "without forum name");
+}
+
 // Without a forum name the service names the place, in the short header
 // and in the Forum column, and the full dump has no forum name line; without
 // the flags word it has no four-digit Flags line.

@@ -1,10 +1,12 @@
-// Expected reports of the single-message views, written once as UTF-8 text
-// with placeholders and turned into the bytes of each output mode, and a
-// runner that captures what a view writes.
+// The one way the view tests write what they expect: whole reports, export
+// records and database rows, each written once as UTF-8 text with
+// placeholders and turned into the bytes of each output mode; and runners
+// that capture what a view writes or stores.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -40,24 +42,52 @@ inline std::string repeat(std::string_view piece, std::size_t count) {
   return s;
 }
 
-/// The template in mode: "{=}" and "{-}" become a double and a single rule
-/// of ruleLength characters, "{path}" the path, "é" the mode's e-acute.
+/// The template in mode:
+/// - "{=}" and "{-}" become a double and a single rule of ruleLength
+///   characters, "{=N}" and "{-N}" N of them (the banners of a thread);
+/// - "{path}" the path, "{size}" the value of size (the file's, in rows);
+/// - "é" the mode's e-acute (the byte 0xE9 of the file as the mode writes it).
 inline std::string expand(std::string_view tmpl, const OutputMode& mode, const std::string& path,
-                          std::size_t ruleLength = 79) {
-  std::string s(tmpl);
-  replaceAll(s, "\u00E9", "\x01");  // out of the way of the rule characters
-  replaceAll(s, "{=}", repeat(mode.doubleRule, ruleLength));
-  replaceAll(s, "{-}", repeat(mode.singleRule, ruleLength));
-  replaceAll(s, "\x01", mode.eAcute);
-  replaceAll(s, "{path}", path);
+                          std::size_t ruleLength = 79, std::string_view size = "") {
+  std::string s;
+  for (std::size_t i = 0; i < tmpl.size(); ++i) {
+    if (tmpl[i] == '{' && i + 2 < tmpl.size() && (tmpl[i + 1] == '=' || tmpl[i + 1] == '-')) {
+      std::size_t close = i + 2;
+      while (close < tmpl.size() && std::isdigit(static_cast<unsigned char>(tmpl[close]))) ++close;
+      if (close < tmpl.size() && tmpl[close] == '}') {
+        const std::size_t count =
+            close == i + 2 ? ruleLength : std::stoul(std::string(tmpl.substr(i + 2, close - i - 2)));
+        s += repeat(tmpl[i + 1] == '=' ? mode.doubleRule : mode.singleRule, count);
+        i = close;
+        continue;
+      }
+    }
+    if (tmpl.compare(i, 2, "\u00E9") == 0) {
+      s += mode.eAcute;
+      ++i;
+      continue;
+    }
+    if (tmpl.compare(i, 6, "{path}") == 0) {
+      s += path;
+      i += 5;
+      continue;
+    }
+    if (tmpl.compare(i, 6, "{size}") == 0) {
+      s += size;
+      i += 5;
+      continue;
+    }
+    s += tmpl[i];
+  }
   return s;
 }
 
-/// What a view returned and wrote.
+/// What a view returned and wrote, and the path of the file it read.
 struct ViewRun {
   int status = -1;
   std::string out;
   std::string err;
+  std::string path;
 };
 
 /// Hands path to the view of kind with options (and the layout of margin and
@@ -65,7 +95,16 @@ struct ViewRun {
 inline ViewRun runView(FileType kind, const std::string& path, OptionFlags options,
                        int margin = 0, int lineLength = 80) {
   const FileRun file = runFileAs(kind, path, options, margin, lineLength);
-  return ViewRun{file.status, file.out, file.err};
+  return ViewRun{file.status, file.out, file.err, path};
+}
+
+/// Writes bytes to a file name in a fresh folder and runs the view of kind
+/// over it as runView does; the folder is gone afterwards, its path stays in
+/// the result for the templates.
+inline ViewRun runViewOn(FileType kind, const std::string& name, const std::string& bytes,
+                         OptionFlags options, int margin = 0, int lineLength = 80) {
+  TempDir dir;
+  return runView(kind, dir.write(name, bytes), options, margin, lineLength);
 }
 
 /// Compares a whole report and prints both in full on a difference.
@@ -78,11 +117,22 @@ inline ViewRun runView(FileType kind, const std::string& path, OptionFlags optio
         << actualReport_ << "---";                                                   \
   } while (false)
 
+/// The status and the whole output of a run against the template in mode
+/// (rules of ruleLength characters).
+#define EXPECT_VIEW(run, expectedStatus, tmpl, mode, what, ...)                            \
+  do {                                                                                     \
+    const ::fileclerk::test::ViewRun& viewRun_ = (run);                                    \
+    EXPECT_EQ(viewRun_.status, (expectedStatus)) << (what);                                \
+    EXPECT_REPORT(viewRun_.out, ::fileclerk::test::expand((tmpl), (mode), viewRun_.path    \
+                                                          __VA_OPT__(, ) __VA_ARGS__),     \
+                  (what));                                                                 \
+  } while (false)
+
 /// The short report, the full dump and the export record of one file, in
 /// every output mode: each must come out whole as its template expands.
 inline void expectWholeReportsInEveryMode(FileType kind, const std::string& path,
-                                   std::string_view shortReport, std::string_view fullReport,
-                                   std::string_view record) {
+                                          std::string_view shortReport,
+                                          std::string_view fullReport, std::string_view record) {
   struct Case {
     const char* what;
     OptionFlags options;
@@ -95,12 +145,23 @@ inline void expectWholeReportsInEveryMode(FileType kind, const std::string& path
   for (const Case& c : cases) {
     for (const OutputMode& mode : kAllModes) {
       const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const ViewRun run = runView(kind, path, options);
       const std::string what = std::string(c.what) + " in " + mode.name;
-      EXPECT_EQ(run.status, STATUS_OK) << what;
-      EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
+      EXPECT_VIEW(runView(kind, path, options), STATUS_OK, c.expected, mode, what);
     }
   }
+}
+
+/// The database rows of the file at path, read by the view of kind into a
+/// database of its own (with the texts unless withTexts is false), against
+/// the template: "{path}" is the path, "{size}" the file's size, the file's
+/// modification time is kDatabaseFileTime, and text is UTF-8 in every mode.
+inline void expectDatabaseRows(FileType kind, const std::string& path, std::string_view rows,
+                               const std::string& what, int expectedStatus = STATUS_OK,
+                               bool withTexts = true) {
+  const DatabaseRun run = runIntoDatabase(kind, path, withTexts);
+  EXPECT_EQ(run.status, expectedStatus) << what;
+  EXPECT_REPORT(run.rows, expand(rows, kUtf8, path, 79, std::to_string(fileSize(path))),
+                what + " (database rows)");
 }
 
 }  // namespace fileclerk::test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "report/output.h"
-#include "support/test_support.h"
+#include "views/report_template.h"
 #include "writer/thread_writer.h"
 
 namespace fileclerk {
@@ -15,53 +15,14 @@ using writer::makeStamp;
 using writer::ThreadFileSpec;
 using writer::ThreadMessageSpec;
 
-// Expands "{PATH}" and runs of drawing characters: "{=79}" is 79 double
-// rule characters, "{-79}" 79 single ones, in the UTF-8 forms.
-std::string expand(std::string text, const std::string& path) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 6, "{PATH}") == 0) {
-      out += path;
-      i += 5;
-    } else if (text[i] == '{' && i + 1 < text.size() && (text[i + 1] == '=' || text[i + 1] == '-')) {
-      std::size_t close = text.find('}', i);
-      int count = std::stoi(text.substr(i + 2, close - i - 2));
-      for (int k = 0; k < count; ++k) out += text[i + 1] == '=' ? "\u2550" : "\u2500";
-      i = close;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+constexpr FileType kKind = FILE_FORUM_THREAD;
+constexpr const char* kName = "THREAD.THR";
 
-// The same report in code page 437: the rules as their bytes and the one
-// accented character of the fixtures, e-acute, as 0x82.
-std::string toCp437(std::string text) {
-  const std::pair<std::string, std::string> forms[] = {
-      {"\u2550", "\xCD"}, {"\u2500", "\xC4"}, {"\u00E9", "\x82"}};
-  for (const auto& [utf8, cp437] : forms) {
-    for (std::size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8, at))
-      text.replace(at, utf8.size(), cp437);
-  }
-  return text;
-}
-
-struct ViewRun {
-  int status = -1;
-  std::string out;
-  std::string path;
-};
-
-ViewRun runView(const std::string& bytes, OptionFlags options, int margin = 0, int lineLength = 80) {
-  test::TempDir dir;
-  ViewRun run;
-  run.path = dir.write("THREAD.THR", bytes);
-  const test::FileRun file = test::runFileAs(FILE_FORUM_THREAD, run.path, options, margin, lineLength);
-  run.status = file.status;
-  run.out = file.out;
-  return run;
-}
+using test::kAnsi;
+using test::kCp437;
+using test::kUtf8;
+using test::runViewOn;
+using test::ViewRun;
 
 // A thread of three messages; "\xE9" is e-acute in the Windows set.
 ThreadFileSpec sampleThread() {
@@ -124,9 +85,9 @@ ThreadFileSpec sampleThread() {
   return layout;
 }
 
-const char* const kShortReport = R"({=79}
+const char* const kShortReport = R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
 Forum      : Sailing Forum
@@ -136,58 +97,53 @@ Subject    : Café talk
 Created    : 12-Jun-1995 , 09:02:41
 Last update: 20-Jun-1995 , 21:15:00
 
-════ Message   1 ════ Café talk {=47}
+{=4} Message   1 {=4} Café talk {=47}
 
 To         : All                         ALL
 From       : René Dubois                 71234,567
 Created    : 12-Jun-1995 , 09:02:00      2 replies
 
-{-79}
+{-}
 
 Hello there. Second line.
 
-════ Message   2 ════ Café talk {=47}
+{=4} Message   2 {=4} Café talk {=47}
 
 To         : René Dubois                 71234,567
 From       : Sam Archer                  76543,210
 Created    : 13-Jun-1995 , 10:00:05      1 reply
 
-{-79}
+{-}
 
 Thanks, "mate".
 
-════ Message   3 ════ Café talk {=47}
+{=4} Message   3 {=4} Café talk {=47}
 
 To         : René Dubois                 71234,567
 From       : Ingrid Holm                 75022,318
 Created    : 14-Jun-1995 , 07:45:00      7 replies
 
-{-79}
+{-}
 
 Use epoxy. Really.
 
-{=79}
+{=}
 )";
 
 TEST(ThreadView, ShortReportInUtf8AndCodePage437) {
   const std::string file = writer::threadFile(sampleThread());
-  ViewRun utf8 = runView(file, OPT_DEFAULTS);
-  EXPECT_EQ(utf8.status, 0);
-  EXPECT_EQ(utf8.out, expand(kShortReport, utf8.path));
-
-  ViewRun cp437 = runView(file, OPT_DEFAULTS | OPT_CP437);
-  EXPECT_EQ(cp437.status, 0);
-  EXPECT_EQ(cp437.out, toCp437(expand(kShortReport, cp437.path)));
+  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS), 0, kShortReport, kUtf8, "utf8");
+  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_CP437), 0, kShortReport, kCp437,
+              "cp437");
 }
 
 TEST(ThreadView, FullReport) {
   ThreadFileSpec layout = sampleThread();
   layout.messages.resize(2);
-  ViewRun run = runView(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAXHEADER);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, expand(R"({=79}
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS | OPT_MAXHEADER);
+  EXPECT_VIEW(run, 0, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
 Common Header info:
@@ -210,7 +166,7 @@ Number of Messages = 9
 Subject            = Café talk
 High Water Mark    = 0004D2B9
 
-════ Message   1 ════ Café talk {=47}
+{=4} Message   1 {=4} Café talk {=47}
 
 Forum Thread Message Header info:
 This Message ID    = 00000064 = 100
@@ -227,11 +183,11 @@ Recipient Address  = ALL
 Flags              = 01
 Message Size       = 26
 
-{-79}
+{-}
 
 Hello there. Second line.
 
-════ Message   2 ════ Café talk {=47}
+{=4} Message   2 {=4} Café talk {=47}
 
 Forum Thread Message Header info:
 This Message ID    = 00000065 = 101
@@ -248,60 +204,75 @@ Recipient Address  = 71234,567
 Flags              = A0
 Message Size       = 15
 
-{-79}
+{-}
 
 Thanks, "mate".
 
-{=79}
+{=}
 )",
-                            run.path));
+              kUtf8, "full report");
 }
 
 const char* const kExportRecords =
-    R"("{PATH}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
-"{PATH}","Forum thread","Sailing Forum","Wooden Boats","101","100","Café talk","René Dubois","71234,567","Sam Archer","76543,210","06/13/95","10:00:05","Thanks, ""mate""."
-"{PATH}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
+    R"("{path}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
+"{path}","Forum thread","Sailing Forum","Wooden Boats","101","100","Café talk","René Dubois","71234,567","Sam Archer","76543,210","06/13/95","10:00:05","Thanks, ""mate""."
+"{path}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
 )";
 
 TEST(ThreadView, ExportRecords) {
   // With /DB the map is not written either; nothing but the records.
   const std::string file = writer::threadFile(sampleThread());
-  ViewRun utf8 = runView(file, OPT_DEFAULTS | OPT_DB | OPT_MAP);
-  EXPECT_EQ(utf8.status, 0);
-  EXPECT_EQ(utf8.out, expand(kExportRecords, utf8.path));
-  ViewRun cp437 = runView(file, OPT_DEFAULTS | OPT_DB | OPT_CP437);
-  EXPECT_EQ(cp437.out, toCp437(expand(kExportRecords, cp437.path)));
+  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB | OPT_MAP), 0, kExportRecords,
+              kUtf8, "utf8");
+  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB | OPT_CP437), 0,
+              kExportRecords, kCp437, "cp437");
+}
+
+// The rows of the thread in the database: one message row for each message,
+// each with the thread's forum, section and subject and its own recipient.
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' kind='Forum thread' size={size} modified='1995-07-01 12:00:00' status=0 status_text='OK.'
+messages: id=1 file_id=1 position=1 forum='Sailing Forum' section='Wooden Boats' message_id=100 parent_id=0 subject='Café talk' from_name='René Dubois' from_id='71234,567' created='1995-06-12 09:02:00' received='1995-06-12 09:03:00' reply_count=2 body='Hello there. Second line.'
+messages: id=2 file_id=1 position=2 forum='Sailing Forum' section='Wooden Boats' message_id=101 parent_id=100 subject='Café talk' from_name='Sam Archer' from_id='76543,210' created='1995-06-13 10:00:05' received='1995-06-13 10:01:00' reply_count=1 body='Thanks, "mate".'
+messages: id=3 file_id=1 position=3 forum='Sailing Forum' section='Wooden Boats' message_id=102 parent_id=100 subject='Café talk' from_name='Ingrid Holm' from_id='75022,318' created='1995-06-14 07:45:00' received='1994-03-06 08:30:00' reply_count=7 body='Use epoxy. Really.'
+recipients: message=1 position=1 kind='to' name='All' address='ALL'
+recipients: message=2 position=1 kind='to' name='René Dubois' address='71234,567'
+recipients: message=3 position=1 kind='to' name='René Dubois' address='71234,567'
+)";
+
+TEST(ThreadView, DatabaseRows) {
+  test::TempDir dir;
+  const std::string path = dir.write(kName, writer::threadFile(sampleThread()));
+  test::expectDatabaseRows(kKind, path, kRows, "thread");
 }
 
 TEST(ThreadView, MapAfterTheThreadHeaderOrDirectlyAfterTheTypeLine) {
   const std::string file = writer::threadFile(sampleThread());
-  ViewRun withHeader = runView(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI);
-  EXPECT_EQ(withHeader.status, 0);
-  EXPECT_EQ(withHeader.out, expand(R"(===============================================================================
+  ViewRun withHeader = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI);
+  EXPECT_VIEW(withHeader, 0, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
 Forum      : Sailing Forum
 Section    : Wooden Boats
-Subject    : Caf)" "\xE9" R"( talk
+Subject    : Café talk
 
 Created    : 12-Jun-1995 , 09:02:41
 Last update: 20-Jun-1995 , 21:15:00
 
 3 messages in map
 
-Ren)" "\xE9" R"( Dubois
+René Dubois
 +Sam Archer
 +Ingrid Holm
 
-===============================================================================
+{=}
 )",
-                                   withHeader.path));
-  ViewRun noHeader = runView(file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_MAP);
-  EXPECT_EQ(noHeader.out, expand(R"({=79}
+              kAnsi, "map after the header");
+  ViewRun noHeader = runViewOn(kKind, kName, file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_MAP);
+  EXPECT_VIEW(noHeader, 0, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
 3 messages in map
@@ -310,32 +281,31 @@ René Dubois
 ├Sam Archer
 └Ingrid Holm
 
-{=79}
+{=}
 )",
-                                 noHeader.path));
+              kUtf8, "map without the header");
 }
 
 TEST(ThreadView, TextsWithoutHeadersFollowOneAnother) {
   ThreadFileSpec layout = sampleThread();
   layout.messages.resize(2);
-  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, expand(R"(===============================================================================
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  EXPECT_VIEW(run, 0, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
--------------------------------------------------------------------------------
+{-}
 
 Hello there. Second line.
 
--------------------------------------------------------------------------------
+{-}
 
 Thanks, "mate".
 
-===============================================================================
+{=}
 )",
-                            run.path));
+              kAnsi, "texts without headers");
 }
 
 TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
@@ -345,35 +315,34 @@ TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
   layout.messages.resize(2);
   layout.messages[1].text = "";
   layout.messages[1].messageSize = 40;
-  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
-  EXPECT_EQ(run.status, STATUS_BODY_ERROR);
-  EXPECT_EQ(run.out, expand(R"(===============================================================================
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+  EXPECT_VIEW(run, STATUS_BODY_ERROR, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
 Forum      : Sailing Forum
 Section    : Wooden Boats
-Subject    : Caf)" "\xE9" R"( talk
+Subject    : Café talk
 
 Created    : 12-Jun-1995 , 09:02:41
 Last update: 20-Jun-1995 , 21:15:00
 
-==== Message   1 ==== Caf)" "\xE9" R"( talk ===============================================
+{=4} Message   1 {=4} Café talk {=47}
 
 To         : All                         ALL
-From       : Ren)" "\xE9" R"( Dubois                 71234,567
+From       : René Dubois                 71234,567
 Created    : 12-Jun-1995 , 09:02:00      2 replies
 
-==== Message   2 ==== Caf)" "\xE9" R"( talk ===============================================
+{=4} Message   2 {=4} Café talk {=47}
 
-To         : Ren)" "\xE9" R"( Dubois                 71234,567
+To         : René Dubois                 71234,567
 From       : Sam Archer                  76543,210
 Created    : 13-Jun-1995 , 10:00:05      1 reply
 
-===============================================================================
+{=}
 )",
-                            run.path));
+              kAnsi, "headers without texts");
 }
 
 TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
@@ -388,7 +357,7 @@ TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
     m.replyCount = c.replies;
     m.creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
     layout.messages = {m};
-    ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+    ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
     EXPECT_NE(run.out.find("\nCreated    : 05-Mar-1994 , 14:07:09" + std::string(c.ending)),
               std::string::npos)
         << int(c.replies) << "\n" << run.out;
@@ -417,7 +386,7 @@ TEST(ThreadView, BannerNumberingAndWidths) {
     m.text = "x";
     layout.messages.push_back(m);
   }
-  ViewRun run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
   std::vector<std::string> banners = bannerLines(run.out, "   ==== Message");
   ASSERT_EQ(banners.size(), 1000u);
   const std::string subject40 = "1234567890123456789012345678901234567890";
@@ -431,12 +400,12 @@ TEST(ThreadView, BannerNumberingAndWidths) {
   // leaves one fill character after 40 characters of subject.
   layout.messages.resize(1);
   layout.thread.subject = "Hi";
-  run = runView(writer::threadFile(layout), OPT_DEFAULTS & ~OPT_MESSAGE);
+  run = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS & ~OPT_MESSAGE);
   EXPECT_EQ(bannerLines(run.out, "\u2550").at(0),
             "\u2550\u2550\u2550\u2550 Message   1 \u2550\u2550\u2550\u2550 Hi " +
                 [] { std::string s; for (int i = 0; i < 54; ++i) s += "\u2550"; return s; }());
   layout.thread.subject = subject40 + "abc";
-  run = runView(writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
+  run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
   EXPECT_EQ(bannerLines(run.out, "==== Message").at(0), "==== Message   1 ==== " + subject40 + " =");
 }
 
@@ -445,17 +414,16 @@ TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
   layout.messages[1].messageId = 100;  // the second message repeats the first one's id
   layout.messages[1].text = "A repeat with a longer text than the first.";
   const std::string file = writer::threadFile(layout);
-  ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun report = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u);
   EXPECT_NE(report.out.find("A repeat with"), std::string::npos);
 
-  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
-  EXPECT_EQ(db.status, 0);
+  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
   // The repeat's text is read past, so the third message is exported whole.
-  EXPECT_EQ(db.out, expand(R"("{PATH}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
-"{PATH}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
+  EXPECT_VIEW(db, 0, R"("{path}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
+"{path}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
 )",
-                           db.path));
+              kUtf8, "export");
 }
 
 TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
@@ -477,12 +445,12 @@ TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
       {"end", endFile, STATUS_BODY_ERROR, 2, 2},
   };
   for (const Case& c : cases) {
-    ViewRun report = runView(c.file, OPT_DEFAULTS | OPT_ANSI);
+    ViewRun report = runViewOn(kKind, kName, c.file, OPT_DEFAULTS | OPT_ANSI);
     EXPECT_EQ(report.status, c.reportStatus) << c.name;
     EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u) << c.name;
     EXPECT_EQ(bannerLines(report.out, "-----").size(), c.reportTexts) << c.name;
     // The export ends at the failed text; the records before it stand.
-    ViewRun db = runView(c.file, OPT_DEFAULTS | OPT_DB);
+    ViewRun db = runViewOn(kKind, kName, c.file, OPT_DEFAULTS | OPT_DB);
     EXPECT_EQ(db.status, STATUS_BODY_ERROR) << c.name;
     EXPECT_EQ(bannerLines("\n" + db.out, "\"").size(), c.records) << c.name;
   }
@@ -492,7 +460,7 @@ TEST(ThreadView, FileEndingInsideAMessageHeader) {
   ThreadFileSpec layout = sampleThread();
   std::string file = writer::threadFile(layout);
   file.resize(file.size() - layout.messages[2].text.size() - 10);
-  ViewRun run = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun run = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(bannerLines(run.out, "==== Message").size(), 2u);
   EXPECT_NE(run.out.find("Thanks, \"mate\".\n\n===="), std::string::npos);
@@ -500,7 +468,7 @@ TEST(ThreadView, FileEndingInsideAMessageHeader) {
   layout.messages[1].text = "";
   file = writer::threadFile(layout);
   file.resize(file.size() - layout.messages[2].text.size() - 10);
-  EXPECT_EQ(runView(file, OPT_DEFAULTS | OPT_ANSI).status, STATUS_BODY_ERROR);
+  EXPECT_EQ(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI).status, STATUS_BODY_ERROR);
 }
 
 TEST(ThreadView, RefusedLongTextIsSkipped) {
@@ -511,13 +479,13 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
   layout.messages.resize(2);
   layout.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
   const std::string file = writer::threadFile(layout);
-  ViewRun report = runView(file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun report = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
   EXPECT_EQ(report.status, 0);
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 2u);
   EXPECT_EQ(report.out.find("xxxx"), std::string::npos);
   EXPECT_NE(report.out.find("From       : Sam Archer"), std::string::npos);
   EXPECT_NE(report.out.find("Thanks, \"mate\"."), std::string::npos);
-  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
   EXPECT_EQ(db.status, STATUS_BODY_ERROR);
   EXPECT_EQ(db.out, "");
 }
@@ -539,7 +507,7 @@ TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
     m.text = "t";
     layout.messages.push_back(m);
   }
-  ViewRun db = runView(writer::threadFile(layout), OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS | OPT_DB);
   EXPECT_EQ(db.status, 0);
   std::size_t records = 0;
   for (char c : db.out) records += c == '\n';
@@ -552,17 +520,16 @@ TEST(ThreadView, ThreadWithoutMessages) {
   ThreadFileSpec layout = sampleThread();
   layout.messages.clear();
   const std::string file = writer::threadFile(layout);
-  ViewRun run = runView(file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, expand(R"(===============================================================================
+  ViewRun run = runViewOn(kKind, kName, file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  EXPECT_VIEW(run, 0, R"({=}
 
-File       : '{PATH}'
+File       : '{path}'
 Type       : Forum thread file
 
-===============================================================================
+{=}
 )",
-                            run.path));
-  ViewRun db = runView(file, OPT_DEFAULTS | OPT_DB);
+              kAnsi, "no messages");
+  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
   EXPECT_EQ(db.status, 0);
   EXPECT_EQ(db.out, "");
 }
@@ -582,7 +549,7 @@ TEST(ThreadView, UnreadableFilesWriteNothing) {
   for (const Case& c : cases) {
     for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB),
                                 OptionFlags(OPT_DEFAULTS | OPT_MAP)}) {
-      ViewRun run = runView(c.bytes, options);
+      ViewRun run = runViewOn(kKind, kName, c.bytes, options);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.name;
       EXPECT_EQ(run.out, "") << c.name;
     }

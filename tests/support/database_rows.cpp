@@ -1,0 +1,132 @@
+// The rows of a database as text, and reading one file into a database of
+// its own through the record path of a run.
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "driver/driver.h"
+#include "driver/work_buffers.h"
+#include "export/sqlite_sink.h"
+#include "report/output.h"
+#include "support/test_support.h"
+
+namespace fileclerk::test {
+
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string s = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      s += "''";
+    } else if (c == '\\') {
+      s += "\\\\";
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
+      s += hex.data();
+    } else {
+      s += c;
+    }
+  }
+  return s + "'";
+}
+
+void appendRows(sqlite3* db, const char* table, const char* order, std::string& out) {
+  const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY " + order;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    out += std::string(table) + ": (error: " + sqlite3_errmsg(db) + ")\n";
+    return;
+  }
+  int step;
+  while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+    out += table;
+    out += ":";
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      out += " ";
+      out += sqlite3_column_name(st, i);
+      out += "=";
+      switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL:
+          out += "NULL";
+          break;
+        case SQLITE_INTEGER:
+          out += std::to_string(sqlite3_column_int64(st, i));
+          break;
+        case SQLITE_FLOAT:
+          out += std::to_string(sqlite3_column_double(st, i));
+          break;
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+          const auto length = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+          out += sqlite3_column_type(st, i) == SQLITE_BLOB ? "(blob)" : "";
+          out += quoted(std::string_view(text ? text : "", text ? length : 0));
+        }
+      }
+    }
+    out += "\n";
+  }
+  if (step != SQLITE_DONE) out += std::string(table) + ": (error: " + sqlite3_errmsg(db) + ")\n";
+  sqlite3_finalize(st);
+}
+
+}  // namespace
+
+std::uint64_t fileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::string databaseRows(const std::string& dbPath) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "(cannot open " + dbPath + ")\n";
+  }
+  std::string out;
+  appendRows(db, "files", "id", out);
+  appendRows(db, "messages", "id", out);
+  appendRows(db, "recipients", "message, position", out);
+  appendRows(db, "items", "message, position", out);
+  sqlite3_close(db);
+  return out;
+}
+
+DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTexts) {
+  struct tm parts {};
+  if (::strptime(kDatabaseFileTime, "%Y-%m-%d %H:%M:%S", &parts) == nullptr)
+    throw std::runtime_error("bad kDatabaseFileTime");
+  const std::array<timespec, 2> times{{{::timegm(&parts), 0}, {::timegm(&parts), 0}}};
+  ::utimensat(AT_FDCWD, path.c_str(), times.data(), 0);
+
+  TempDir dir;
+  const std::string dbPath = dir.file("rows.db");
+  DatabaseRun run;
+  {
+    SqliteSink sink(withTexts);
+    if (!sink.open(dbPath)) throw std::runtime_error("cannot open " + dbPath);
+    CapturedOutput captured(OPT_DEFAULTS);
+    WorkBuffers buffers;
+    // The database reads the texts untranslated, whatever the run's switches.
+    run.status = recordFile(kind, path, buffers, false, sink);
+    if (!sink.finish()) run.rows = "(the database failed)\n";
+    run.err = captured.err();
+  }
+  run.rows += databaseRows(dbPath);
+  return run;
+}
+
+}  // namespace fileclerk::test
