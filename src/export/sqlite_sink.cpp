@@ -215,18 +215,21 @@ sqlite3_stmt* SqliteSink::prepare(const char* sql) {
   return st;
 }
 
+void SqliteSink::tellWaiting() {
+  if (toldWaiting_) return;
+  toldWaiting_ = true;
+  g_out.flush();
+  g_err.format("Waiting for another program that writes the database (at most %d seconds)...\n",
+               (options_.busyTimeoutMs + 999) / 1000);
+  g_err.flush();
+}
+
 int SqliteSink::onBusy(void* self, int count) {
   auto* sink = static_cast<SqliteSink*>(self);
   const std::int64_t now = monotonicMs();
   if (count == 0) {
     sink->waitStartMs_ = now;
-    if (!sink->toldWaiting_) {
-      sink->toldWaiting_ = true;
-      g_out.flush();
-      g_err.format("Waiting for another program that writes the database (at most %d seconds)...\n",
-                   (sink->options_.busyTimeoutMs + 999) / 1000);
-      g_err.flush();
-    }
+    sink->tellWaiting();
   }
   if (now - sink->waitStartMs_ >= sink->options_.busyTimeoutMs) return 0;
   // Short naps: the other writer may only let go of the lock for a moment
@@ -345,7 +348,19 @@ bool SqliteSink::open(const std::string& path) {
   if (path.empty()) return false;
   struct stat st {};
   const bool existed = ::stat(path.c_str(), &st) == 0;
-  if (openDatabase(path)) return true;
+  // While another program sets up or changes the database, SQLite may say
+  // it is busy without waiting (where waiting could deadlock): then the
+  // whole opening is tried again, with no lock held, until the time is up.
+  const std::int64_t start = monotonicMs();
+  while (!openDatabase(path) && lockedOut()) {
+    if (monotonicMs() - start >= options_.busyTimeoutMs) break;
+    releaseHandle();
+    tellWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ok_ = true;
+    error_.clear();
+  }
+  if (ok_ && db_ != nullptr) return true;
   g_out.flush();
   g_err.raw("Error: Database ");
   g_err.raw(path);
@@ -353,12 +368,18 @@ bool SqliteSink::open(const std::string& path) {
   g_err.raw(error_);
   g_err.raw('\n');
   g_err.flush();
-  const bool locked = db_ != nullptr && (sqlite3_errcode(db_) & 0xFF) == SQLITE_BUSY;
+  const bool locked = lockedOut();
   releaseHandle();
   // A database that this run made and could not even give its schema (a
   // full disk, say) is of no use to anyone.
   if (!existed && !locked) removeDatabaseFiles(path);
   return false;
+}
+
+bool SqliteSink::lockedOut() const {
+  if (db_ == nullptr) return false;
+  const int code = sqlite3_errcode(db_) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 void SqliteSink::releaseHandle() {

@@ -90,11 +90,13 @@ class SqliteSink final : public RecordSink {
 
  private:
   static int onBusy(void* self, int count);
+  void tellWaiting();
   bool openDatabase(const std::string& path);
   int readVersion();
   bool schemaIsKnown(int version);
   bool upgradeSchema();
   void releaseHandle();
+  bool lockedOut() const;
   void noteError(const char* message);
   bool exec(const char* sql);
   bool step(sqlite3_stmt* st);
