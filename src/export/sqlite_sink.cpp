@@ -301,7 +301,7 @@ bool SqliteSink::openDatabase(const std::string& path) {
   const int version = readVersion();
   if (version < 0 || !schemaIsKnown(version)) return false;
   if (!exec("PRAGMA page_size = 65536") || !exec("PRAGMA journal_mode = WAL") ||
-      !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -131072") ||
+      !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -32768") ||
       !upgradeSchema())
     return false;
   // Foreign keys, and with them the cascades, are a setting of each
