@@ -152,9 +152,13 @@ void removeDatabaseFiles(const std::string& path) {
 
 }  // namespace
 
+std::string SqliteSink::writerStamp(bool storesTexts) {
+  return "fileclerk " FILECLERK_VERSION ", schema " + std::to_string(kSchemaVersion) +
+         (storesTexts ? "" : " /NOM");
+}
+
 SqliteSink::SqliteSink(DatabaseOptions options)
-    : options_(options),
-      writtenBy_(std::string("fileclerk " FILECLERK_VERSION) + (options.storesTexts ? "" : " /NOM")) {}
+    : options_(options), writtenBy_(writerStamp(options.storesTexts)) {}
 
 SqliteSink::~SqliteSink() { close(); }
 

@@ -45,6 +45,11 @@ class SqliteSink final : public RecordSink {
   explicit SqliteSink(DatabaseOptions options);
   ~SqliteSink() override;
 
+  /// What files.written_by says of the rows this program writes: its
+  /// version, the schema version, and "/NOM" without the texts. A file is
+  /// left alone on a re-run only when its row says the same.
+  static std::string writerStamp(bool storesTexts);
+
   /// Opens or creates the database at path, bringing an older schema up to
   /// date. False when it cannot be opened, is no database, has a newer
   /// schema, or the schema cannot be written; SQLite's reason goes to

@@ -226,7 +226,8 @@ TEST(SqliteFiles, UnchangedFilesAreSkippedUntilRefreshOrOtherSwitches) {
             "CUT.THR      - Error reading message body\n"
             "2 files and 2 messages written to the database.\n");
   const std::string rows = query(db, "SELECT id, path, status, written_by FROM files ORDER BY id");
-  EXPECT_EQ(rows, "1|A.MSG|0|fileclerk " FILECLERK_VERSION "\n2|CUT.THR|105|fileclerk " FILECLERK_VERSION);
+  const std::string stamp = SqliteSink::writerStamp(true);
+  EXPECT_EQ(rows, "1|A.MSG|0|" + stamp + "\n2|CUT.THR|105|" + stamp);
 
   // Unchanged: nothing is written, the status lines stay those of the files.
   auto second = runFileclerk({"*", "--sqlite=" + db}, dir.path());
@@ -252,7 +253,7 @@ TEST(SqliteFiles, UnchangedFilesAreSkippedUntilRefreshOrOtherSwitches) {
   auto nom = runFileclerk({"*", "/NOM", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(nom.err, "2 files and 3 messages written to the database.\n");
   EXPECT_EQ(query(db, "SELECT count(body), min(written_by) FROM messages, files"),
-            "0|fileclerk " FILECLERK_VERSION " /NOM");
+            "0|" + SqliteSink::writerStamp(false));
   auto full = runFileclerk({"*", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(full.err,
             "CUT.THR      - Error reading message body\n"

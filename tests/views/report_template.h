@@ -12,6 +12,7 @@
 
 #include "cabinet/types.h"
 #include "export/file_facts.h"
+#include "export/sqlite_sink.h"
 #include "support/test_support.h"
 
 namespace fileclerk::test {
@@ -167,7 +168,7 @@ inline void expectDatabaseRows(FileType kind, const std::string& path, std::stri
   const std::pair<std::string, std::string> fields[] = {
       {"{canonical}", canonicalPath(path)},
       {"{sha256}", FileHasher().sha256(path).value_or("(no digest)")},
-      {"{written_by}", std::string("fileclerk " FILECLERK_VERSION) + (withTexts ? "" : " /NOM")},
+      {"{written_by}", SqliteSink::writerStamp(withTexts)},
   };
   for (const auto& [name, value] : fields) {
     for (std::size_t at = expected.find(name); at != std::string::npos;
