@@ -351,7 +351,7 @@ bool SqliteSink::open(const std::string& path) {
   path_ = path;
   if (path.empty()) return false;
   struct stat st {};
-  const bool existed = ::stat(path.c_str(), &st) == 0;
+  const bool existed = ::lstat(path.c_str(), &st) == 0;
   // While another program sets up or changes the database, SQLite may say
   // it is busy without waiting (where waiting could deadlock): then the
   // whole opening is tried again, with no lock held, until the time is up.
@@ -411,7 +411,9 @@ const FileFacts& SqliteSink::factsOf(std::string_view path) {
 }
 
 std::optional<FileStatus> SqliteSink::unchangedStatus(const FileRecord& file) {
-  if (db_ == nullptr || !ok_ || options_.refresh) return std::nullopt;
+  // Also after a failure: a file that is stored unchanged is no file that
+  // this run failed to store.
+  if (db_ == nullptr || options_.refresh) return std::nullopt;
   const FileFacts& facts = factsOf(file.path);
   if (!facts.exists) return std::nullopt;
   // Only files that were read are left alone: one that could not be, or was
@@ -486,8 +488,10 @@ void SqliteSink::beginFile(const FileRecord& file) {
   sqlite3_stmt* st = insertFile_;
   if (known) {
     // The rows of an earlier run of the same file leave the search index
-    // through the delete trigger, which needs them indexed.
-    if (!indexPending()) {
+    // through the delete trigger, which needs them indexed: those of an
+    // earlier commit are; those of this one (the same file named twice)
+    // are indexed first.
+    if (filesInBatch_.count(*known) != 0 && !indexPending()) {
       failFile();
       return;
     }
@@ -518,6 +522,7 @@ void SqliteSink::beginFile(const FileRecord& file) {
     return;
   }
   fileId_ = known ? *known : sqlite3_last_insert_rowid(db_);
+  filesInBatch_.insert(fileId_);
 }
 
 bool SqliteSink::addMessage(const MessageRecord& m) {
@@ -646,6 +651,7 @@ bool SqliteSink::commit() {
     notStored_.insert(notStored_.end(), pendingFiles_.begin(), pendingFiles_.end());
   }
   pendingFiles_.clear();
+  filesInBatch_.clear();
   pendingMessages_ = 0;
   return good;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "export/file_facts.h"
@@ -150,6 +151,7 @@ class SqliteSink final : public RecordSink {
 
   // What is written but not committed yet, and what will not be stored.
   std::vector<std::string> pendingFiles_;
+  std::unordered_set<std::int64_t> filesInBatch_;  // their files rows
   std::uint64_t pendingMessages_ = 0;
   std::uint64_t fileMessages_ = 0;
   std::vector<std::string> notStored_;
