@@ -4,8 +4,9 @@
 // covers the short and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the
 // three character sets, with margins 0 and 20 and line lengths 65, 80 and 255.
 // The output goes to a string in memory (twice to /dev/null, so that the
-// buffered path of the sink is fuzzed too), and its size must stay within
-// outputBound. Last, the file goes into two in-memory databases, with and
+// buffered path of the sink is fuzzed too; three times with control
+// characters shown as on a terminal, in each character set), and its size
+// must stay within outputBound. Last, the file goes into two in-memory databases, with and
 // without its texts.
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,12 +37,13 @@ struct Settings {
   int margin;
   int lineLength;
   bool toDevNull = false;  ///< through the sink's buffer to a file descriptor
+  bool terminal = false;   ///< control characters shown visibly
 };
 
 // The switches of a command line, with its margin and line length.
 constexpr OptionFlags kReport = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
 constexpr OptionFlags kFull = kReport | OPT_MAXHEADER;
-constexpr std::array<Settings, 16> kSettings{{
+constexpr std::array<Settings, 19> kSettings{{
     {kReport, 0, 80},                                    // the short report
     {kFull, 20, 255},                                    // /MAXH /M:20 /L:255
     {kFull | OPT_CP437, 20, 65},                         // /MAXH /CP437 /L:65
@@ -58,6 +60,9 @@ constexpr std::array<Settings, 16> kSettings{{
     {kReport | OPT_ANSI | OPT_UTF8, 20, 255},            // /ANSI /UTF8
     {kFull, 20, 80, true},                               // /MAXH /M:20 /O:/dev/null
     {kReport | OPT_DB, 0, 80, true},                     // /DB /O:/dev/null
+    {kFull, 20, 255, false, true},                       // /MAXH on a terminal
+    {kReport | OPT_MAP | OPT_ANSI, 0, 80, false, true},  // /MAP /ANSI on a terminal
+    {kFull | OPT_CP437, 0, 65, false, true},             // /MAXH /CP437 on a terminal
 }};
 
 // One file in a folder of its own. The file is removed after each input and
@@ -124,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       g_out.toFd(devNull);
     else
       g_out.toMemory(&out);
+    g_out.setVisibleControls(s.terminal);
     int status;
     if (run.csv) {
       CsvSink csv(run.isoDates);

@@ -26,6 +26,9 @@
 //    text). That is at most about 800 KB for any file, a constant.
 //  - The file's own frame (rules, file and type lines, the full header
 //    dumps) is a few kilobytes.
+//  - Shown as on a terminal, a control character becomes at most four bytes
+//    (the picture of ESC and a character) where it was one to three: a
+//    third more at the most, within the factor.
 inline constexpr std::uint64_t OUTPUT_BYTES_PER_INPUT_BYTE = 128;
 inline constexpr std::uint64_t OUTPUT_CONSTANT_BYTES = 1u << 20;
 

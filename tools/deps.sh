@@ -3,7 +3,11 @@
 # only those that are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev libssl-dev sqlite3 python3 "$@")
+# The tests of the manual page and the completions run mandoc and man, and
+# bash and zsh in tmux, from python3 scripts. libssl-dev: the SHA-256 digests
+# of the database.
+packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev libssl-dev sqlite3
+  python3 mandoc man-db bash-completion zsh tmux "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")

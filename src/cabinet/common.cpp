@@ -1,7 +1,6 @@
 // The common header, type detection, message text reading and translation.
 #include "cabinet/common.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,10 +55,7 @@ void translateToOem(char* text, std::size_t length) {
 }
 
 std::uint8_t detectFileType(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRegularFile(path);
   if (fd < 0) return FILE_CANNOT_OPEN;
   // Only the ten bytes of the head are read, not a buffer's worth: the view
   // opens the file again and reads it from the start.

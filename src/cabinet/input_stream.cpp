@@ -2,6 +2,7 @@
 #include "cabinet/input_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,21 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 std::unique_ptr<char[]> spareBuffer;
 }  // namespace
 
+int openRegularFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // The flag may stay: it has no effect on the reads of a regular file.
+  return fd;
+}
+
 InputStream::~InputStream() {
   close();
   if (buffer_ && !spareBuffer) spareBuffer = std::move(buffer_);
@@ -32,10 +48,7 @@ InputStream::~InputStream() {
 
 bool InputStream::open(const std::string& path) {
   close();
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRegularFile(path);
   if (fd < 0) return false;
   fd_ = fd;
   // Left uninitialised: a view opens its file once, and clearing a buffer

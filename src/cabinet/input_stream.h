@@ -11,6 +11,12 @@
 
 namespace fileclerk {
 
+/// Opens the file at path for reading so that nothing can block: without
+/// waiting (a pipe or a device may have taken the place of a file since it
+/// was found), and kept only when it is a regular file. The descriptor, or
+/// -1 when the file cannot be opened or is no regular file.
+int openRegularFile(const std::string& path);
+
 /// Reads a filing-cabinet file from its start to its end. Reads deliver what
 /// the file still holds; a move forward past the end succeeds (as a seek on a
 /// file does), so the next read then finds nothing. The stream is only ever

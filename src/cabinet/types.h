@@ -19,6 +19,7 @@ enum FileStatus : int {
   STATUS_OPEN_ERROR = 103,
   STATUS_HEADER_ERROR = 104,
   STATUS_BODY_ERROR = 105,
+  STATUS_IS_FOLDER = 106,  ///< a folder named without --recursive
 };
 
 /// The type byte of the common header.

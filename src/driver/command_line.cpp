@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace fileclerk {
 
@@ -15,118 +17,163 @@ std::string upperCased(std::string_view arg) {
   return up;
 }
 
-// A switch is matched against the upper-cased argument: whole, or by its
-// first characters with the rest of the argument as its value.
-enum class Match { Whole, Prefix };
-
-enum class SwitchEffect {
-  ClearHeader, ClearMessage, SetMaxHeader, SetMap, SetDb, SetAnsi,
-  LineLength, Margin, ClearWrap, Output, SetAppend, SetUtf8, SetCp437, Database, SetIsoDates,
-  SetRefresh,
-};
-
-struct Switch {
-  std::string_view name;
-  Match match;
-  SwitchEffect effect;
-};
-
-constexpr std::array<Switch, 15> kSwitches = {{
-    {"/NOH", Match::Whole, SwitchEffect::ClearHeader},
-    {"/NOM", Match::Whole, SwitchEffect::ClearMessage},
-    {"/MAXH", Match::Whole, SwitchEffect::SetMaxHeader},
-    {"/MAP", Match::Whole, SwitchEffect::SetMap},
-    {"/DB", Match::Whole, SwitchEffect::SetDb},
-    {"/ANSI", Match::Whole, SwitchEffect::SetAnsi},
-    {"/L:", Match::Prefix, SwitchEffect::LineLength},
-    {"/M:", Match::Prefix, SwitchEffect::Margin},
-    {"/NOW", Match::Whole, SwitchEffect::ClearWrap},
-    {"/O:", Match::Prefix, SwitchEffect::Output},
-    {"/A", Match::Whole, SwitchEffect::SetAppend},
-    {"/UTF8", Match::Whole, SwitchEffect::SetUtf8},
-    {"/CP437", Match::Whole, SwitchEffect::SetCp437},
-    {"/SQL:", Match::Prefix, SwitchEffect::Database},
-    {"/ISO", Match::Whole, SwitchEffect::SetIsoDates},
-}};
-
-// The long options that take no value, each the same as a switch.
-struct LongFlag {
-  std::string_view name;
-  SwitchEffect effect;
-};
-
-constexpr std::array<LongFlag, 12> kLongFlags = {{
-    {"--no-header", SwitchEffect::ClearHeader},
-    {"--no-message", SwitchEffect::ClearMessage},
-    {"--max-header", SwitchEffect::SetMaxHeader},
-    {"--map", SwitchEffect::SetMap},
-    {"--db", SwitchEffect::SetDb},
-    {"--ansi", SwitchEffect::SetAnsi},
-    {"--no-wrap", SwitchEffect::ClearWrap},
-    {"--append", SwitchEffect::SetAppend},
-    {"--utf8", SwitchEffect::SetUtf8},
-    {"--cp437", SwitchEffect::SetCp437},
-    {"--iso-dates", SwitchEffect::SetIsoDates},
-    {"--refresh", SwitchEffect::SetRefresh},
-}};
-
-void apply(CommandLine& cl, SwitchEffect effect, std::string_view value) {
-  switch (effect) {
-    case SwitchEffect::ClearHeader: cl.options &= static_cast<OptionFlags>(~OPT_HEADER); break;
-    case SwitchEffect::ClearMessage: cl.options &= static_cast<OptionFlags>(~OPT_MESSAGE); break;
-    case SwitchEffect::SetMaxHeader: cl.options |= OPT_MAXHEADER; break;
-    case SwitchEffect::SetMap: cl.options |= OPT_MAP; break;
-    case SwitchEffect::SetDb: cl.options |= OPT_DB; break;
-    case SwitchEffect::SetAnsi: cl.options |= OPT_ANSI; break;
-    case SwitchEffect::ClearWrap: cl.options &= static_cast<OptionFlags>(~OPT_WRAP); break;
-    case SwitchEffect::SetAppend: cl.options |= OPT_APPEND; break;
-    case SwitchEffect::SetUtf8: cl.options |= OPT_UTF8; break;
-    case SwitchEffect::SetCp437: cl.options |= OPT_CP437; break;
-    case SwitchEffect::LineLength:
-      cl.lineLength = parseClampedNumber(value, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-      break;
-    case SwitchEffect::Margin:
-      cl.margin = parseClampedNumber(value, MARGIN_MIN, MARGIN_MAX);
-      break;
-    case SwitchEffect::Output: cl.outputName = std::string(value); break;
-    case SwitchEffect::Database:
-      cl.options |= OPT_SQLITE;
-      cl.databaseName = std::string(value);
-      break;
-    case SwitchEffect::SetIsoDates: cl.options |= OPT_ISODATES; break;
-    case SwitchEffect::SetRefresh: cl.options |= OPT_REFRESH; break;
-  }
+void clearFlag(CommandLine& cl, OptionFlags flag) {
+  cl.options &= static_cast<OptionFlags>(~flag);
 }
 
-// Tries every switch on a "/" argument; false when none matched, which makes
+// Every option. A new option is one more row: its long name gets the
+// "--name=value" and "--name value" forms and its abbreviations from the
+// parser, its switch the "/X" matching, its short name clustering.
+using Value = std::string_view;
+
+constexpr OptionSpec kOptions[] = {
+    {"--no-header", "/NOH", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_HEADER); }},
+    {"--no-message", "/NOM", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_MESSAGE); }},
+    {"--max-header", "/MAXH", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAXHEADER; }},
+    {"--map", "/MAP", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAP; }},
+    {"--db", "/DB", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_DB; }},
+    {"--ansi", "/ANSI", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ANSI; }},
+    {"--line-length", "/L:", "", true,
+     [](CommandLine& cl, Value v) {
+       cl.lineLength = parseClampedNumber(v, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
+     }},
+    {"--margin", "/M:", "", true,
+     [](CommandLine& cl, Value v) { cl.margin = parseClampedNumber(v, MARGIN_MIN, MARGIN_MAX); }},
+    {"--no-wrap", "/NOW", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_WRAP); }},
+    // "-" is standard output, in every form of the option.
+    {"--output", "/O:", "-o", true,
+     [](CommandLine& cl, Value v) {
+       if (v == "-") {
+         cl.outputName.reset();
+       } else {
+         cl.outputName = std::string(v);
+       }
+     }},
+    {"--append", "/A", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_APPEND; }},
+    {"--utf8", "/UTF8", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_UTF8; }},
+    {"--cp437", "/CP437", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_CP437; }},
+    {"--sqlite", "/SQL:", "", true,
+     [](CommandLine& cl, Value v) {
+       cl.options |= OPT_SQLITE;
+       cl.databaseName = std::string(v);
+     }},
+    {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
+    {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
+    {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
+    {"--refresh", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_REFRESH; }},
+    {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
+    {"--version", "", "-V", false,
+     [](CommandLine& cl, Value) { cl.action = CommandAction::Version; }},
+};
+
+// Tries the switches on a "/" argument; false when none matched, which makes
 // the argument a path.
-bool applySwitches(CommandLine& cl, const std::string& arg) {
+bool applySwitch(CommandLine& cl, const std::string& arg) {
   const std::string up = upperCased(arg);
-  bool matched = false;
-  for (const Switch& sw : kSwitches) {
-    if (sw.match == Match::Whole) {
-      if (up != sw.name) continue;
-      apply(cl, sw.effect, {});
-    } else {
-      if (up.compare(0, sw.name.size(), sw.name) != 0) continue;
+  for (const OptionSpec& opt : kOptions) {
+    const std::string_view sw = opt.switchName;
+    if (sw.empty()) continue;
+    if (sw.back() == ':') {
+      if (up.compare(0, sw.size(), sw) != 0) continue;
       // The value keeps the case that was typed: it may name a file.
-      apply(cl, sw.effect, std::string_view(arg).substr(sw.name.size()));
+      opt.apply(cl, std::string_view(arg).substr(sw.size()));
+    } else {
+      if (up != sw) continue;
+      opt.apply(cl, {});
     }
-    matched = true;
+    return true;
   }
-  return matched;
+  return false;
 }
 
-// A "--name=value" option; value is set when arg has that form.
-bool valueOption(std::string_view arg, std::string_view name, std::string_view& value) {
-  if (arg.size() <= name.size() || arg.compare(0, name.size(), name) != 0 ||
-      arg[name.size()] != '=')
-    return false;
-  value = arg.substr(name.size() + 1);
-  return true;
+void fail(CommandLine& cl, std::string_view arg, std::string error) {
+  cl.action = CommandAction::BadOption;
+  cl.badOption = std::string(arg);
+  cl.error = std::move(error);
+}
+
+// The option that a long name names: the one of that name, or the only one
+// whose name begins with it. Null when none or several do; then cl says why.
+const OptionSpec* findLongOption(CommandLine& cl, std::string_view arg, std::string_view name) {
+  std::vector<const OptionSpec*> candidates;
+  for (const OptionSpec& opt : kOptions) {
+    if (opt.longName.empty()) continue;
+    const std::string_view longName = opt.longName.substr(2);
+    if (longName == name) return &opt;
+    if (!name.empty() && longName.starts_with(name)) candidates.push_back(&opt);
+  }
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty()) {
+    fail(cl, arg, "Unknown option '" + std::string(arg) + "'");
+  } else {
+    std::string error = "Option '--" + std::string(name) + "' is ambiguous (";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (i > 0) error += ", ";
+      error += candidates[i]->longName;
+    }
+    fail(cl, arg, error + ")");
+  }
+  return nullptr;
+}
+
+// "--name", "--name=value" or "--name value" at args[i]; i moves past a value
+// taken from the next argument.
+void parseLongOption(CommandLine& cl, const std::vector<std::string>& args, std::size_t& i) {
+  const std::string_view arg = args[i];
+  const std::string_view body = arg.substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  const OptionSpec* opt = findLongOption(cl, arg, name);
+  if (opt == nullptr) return;
+  const std::string fullName(opt->longName);
+  if (!opt->takesValue) {
+    if (equals != std::string_view::npos) {
+      fail(cl, arg, "Option '" + fullName + "' takes no value");
+      return;
+    }
+    opt->apply(cl, {});
+    return;
+  }
+  if (equals != std::string_view::npos) {
+    opt->apply(cl, body.substr(equals + 1));
+  } else if (i + 1 < args.size()) {
+    opt->apply(cl, args[++i]);
+  } else {
+    fail(cl, arg, "Option '" + fullName + "' needs a value");
+  }
+}
+
+// "-x", a cluster of them ("-rq"), and "-o value" or "-ovalue".
+void parseShortOptions(CommandLine& cl, const std::vector<std::string>& args, std::size_t& i) {
+  const std::string_view arg = args[i];
+  for (std::size_t at = 1; at < arg.size(); ++at) {
+    const OptionSpec* opt = nullptr;
+    for (const OptionSpec& candidate : kOptions) {
+      if (candidate.shortName.size() == 2 && candidate.shortName[1] == arg[at]) opt = &candidate;
+    }
+    if (opt == nullptr) {
+      fail(cl, arg, "Unknown option '" + std::string(arg) + "'");
+      return;
+    }
+    if (!opt->takesValue) {
+      opt->apply(cl, {});
+      if (cl.action != CommandAction::Run) return;
+      continue;
+    }
+    if (at + 1 < arg.size()) {
+      opt->apply(cl, arg.substr(at + 1));
+    } else if (i + 1 < args.size()) {
+      opt->apply(cl, args[++i]);
+    } else {
+      fail(cl, arg, std::string("Option '-") + arg[at] + "' needs a value");
+    }
+    return;
+  }
 }
 
 }  // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
 
 int parseClampedNumber(std::string_view text, int low, int high) {
   std::size_t i = 0;
@@ -154,67 +201,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size() && cl.action == CommandAction::Run; ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg == "-") {
+    if (optionsEnded || arg.empty() || arg == "-" || (arg[0] != '/' && arg[0] != '-')) {
       cl.files.push_back(arg);
-      continue;
-    }
-    if (arg[0] == '/') {
-      if (!applySwitches(cl, arg)) cl.files.push_back(arg);
-      continue;
-    }
-    if (arg[0] != '-') {
-      cl.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg[0] == '/') {
+      if (!applySwitch(cl, arg)) cl.files.push_back(arg);
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
+    } else if (arg[1] == '-') {
+      parseLongOption(cl, args, i);
+    } else {
+      parseShortOptions(cl, args, i);
     }
-    if (arg == "-h" || arg == "--help") {
-      cl.action = CommandAction::Help;
-      return cl;
-    }
-    if (arg == "-V" || arg == "--version") {
-      cl.action = CommandAction::Version;
-      return cl;
-    }
-    bool known = false;
-    for (const LongFlag& flag : kLongFlags) {
-      if (arg == flag.name) {
-        apply(cl, flag.effect, {});
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
-    std::string_view value;
-    if (valueOption(arg, "--line-length", value)) {
-      apply(cl, SwitchEffect::LineLength, value);
-      continue;
-    }
-    if (valueOption(arg, "--margin", value)) {
-      apply(cl, SwitchEffect::Margin, value);
-      continue;
-    }
-    if (valueOption(arg, "--sqlite", value)) {
-      apply(cl, SwitchEffect::Database, value);
-      continue;
-    }
-    if (valueOption(arg, "--output", value)) {
-      apply(cl, SwitchEffect::Output, value);
-      continue;
-    }
-    if (arg == "-o" && i + 1 < args.size()) {
-      cl.outputName = args[++i];
-      continue;
-    }
-    cl.action = CommandAction::BadOption;
-    cl.badOption = arg;
-    return cl;
   }
   return cl;
+}
+
+std::string commandLineErrorMessage(const CommandLine& cl) {
+  return "\nError: " + cl.error + ". Use --help for the usage.\n";
 }
 
 std::string usageText() {
@@ -252,6 +257,9 @@ std::string usageText() {
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /S      : search folders with their subfolders (--recursive, -r)\n"
+      "      -q      : no progress line and no summary lines (--quiet)\n"
+      "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      --refresh : store every file in the database again, also unchanged ones\n";
   return text;
 }

@@ -1,9 +1,10 @@
 // The command line: switches in the classic "/X" form (matched without regard
-// to case), their long "--x" forms, and the file arguments.
+// to case), their long "--x" forms in the GNU manner, and the file arguments.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,9 @@ inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
 inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
 inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
 inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
-inline constexpr OptionFlags OPT_REFRESH = 0x2000;  ///< import unchanged files again
+inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
+inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
+inline constexpr OptionFlags OPT_REFRESH = 0x8000;   ///< import unchanged files again
 
 /// The switches of a command line before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
@@ -46,7 +49,7 @@ enum class CommandAction {
   Usage,      ///< empty command line: usage text, exit 99
   Help,       ///< -h, --help: usage text, exit 0
   Version,    ///< -V, --version
-  BadOption,  ///< an unknown "-" option: exit 2
+  BadOption,  ///< an unknown, ambiguous or incomplete "-" option: exit 2
 };
 
 struct CommandLine {
@@ -54,15 +57,37 @@ struct CommandLine {
   OptionFlags options = OPT_DEFAULTS;
   int margin = MARGIN_DEFAULT;
   int lineLength = LINE_LENGTH_DEFAULT;
-  std::optional<std::string> outputName;  ///< /O:, --output=, -o; case kept
-  std::optional<std::string> databaseName;  ///< /SQL:, --sqlite=; case kept
+  /// /O:, --output, -o; case kept. "-" (and no name at all) is standard output.
+  std::optional<std::string> outputName;
+  std::optional<std::string> databaseName;  ///< /SQL:, --sqlite; case kept
   std::vector<std::string> files;         ///< file arguments in order, case kept
-  std::string badOption;                  ///< the unknown option as typed
+  std::string badOption;                  ///< the offending option as typed
+  std::string error;  ///< with BadOption: what is wrong, as a sentence without its stop
 };
 
+/// One option of the command line. Every option has one row in a single
+/// table: its long name, its classic switch, its short letter, whether it
+/// takes a value, and what it sets. The long name is matched as getopt_long
+/// does (exactly, or by an unambiguous abbreviation; the value after "=" or
+/// as the next argument); the switch without regard to case, whole or, when
+/// it ends in ":", by its first characters with the rest as its value.
+struct OptionSpec {
+  std::string_view longName;    ///< "--output"; empty: none
+  std::string_view switchName;  ///< "/NOH", "/O:"; empty: none
+  std::string_view shortName;   ///< "-o"; empty: none
+  bool takesValue;
+  void (*apply)(CommandLine& cl, std::string_view value);
+};
+
+/// The table of every option, in the order of the usage text.
+std::span<const OptionSpec> optionTable();
+
 /// Reads the arguments (without the program name) from left to right. The
-/// first of a help or version request or an unknown option decides at once.
+/// first of a help or version request or a bad option decides at once.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+/// The message of a BadOption command line, with its line ends.
+std::string commandLineErrorMessage(const CommandLine& cl);
 
 /// Reads a decimal number as the switches do: leading blanks and tabs, an
 /// optional sign, digits up to the first non-digit (none give 0), then clamps

@@ -1,16 +1,18 @@
 // The file processing driver and the program entry.
 #include "driver/driver.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/file_search.h"
+#include "driver/output_file.h"
+#include "driver/progress.h"
 #include "export/csv_sink.h"
 #include "export/file_facts.h"
 #include "export/sink_set.h"
@@ -27,29 +29,25 @@ namespace fileclerk {
 namespace {
 
 // The output file may never be one of the files that are read: opening it
-// for writing would destroy them.
-bool outputIsInput(const std::string& outputName,
-                   const std::vector<std::vector<std::string>>& matches) {
+// for writing would destroy them. A folder walk comes upon the output of an
+// earlier run, though, which is no filing-cabinet file: that one is left out
+// of the files, and the run goes on.
+bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& matches) {
   struct stat out {};
   if (::stat(outputName.c_str(), &out) != 0) return false;
-  for (const auto& paths : matches) {
-    for (const std::string& path : paths) {
+  for (ArgumentFiles& found : matches) {
+    for (auto file = found.files.begin(); file != found.files.end();) {
       struct stat in {};
-      if (::stat(path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        return true;
+      if (::stat(file->path.c_str(), &in) != 0 || in.st_dev != out.st_dev ||
+          in.st_ino != out.st_ino) {
+        ++file;
+        continue;
+      }
+      if (!file->walked || detectFileType(file->path) != FILE_NOT_CABINET) return true;
+      file = found.files.erase(file);
     }
   }
   return false;
-}
-
-int openOutput(const std::string& name, bool append) {
-  if (name.empty()) return -1;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 }  // namespace
@@ -77,7 +75,6 @@ const char* runResultMessage(RunResult result) {
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
-    case RUN_WRITE_ERROR: return "\nError: Output could not be written.\n";
     default: return nullptr;
   }
 }
@@ -106,6 +103,18 @@ std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& 
     gone.push_back(path);
   }
   return gone;
+}
+
+// The message of a lost output: its name and the system's reason.
+void reportWriteError(const RunSettings& settings, int error, std::string_view databaseReason) {
+  const std::string target = settings.database     ? *settings.database
+                             : settings.outputName ? *settings.outputName
+                                                   : std::string("standard output");
+  const std::string reason = settings.database && error == 0
+                                 ? std::string(databaseReason)
+                                 : std::string(std::strerror(error != 0 ? error : EIO));
+  g_err.raw(writeErrorMessage(target, reason));
+  g_err.flush();
 }
 
 // The status of a file of no known kind.
@@ -161,7 +170,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
 
   // The matches are found before the output file is opened, so that an output
   // file that is one of them is refused before it is truncated.
-  const std::vector<std::vector<std::string>> matches = findAllMatchingFiles(settings.files);
+  std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
 
   // The sinks of the records: the database replaces every other output.
   SinkSet sinks;
@@ -174,68 +183,115 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     sinks.add(*database);
   }
 
-  int outFd = -1;
+  OutputFile outFile;
   if (settings.outputName && !settings.database) {
     if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
-    outFd = openOutput(*settings.outputName, settings.append);
-    if (outFd < 0) return RUN_OUTPUT_ERROR;
-    g_out.toFd(outFd);
+    if (!openOutputFile(*settings.outputName, settings.append, outFile)) return RUN_OUTPUT_ERROR;
+    g_out.toFd(outFile.fd);
   }
   if (settings.csv) {
     csv.emplace(settings.isoDates);
-    csv->writeHeader();
+    // Appended to a file that has one already, the header line would be
+    // read as a record.
+    if (!outFile.holdsData()) csv->writeHeader();
     sinks.add(*csv);
   }
 
-  for (std::size_t i = 0; i < settings.files.size() && !g_out.brokenPipe(); ++i) {
-    const std::string& pattern = settings.files[i];
+  std::uint64_t filesFound = 0, bytesFound = 0;
+  for (const ArgumentFiles& found : matches) {
+    filesFound += found.files.size();
+    for (const FoundFile& file : found.files) bytesFound += file.size;
+  }
+  const int progressFd = database ? -1 : outFile.fd >= 0 ? outFile.fd : STDOUT_FILENO;
+  Progress progress(progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
+
+  // After the first failed write nothing more is read: the output is lost.
+  const auto outputLost = [&] { return g_out.failed() || (database && !database->ok()); };
+  // Where the run stopped, when it did: the files from there on are not
+  // stored.
+  std::size_t stopArgument = matches.size(), stopFile = 0;
+  for (std::size_t i = 0; i < settings.files.size() && !outputLost(); ++i) {
     // The files the database holds that the argument names, or its
     // wildcards match, but that are gone, get their rows marked as not found.
     std::vector<std::string> gone;
-    if (database && (matches[i].empty() || hasWildcards(pattern)))
-      gone = vanishedFiles(*database, pattern);
-    if (matches[i].empty() && gone.empty()) {
-      reportFileStatus(STATUS_NOT_FOUND, pattern);
+    if (database && matches[i].folder.empty() &&
+        (matches[i].files.empty() || hasWildcards(settings.files[i])))
+      gone = vanishedFiles(*database, settings.files[i]);
+    if (!matches[i].folder.empty() || (matches[i].files.empty() && gone.empty())) {
+      progress.clear();
+      if (!matches[i].folder.empty()) {
+        reportFileStatus(STATUS_IS_FOLDER, matches[i].folder);
+      } else {
+        reportFileStatus(STATUS_NOT_FOUND, settings.files[i]);
+      }
       continue;
     }
-    for (const std::string& path : matches[i]) {
-      const auto type = static_cast<FileType>(detectFileType(path));
+    for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
+      const FoundFile& file = matches[i].files[j];
+      progress.begin(file.path, file.size);
+      const auto type = static_cast<FileType>(detectFileType(file.path));
+      // A folder holds other files besides filing-cabinet files; those that
+      // the walk came upon pass without a word.
+      if (file.walked && type == FILE_NOT_CABINET) {
+        progress.done();
+        continue;
+      }
       const FileStatus status =
           settings.writesRecords()
-              ? recordFile(type, path, buffers, settings.translate(), sinks)
-              : reportFile(type, path, buffers, settings.report);
-      reportFileStatus(status, path);
-      if (g_out.brokenPipe()) break;
+              ? recordFile(type, file.path, buffers, settings.translate(), sinks)
+              : reportFile(type, file.path, buffers, settings.report);
+      progress.done();
+      if (status != STATUS_OK) progress.clear();
+      reportFileStatus(status, file.path);
+      if (outputLost()) {
+        stopArgument = i;
+        stopFile = j + 1;
+        break;
+      }
     }
-    for (const std::string& path : gone)
+    if (outputLost()) break;
+    for (const std::string& path : gone) {
+      progress.clear();
       reportFileStatus(recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), sinks),
                        path);
+    }
+  }
+  progress.clear();
+  if (database && !database->ok()) {
+    for (std::size_t i = stopArgument; i < matches.size(); ++i) {
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
+        database->notStored(matches[i].files[j].path);
+    }
   }
 
   bool writeOk = g_out.flush();
+  int writeError = g_out.failure();
   if (database) {
     writeOk = database->finish() && writeOk;
     const unsigned long long fileCount = database->filesWritten();
     const unsigned long long messageCount = database->messagesWritten();
-    g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
-                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
-    if (const unsigned long long unchanged = database->filesUnchanged())
-      g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
-                   unchanged, unchanged == 1 ? "" : "s");
+    if (!settings.quiet) {
+      g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
+                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+      if (const unsigned long long unchanged = database->filesUnchanged())
+        g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
+                     unchanged, unchanged == 1 ? "" : "s");
+    }
     g_err.flush();
     database->close();
   }
   const bool quiet = g_out.brokenPipe();
-  if (outFd >= 0) {
-    // Only a regular file is deleted when it stayed empty: a device or a pipe
-    // has no length, and removing it by name would remove the node.
-    struct stat st {};
-    const bool emptyRegular = ::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    if (::close(outFd) != 0) writeOk = false;
+  if (outFile.fd >= 0) {
     g_out.toMemory(nullptr);
-    if (emptyRegular && writeOk) ::unlink(settings.outputName->c_str());
+    if (!closeOutputFile(*settings.outputName, outFile, !writeOk) && writeOk) {
+      writeOk = false;
+      writeError = errno;
+    }
   }
-  if (!writeOk && !quiet) return RUN_WRITE_ERROR;
+  if (!writeOk && !quiet) {
+    reportWriteError(settings, writeError, database ? database->error() : std::string());
+    return RUN_WRITE_ERROR;
+  }
   return RUN_OK;
 }
 
@@ -254,9 +310,7 @@ int runProgram(const std::vector<std::string>& args) {
       g_out.flush();
       return RUN_OK;
     case CommandAction::BadOption:
-      g_err.raw("\nError: Unknown option '");
-      g_err.raw(cl.badOption);
-      g_err.raw("'. Use --help for the usage.\n");
+      g_err.raw(commandLineErrorMessage(cl));
       g_err.flush();
       return RUN_BAD_OPTION;
     case CommandAction::Run: break;

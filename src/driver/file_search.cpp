@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -20,10 +21,16 @@ std::string foldedCopy(std::string_view s) {
   return folded;
 }
 
-// The names in one folder, and for the patterns without wildcards an index
-// of the names by their case-folded form, made on first use.
+bool hasWildcard(std::string_view pattern) {
+  return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+// The names in one folder with the kind of entry that the listing reported,
+// and for the patterns without wildcards an index of the names by their
+// case-folded form, made on first use.
 struct FolderListing {
   std::vector<std::string> names;
+  std::vector<unsigned char> types;  // d_type of each name; DT_UNKNOWN when not told
   std::vector<std::pair<std::string, std::size_t>> byFoldedName;  // sorted
   bool indexed = false;
 
@@ -31,7 +38,7 @@ struct FolderListing {
   // only those equal to it but for case, else all.
   std::vector<std::size_t> candidates(std::string_view pattern) {
     std::vector<std::size_t> found;
-    if (pattern.find_first_of("*?") != std::string_view::npos) {
+    if (hasWildcard(pattern)) {
       found.reserve(names.size());
       for (std::size_t i = 0; i < names.size(); ++i) found.push_back(i);
       return found;
@@ -56,27 +63,118 @@ FolderListing listFolder(const std::string& dirPart) {
   FolderListing listing;
   DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
   if (dir == nullptr) return listing;
-  while (const dirent* entry = ::readdir(dir)) listing.names.emplace_back(entry->d_name);
+  while (const dirent* entry = ::readdir(dir)) {
+    listing.names.emplace_back(entry->d_name);
+    listing.types.push_back(entry->d_type);
+  }
   ::closedir(dir);
   return listing;
 }
 
-// The regular files in the listing that match pattern, sorted by name, each
-// with dirPart before it.
-std::vector<std::string> matchingFiles(const std::string& dirPart, FolderListing& listing,
-                                       std::string_view pattern) {
-  std::vector<std::string> found;
+// One entry of a folder that the search hands on: a matching regular file,
+// or a subfolder to walk.
+struct Entry {
+  std::string_view name;
+  bool folder = false;
+  std::uint64_t size = 0;
+};
+
+// Whether the entry is a folder of its own, not a symbolic link to one: only
+// those are walked. "." and "..", and every name that begins with ".", stay
+// hidden.
+bool isWalkableFolder(const std::string& dirPart, const FolderListing& listing, std::size_t i) {
+  const std::string& name = listing.names[i];
+  if (name.empty() || name[0] == '.') return false;
+  if (listing.types[i] == DT_DIR) return true;
+  if (listing.types[i] != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::lstat((dirPart + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entries of a listing that the search goes through, in ascending byte
+// order of their names: the regular files that match pattern and, when
+// descend, the subfolders.
+std::vector<Entry> folderEntries(const std::string& dirPart, FolderListing& listing,
+                                 std::string_view pattern, bool descend) {
+  std::vector<Entry> entries;
   for (std::size_t i : listing.candidates(pattern)) {
     const std::string& name = listing.names[i];
     if (!matchesPattern(pattern, name)) continue;
-    const std::string path = dirPart + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    found.push_back(name);
+    if (::stat((dirPart + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    entries.push_back({name, false, static_cast<std::uint64_t>(st.st_size)});
   }
-  std::sort(found.begin(), found.end());
-  for (std::string& name : found) name.insert(0, dirPart);
-  return found;
+  if (descend) {
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+      if (isWalkableFolder(dirPart, listing, i)) entries.push_back({listing.names[i], true, 0});
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
+// The files of one folder (dirPart ends with "/", or is empty for the
+// current folder) that match pattern, and with descend those of its
+// subfolders, depth first. Kept as an explicit stack of folders: a deep tree
+// costs memory, never the call stack.
+void searchFolder(const std::string& dirPart, FolderListing& listing, std::string_view pattern,
+                  bool descend, bool walked, std::vector<FoundFile>& out) {
+  struct Level {
+    std::string dirPart;
+    FolderListing listing;  // kept for the names the entries point into
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+  };
+  // Every folder is walked once: a folder mounted inside itself would
+  // otherwise be walked without end.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  struct stat top {};
+  if (descend && ::stat(dirPart.empty() ? "." : dirPart.c_str(), &top) == 0)
+    seen.emplace(top.st_dev, top.st_ino);
+
+  std::vector<Level> stack;
+  std::vector<Entry> topEntries = folderEntries(dirPart, listing, pattern, descend);
+  std::size_t topNext = 0;
+  for (;;) {
+    const std::string& currentDir = stack.empty() ? dirPart : stack.back().dirPart;
+    std::vector<Entry>& entries = stack.empty() ? topEntries : stack.back().entries;
+    std::size_t& next = stack.empty() ? topNext : stack.back().next;
+    if (next == entries.size()) {
+      if (stack.empty()) return;
+      stack.pop_back();
+      continue;
+    }
+    const Entry entry = entries[next++];
+    std::string path = currentDir;
+    path += entry.name;
+    if (!entry.folder) {
+      out.push_back({std::move(path), entry.size, walked || !stack.empty()});
+      continue;
+    }
+    path += '/';
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !seen.emplace(st.st_dev, st.st_ino).second) continue;
+    Level level{std::move(path), {}, {}, 0};
+    level.listing = listFolder(level.dirPart);
+    level.entries = folderEntries(level.dirPart, level.listing, pattern, true);
+    stack.push_back(std::move(level));
+  }
+}
+
+// The argument itself names a folder (a symbolic link to one included): no
+// wildcard in its last component, and the path is a folder.
+bool namesFolder(const std::string& argument) {
+  if (argument.empty()) return false;
+  if (hasWildcard(fileNamePart(argument))) return false;
+  struct stat st {};
+  return ::stat(argument.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string withoutTrailingSlashes(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  return path.substr(0, end);
 }
 
 }  // namespace
@@ -110,38 +208,62 @@ std::string_view fileNamePart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> findMatchingFiles(const std::string& pattern) {
-  return std::move(findAllMatchingFiles({pattern}).front());
-}
-
-std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns) {
+std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, bool recursive) {
   // The directory part of each pattern, and how many patterns still need the
   // listing of each directory part.
   std::vector<std::string> dirParts;
-  dirParts.reserve(patterns.size());
+  std::vector<bool> folders;
+  dirParts.reserve(arguments.size());
   std::unordered_map<std::string, std::size_t> usesLeft;
-  for (const std::string& pattern : patterns) {
-    const std::size_t slash = pattern.rfind('/');
-    dirParts.push_back(slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1));
-    ++usesLeft[dirParts.back()];
+  for (const std::string& argument : arguments) {
+    const bool folder = namesFolder(argument);
+    folders.push_back(folder);
+    if (folder) {
+      // A named folder is searched as "folder/*".
+      dirParts.push_back(argument.back() == '/' ? argument : argument + "/");
+    } else {
+      const std::size_t slash = argument.rfind('/');
+      dirParts.push_back(slash == std::string::npos ? std::string() : argument.substr(0, slash + 1));
+    }
+    if (!folder || recursive) ++usesLeft[dirParts.back()];
   }
 
   // A shell expands "folder/*" into one argument per file; listing the
   // folder again for each of them made a run quadratic in the number of
   // files. A listing is kept only while later patterns still need it.
   std::unordered_map<std::string, FolderListing> listings;
-  std::vector<std::vector<std::string>> results(patterns.size());
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
+  std::vector<ArgumentFiles> results(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& dirPart = dirParts[i];
-    const std::string_view last = std::string_view(patterns[i]).substr(dirPart.size());
+    if (folders[i] && !recursive) {
+      results[i].folder = withoutTrailingSlashes(arguments[i]);
+      continue;
+    }
+    const std::string_view last =
+        folders[i] ? std::string_view("*") : std::string_view(arguments[i]).substr(dirPart.size());
     auto listing = listings.find(dirPart);
     if (!last.empty()) {
       if (listing == listings.end()) listing = listings.emplace(dirPart, listFolder(dirPart)).first;
-      results[i] = matchingFiles(dirPart, listing->second, last);
+      const bool descend = recursive && (folders[i] || hasWildcard(last));
+      searchFolder(dirPart, listing->second, last, descend, folders[i], results[i].files);
     }
     if (--usesLeft[dirPart] == 0 && listing != listings.end()) listings.erase(listing);
   }
   return results;
+}
+
+std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns) {
+  std::vector<std::vector<std::string>> paths;
+  paths.reserve(patterns.size());
+  for (ArgumentFiles& found : findFiles(patterns, false)) {
+    std::vector<std::string>& these = paths.emplace_back();
+    for (FoundFile& file : found.files) these.push_back(std::move(file.path));
+  }
+  return paths;
+}
+
+std::vector<std::string> findMatchingFiles(const std::string& pattern) {
+  return std::move(findAllMatchingFiles({pattern}).front());
 }
 
 }  // namespace fileclerk

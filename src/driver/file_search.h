@@ -1,7 +1,9 @@
 // Finding the files that a file argument names: "*" and "?" in the last
-// component, matched without regard to the case of ASCII letters.
+// component, matched without regard to the case of ASCII letters, and with
+// --recursive the subfolders of a named folder or of a wildcard's folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +15,38 @@ namespace fileclerk {
 /// case). A name that begins with "." matches only a pattern that does.
 bool matchesPattern(std::string_view pattern, std::string_view name);
 
-/// The regular files (a symbolic link counts as what it points to) that
-/// pattern names, in ascending byte order of their names. Each found path is
-/// the directory part of the pattern as typed, then the name as stored.
+/// A file that the search found.
+struct FoundFile {
+  std::string path;        ///< the directory part as typed, then the names as stored
+  std::uint64_t size = 0;  ///< its length when it was found
+  /// Found by walking a folder rather than named by the argument itself (or
+  /// matched by its wildcard in the argument's own folder).
+  bool walked = false;
+};
+
+/// What one file argument found.
+struct ArgumentFiles {
+  std::vector<FoundFile> files;
+  /// The argument names a folder and no recursive search was asked for: the
+  /// argument without trailing "/", for its status line. Empty otherwise.
+  std::string folder;
+};
+
+/// The files of every argument, in the order of the arguments. A pattern
+/// gives the regular files (a symbolic link counts as what it points to)
+/// that its last component matches, in ascending byte order of their names.
+/// With recursive, an argument that names a folder gives every file of the
+/// folder and of its subfolders, and a pattern with a wildcard is matched in
+/// the subfolders of its folder as well: depth first, each folder's entries
+/// in ascending byte order of their names, folders whose names begin with
+/// "." left out, and symbolic links to folders not followed. Each folder of
+/// the arguments is read once for all the arguments that name it.
+std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, bool recursive);
+
+/// The paths that pattern names, without a recursive search.
 std::vector<std::string> findMatchingFiles(const std::string& pattern);
 
-/// The matches of every pattern, in the order of the patterns, each as
-/// findMatchingFiles gives it. Each folder is read once for all the patterns
-/// that name it, and its listing is let go after the last of them.
+/// The paths that each pattern names, as findMatchingFiles gives them.
 std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns);
 
 /// The part of a path after its last "/".

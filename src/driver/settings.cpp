@@ -33,6 +33,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.outputName = cl.outputName;
   s.append = (options & OPT_APPEND) != 0;
   s.files = cl.files;
+  s.recursive = (options & OPT_RECURSIVE) != 0;
+  s.quiet = (options & OPT_QUIET) != 0;
 
   const bool wrap = (options & OPT_WRAP) != 0;
   int margin = cl.margin;

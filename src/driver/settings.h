@@ -36,6 +36,10 @@ struct RunSettings {
   bool append = false;
   /// The file arguments in order.
   std::vector<std::string> files;
+  /// Folders searched with their subfolders (--recursive, /S).
+  bool recursive = false;
+  /// No progress line and no summary lines (--quiet).
+  bool quiet = false;
 
   /// Whether the views hand message records to sinks instead of printing.
   bool writesRecords() const { return csv || database.has_value(); }

@@ -710,11 +710,6 @@ bool SqliteSink::finish() {
   if (!ok_ && !reported_) {
     reported_ = true;
     g_out.flush();
-    g_err.raw("Error: Database ");
-    g_err.raw(path_);
-    g_err.raw(": ");
-    g_err.raw(error_);
-    g_err.raw('\n');
     for (const std::string& path : notStored_) {
       g_err.raw("Not stored: ");
       g_err.raw(path);

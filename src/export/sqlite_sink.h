@@ -82,9 +82,15 @@ class SqliteSink final : public RecordSink {
   std::vector<StoredFile> storedFilesIn(const std::string& canonicalFolder);
 
   /// Commits what is written and tidies the search index when rows were
-  /// replaced. When anything failed, says SQLite's reason and every file
-  /// that was not stored on standard error, and returns false.
+  /// replaced. When anything failed, names every file that was not stored
+  /// on standard error ("Not stored: PATH"), and returns false; error()
+  /// then gives SQLite's reason.
   bool finish();
+
+  /// A file of the run that the run did not hand on after a failure.
+  void notStored(const std::string& path) { notStored_.push_back(path); }
+  /// SQLite's reason for the first failure; empty while all went well.
+  const std::string& error() const { return error_; }
 
   /// What was committed.
   std::uint64_t filesWritten() const { return files_; }

@@ -35,6 +35,7 @@ const char* fileStatusMessage(int status) {
     case STATUS_OPEN_ERROR: return "Error opening file";
     case STATUS_HEADER_ERROR: return "Error reading message header";
     case STATUS_BODY_ERROR: return "Error reading message body";
+    case STATUS_IS_FOLDER: return "Error: Is a folder (use --recursive)";
     default: return "Unknown error code !!!";
   }
 }

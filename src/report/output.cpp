@@ -35,8 +35,11 @@ void OutputSink::toFd(int fd) {
   buffer_.resize(kBufferSize);
   used_ = 0;
   failed_ = false;
+  failure_ = 0;
   brokenPipe_ = false;
   written_ = 0;
+  terminal_ = ::isatty(fd) == 1;
+  visibleControls_ = terminal_;
 }
 
 void OutputSink::toMemory(std::string* target) {
@@ -45,8 +48,11 @@ void OutputSink::toMemory(std::string* target) {
   memory_ = target;
   used_ = 0;
   failed_ = false;
+  failure_ = 0;
   brokenPipe_ = false;
   written_ = 0;
+  terminal_ = false;
+  visibleControls_ = false;
 }
 
 void OutputSink::drain() {
@@ -56,6 +62,8 @@ void OutputSink::drain() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
+      // A write of nothing at all is a full device as far as the run goes.
+      failure_ = n < 0 ? errno : ENOSPC;
       if (n < 0 && errno == EPIPE) brokenPipe_ = true;
       break;
     }
@@ -65,6 +73,16 @@ void OutputSink::drain() {
 }
 
 void OutputSink::putSlow(const char* data, std::size_t n) {
+  if (visibleControls_) {
+    std::string visible;
+    appendVisible(visible, {data, n}, controlStyleFor(encoding_));
+    putBytes(visible.data(), visible.size());
+    return;
+  }
+  putBytes(data, n);
+}
+
+void OutputSink::putBytes(const char* data, std::size_t n) {
   written_ += n;
   if (memory_) {
     memory_->append(data, n);
@@ -127,9 +145,126 @@ std::size_t convertToUtf8(const char* in, std::size_t n, char* dst) {
   return static_cast<std::size_t>(dst - start);
 }
 
+bool isC0OrDel(unsigned char b) { return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F; }
+
+// The visible form of the control character c: a C0 control, DEL, or a C1
+// control (0x80 to 0x9F) as ESC and its seven-bit partner.
+void appendControl(std::string& out, unsigned char c, ControlStyle style) {
+  if (c >= 0x80) {
+    appendControl(out, 0x1B, style);
+    out += static_cast<char>(c - 0x40);
+    return;
+  }
+  if (style == ControlStyle::Caret) {
+    out += '^';
+    out += static_cast<char>(c ^ 0x40);
+    return;
+  }
+  // U+2400 + c, and U+2421 for DEL.
+  out += "\xE2\x90";
+  out += static_cast<char>(c == 0x7F ? 0xA1 : 0x80 + c);
+}
+
+// The length of the well-formed UTF-8 sequence at the start of bytes, whose
+// first byte is 0x80 or above; 0 when there is none.
+std::size_t utf8SequenceLength(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
+ControlStyle controlStyleFor(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 ? ControlStyle::Pictures : ControlStyle::Caret;
+}
+
+void appendVisible(std::string& out, std::string_view bytes, ControlStyle style) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      if (isC0OrDel(b)) {
+        appendControl(out, b, style);
+      } else {
+        out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8SequenceLength(bytes.substr(i));
+    if (length == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+      appendControl(out, static_cast<unsigned char>(bytes[i + 1]), style);  // U+0080 to U+009F
+    } else if (length != 0) {
+      out.append(bytes.substr(i, length));
+    } else if (b <= 0x9F) {
+      appendControl(out, b, style);  // a stray C1 byte
+    } else {
+      out += static_cast<char>(b);
+    }
+    i += length != 0 ? length : 1;
+  }
+}
+
+// Cabinet text for a terminal: its control characters in their visible
+// form, the rest converted as text() converts it. The C1 controls are those
+// of the output: in UTF-8 the five bytes that become U+0081, U+008D, U+008F,
+// U+0090 and U+009D; in /ANSI every byte from 0x80 to 0x9F, which a terminal
+// of an ISO 8859 character set takes for a control; none in code page 437,
+// whose letters stand there.
+void OutputSink::textVisible(std::string_view bytes) {
+  const ControlStyle style = controlStyleFor(encoding_);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (isC0OrDel(b)) {
+      appendControl(out, b, style);
+    } else if (b < 0x80 || encoding_ == TextEncoding::Cp437) {
+      out += ch;
+    } else if (encoding_ == TextEncoding::Ansi) {
+      if (b <= 0x9F) {
+        appendControl(out, b, style);
+      } else {
+        out += ch;
+      }
+    } else {
+      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+      if (form.size == 2 && form.bytes[0] == '\xC2' &&
+          static_cast<unsigned char>(form.bytes[1]) <= 0x9F) {
+        appendControl(out, static_cast<unsigned char>(form.bytes[1]), style);
+      } else {
+        out.append(form.bytes.data(), form.size);
+      }
+    }
+  }
+  putBytes(out.data(), out.size());
+}
+
 void OutputSink::text(std::string_view bytes) {
+  if (visibleControls_) {
+    textVisible(bytes);
+    return;
+  }
   if (encoding_ != TextEncoding::Utf8) {
     put(bytes.data(), bytes.size());
     return;
@@ -139,7 +274,7 @@ void OutputSink::text(std::string_view bytes) {
     std::array<char, 3 * 256> piece{};
     while (!bytes.empty()) {
       const std::size_t take = std::min(bytes.size(), piece.size() / 3);
-      putSlow(piece.data(), convertToUtf8(bytes.data(), take, piece.data()));
+      putBytes(piece.data(), convertToUtf8(bytes.data(), take, piece.data()));
       bytes.remove_prefix(take);
     }
     return;
@@ -249,6 +384,8 @@ void configureOutput(const OutputLayout& layout) {
   g_lineLength = static_cast<std::uint16_t>(layout.lineLength);
   g_out.setEncoding(layout.encoding);
   g_out.setGlyphStyle(layout.glyphs);
+  // Status lines show control characters in the style of the run's output.
+  g_err.setEncoding(layout.encoding);
 }
 
 }  // namespace fileclerk

@@ -75,8 +75,26 @@ constexpr std::string_view glyphText(Glyph glyph, GlyphStyle style) {
   return "?";
 }
 
+/// How a control character is shown on a terminal: as its Unicode control
+/// picture (U+2400 on; the UTF-8 output) or in caret form ("^["; the /ANSI
+/// and /CP437 output). A C1 control is shown as its seven-bit equivalent,
+/// ESC and a character: U+009B as "\u241B[" or "^[[".
+enum class ControlStyle { Pictures, Caret };
+
+/// The control style of output written in encoding.
+ControlStyle controlStyleFor(TextEncoding encoding);
+
+/// Appends bytes, a platform string (UTF-8 as a rule), to out with its
+/// control characters in their visible form: C0 controls other than tab and
+/// line end, DEL, and the C1 controls, be they UTF-8 encoded or stray bytes
+/// 0x80 to 0x9F outside a UTF-8 sequence. Every other byte stays.
+void appendVisible(std::string& out, std::string_view bytes, ControlStyle style);
+
 /// A buffered writer to a file descriptor or to a string in memory. Write
 /// errors are remembered, not reported: the driver asks failed() at the end.
+/// On a terminal, nothing that it writes can drive the terminal: control
+/// characters are written in a visible form (see ControlStyle). Into a file
+/// or a pipe every byte goes out as it is given.
 class OutputSink {
  public:
   OutputSink() = default;
@@ -84,8 +102,15 @@ class OutputSink {
   OutputSink& operator=(const OutputSink&) = delete;
   ~OutputSink();
 
-  /// Writes to fd, which the caller keeps open until after flush().
+  /// Writes to fd, which the caller keeps open until after flush(). Control
+  /// characters are shown visibly when fd is a terminal.
   void toFd(int fd);
+  /// Whether the sink writes to a terminal.
+  bool terminal() const { return terminal_; }
+  /// Shows control characters in their visible form, or writes them as they
+  /// are; toFd chooses by whether the target is a terminal.
+  void setVisibleControls(bool on) { visibleControls_ = on; }
+  bool visibleControls() const { return visibleControls_; }
   /// Appends to target (tests and fuzzers); target must outlive the sink's use.
   void toMemory(std::string* target);
   void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
@@ -115,6 +140,8 @@ class OutputSink {
   /// Writes out what is buffered; false when any write of the sink failed.
   bool flush();
   bool failed() const { return failed_; }
+  /// The errno of the first failed write, 0 when none failed.
+  int failure() const { return failure_; }
   /// The reader of the output went away (a closed pipe): stop quietly.
   bool brokenPipe() const { return brokenPipe_; }
   /// Bytes handed to the sink since it was attached.
@@ -124,7 +151,7 @@ class OutputSink {
   // Most writes are a few bytes that fit the buffer: they are copied here,
   // without a call; the rest, and every write to memory, go to putSlow.
   void put(const char* data, std::size_t n) {
-    if (fd_ >= 0 && n <= buffer_.size() - used_) {
+    if (fd_ >= 0 && n <= buffer_.size() - used_ && !visibleControls_) {
       // An empty view may carry a null pointer, which memcpy must not get.
       if (n != 0) std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
@@ -134,6 +161,8 @@ class OutputSink {
     putSlow(data, n);
   }
   void putSlow(const char* data, std::size_t n);
+  void putBytes(const char* data, std::size_t n);
+  void textVisible(std::string_view bytes);
   void glyphRun(Glyph glyph, std::size_t count);
   void drain();
 
@@ -144,7 +173,10 @@ class OutputSink {
   TextEncoding encoding_ = TextEncoding::Utf8;
   GlyphStyle glyphStyle_ = GlyphStyle::Unicode;
   bool failed_ = false;
+  int failure_ = 0;
   bool brokenPipe_ = false;
+  bool terminal_ = false;
+  bool visibleControls_ = false;
   std::uint64_t written_ = 0;
 };
 
@@ -166,7 +198,8 @@ struct OutputLayout {
 };
 
 /// Sets g_margin, g_lineLength and the character set and drawing style of
-/// g_out for a run.
+/// g_out for a run, and the style in which both sinks show control
+/// characters on a terminal.
 void configureOutput(const OutputLayout& layout);
 
 }  // namespace fileclerk

@@ -87,7 +87,9 @@ TEST(ParseCommandLine, DatabaseSwitches) {
   CommandLine c = parseCommandLine({"/SQL", "/SQ:x"});
   EXPECT_EQ(c.options, OPT_DEFAULTS);
   EXPECT_EQ(c.files, (std::vector<std::string>{"/SQL", "/SQ:x"}));
-  EXPECT_EQ(parseCommandLine({"--sqlite", "x"}).action, CommandAction::BadOption);
+  CommandLine d = parseCommandLine({"--sqlite", "x.db", "f"});
+  EXPECT_EQ(d.databaseName, std::string("x.db"));
+  EXPECT_EQ(d.files, std::vector<std::string>{"f"});
 }
 
 TEST(ParseCommandLine, NoCapOnFileArguments) {
@@ -114,15 +116,126 @@ TEST(ParseCommandLine, FirstDecidingArgumentWins) {
       {{"--bogus", "--help"}, CommandAction::BadOption, "--bogus"},
       {{"f", "-x"}, CommandAction::BadOption, "-x"},
       {{"--Help"}, CommandAction::BadOption, "--Help"},  // long options are case-sensitive
-      {{"f", "-o"}, CommandAction::BadOption, "-o"},
-      {{"--margin", "5"}, CommandAction::BadOption, "--margin"},
-      {{"--line-length"}, CommandAction::BadOption, "--line-length"},
-      {{"--output", "x"}, CommandAction::BadOption, "--output"},
+      {{"--no", "--help"}, CommandAction::BadOption, "--no"},
+      {{"-qV", "--bogus"}, CommandAction::Version, ""},
   };
   for (const Case& c : cases) {
     CommandLine cl = parseCommandLine(c.args);
     EXPECT_EQ(cl.action, c.action) << (c.args.empty() ? "(none)" : c.args[0]);
     EXPECT_EQ(cl.badOption, c.bad);
+  }
+}
+
+// The GNU forms of the long options: the value after "=" or as the next
+// argument, unambiguous abbreviations, "-" for standard output, and short
+// options alone, clustered or with their value attached.
+TEST(ParseCommandLine, GnuOptionForms) {
+  const OptionFlags D = OPT_DEFAULTS;
+  struct Case {
+    std::vector<std::string> args;
+    OptionFlags options;
+    int margin;
+    int lineLength;
+    std::optional<std::string> output;
+    std::optional<std::string> database;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"--output", "o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--output=o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"-o", "o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"-oo.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
+      // The next argument is the value whatever it looks like.
+      {{"--output", "--map", "f"}, D, 0, 80, "--map", std::nullopt, {"f"}},
+      {{"--output", "/NOH", "f"}, D, 0, 80, "/NOH", std::nullopt, {"f"}},
+      // "-" is standard output, and the last output named wins.
+      {{"-o", "-", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"/O:x.txt", "--output=-", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--output=-", "/o:y.txt", "f"}, D, 0, 80, "y.txt", std::nullopt, {"f"}},
+      {{"--output=", "f"}, D, 0, 80, "", std::nullopt, {"f"}},
+      {{"--margin", "7", "--line-length", "300", "f"}, D, 7, 255, std::nullopt, std::nullopt, {"f"}},
+      {{"--margin", "x", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--sqlite", "a.db", "f"}, D | OPT_SQLITE, 0, 80, std::nullopt, "a.db", {"f"}},
+      // Abbreviations, with either form of the value.
+      {{"--no-h", "--no-m", "f"}, OPT_WRAP, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--out", "o.txt", "--marg=4", "f"}, D, 4, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--max", "--li", "90", "f"}, D | OPT_MAXHEADER, 0, 90, std::nullopt, std::nullopt, {"f"}},
+      {{"--sq=b.db", "f"}, D | OPT_SQLITE, 0, 80, std::nullopt, "b.db", {"f"}},
+      // An exact name wins over the longer names it begins.
+      {{"--map", "f"}, D | OPT_MAP, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--db", "f"}, D | OPT_DB, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      // Folder trees and quiet runs, in every form.
+      {{"--recursive", "f"}, D | OPT_RECURSIVE, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"/s", "f"}, D | OPT_RECURSIVE, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"-rq", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"-qro", "o.txt", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--rec", "--qu", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      // "/S" is only the whole switch.
+      {{"/SX", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"/SX", "f"}},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    CommandLine cl = parseCommandLine(c.args);
+    EXPECT_EQ(cl.action, CommandAction::Run) << label << cl.error;
+    EXPECT_EQ(cl.options, c.options) << label;
+    EXPECT_EQ(cl.margin, c.margin) << label;
+    EXPECT_EQ(cl.lineLength, c.lineLength) << label;
+    EXPECT_EQ(cl.outputName, c.output) << label;
+    EXPECT_EQ(cl.databaseName, c.database) << label;
+    EXPECT_EQ(cl.files, c.files) << label;
+  }
+}
+
+TEST(ParseCommandLine, BadOptionsAndTheirMessages) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"f", "--frobnicate"}, "\nError: Unknown option '--frobnicate'. Use --help for the usage.\n"},
+      {{"f", "-rx"}, "\nError: Unknown option '-rx'. Use --help for the usage.\n"},
+      {{"--=x", "f"}, "\nError: Unknown option '--=x'. Use --help for the usage.\n"},
+      {{"--no", "f"},
+       "\nError: Option '--no' is ambiguous (--no-header, --no-message, --no-wrap). Use --help "
+       "for the usage.\n"},
+      {{"--ma=3", "f"},
+       "\nError: Option '--ma' is ambiguous (--max-header, --map, --margin). Use --help for the "
+       "usage.\n"},
+      {{"f", "--output"}, "\nError: Option '--output' needs a value. Use --help for the usage.\n"},
+      {{"f", "--out"}, "\nError: Option '--output' needs a value. Use --help for the usage.\n"},
+      {{"f", "--margin"}, "\nError: Option '--margin' needs a value. Use --help for the usage.\n"},
+      {{"f", "-o"}, "\nError: Option '-o' needs a value. Use --help for the usage.\n"},
+      {{"f", "-ro"}, "\nError: Option '-o' needs a value. Use --help for the usage.\n"},
+      {{"--map=yes", "f"}, "\nError: Option '--map' takes no value. Use --help for the usage.\n"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parseCommandLine(c.args);
+    EXPECT_EQ(cl.action, CommandAction::BadOption) << c.args[0] << c.args[1];
+    EXPECT_EQ(commandLineErrorMessage(cl), c.message);
+  }
+}
+
+// Every option is one row: a long name and a switch each name one row only,
+// and every value option can take its value in both forms.
+TEST(OptionTable, NamesAreUnique) {
+  const auto table = optionTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      if (!table[i].longName.empty()) {
+        EXPECT_NE(table[i].longName, table[j].longName);
+      }
+      if (!table[i].switchName.empty()) {
+        EXPECT_NE(table[i].switchName, table[j].switchName);
+      }
+      if (!table[i].shortName.empty()) {
+        EXPECT_NE(table[i].shortName, table[j].shortName);
+      }
+    }
+    if (table[i].longName.empty() || !table[i].takesValue) continue;
+    const std::string name(table[i].longName);
+    CommandLine joined = parseCommandLine({name + "=v", "f"});
+    CommandLine apart = parseCommandLine({name, "v", "f"});
+    EXPECT_EQ(joined.action, CommandAction::Run) << name;
+    EXPECT_EQ(apart.files, joined.files) << name;
   }
 }
 
@@ -145,6 +258,9 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /S      : search folders with their subfolders (--recursive, -r)\n"
+      "      -q      : no progress line and no summary lines (--quiet)\n"
+      "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      --refresh : store every file in the database again, also unchanged ones\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);

@@ -104,34 +104,58 @@ TEST(Run, StatusLinesWithMarginAndTheTwelveColumnName) {
             "     averyveryverylongname.msg - Error: Invalid file format\n");
 }
 
-TEST(Run, EmptyOutputFileIsDeletedAndAFilledOneKept) {
+TEST(Run, EmptyOutputIsRemovedOnlyWhenThisRunMadeIt) {
   TempDir dir;
   dir.write("bad.msg", "garbage");
-  dir.write("a.art", articleBytes());
   std::string out = dir.file("out.txt");
 
+  // Made by this run and left empty: removed.
   auto failed = runFileclerk({dir.file("bad.msg"), "/O:" + out});
   EXPECT_EQ(failed.status, 0);
   EXPECT_EQ(failed.err, "bad.msg      - Error: Invalid file format\n");
   EXPECT_FALSE(test::fileExists(out));
 
-  // With /DB the header line is always written, so the file stays.
+  // With /DB the header line is always written, so the file stays; /A onto
+  // it writes no second header line, with or without records.
   auto db = runFileclerk({dir.file("bad.msg"), "/DB", "/O:" + out});
   EXPECT_EQ(db.status, 0);
   EXPECT_EQ(test::readFile(out), kDbHeader);
-
-  // /A appends; an existing non-empty file stays even when nothing is added.
   auto again = runFileclerk({dir.file("bad.msg"), "/DB", "/A", "/O:" + out});
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(test::readFile(out), kDbHeader + kDbHeader);
-  auto nothing = runFileclerk({dir.file("bad.msg"), "/A", "/O:" + out});
-  EXPECT_EQ(nothing.status, 0);
-  EXPECT_EQ(test::readFile(out), kDbHeader + kDbHeader);
+  EXPECT_EQ(test::readFile(out), kDbHeader);
+  dir.write("a.art", articleBytes());
+  auto records = runFileclerk({dir.file("a.art"), "--db", "--append", "-o", out});
+  EXPECT_EQ(records.status, 0);
+  const std::string appended = test::readFile(out);
+  EXPECT_EQ(appended.rfind(kDbHeader + "\"", 0), 0u) << appended;
+  EXPECT_EQ(appended.find(kDbHeader, 1), std::string::npos) << appended;
 
-  // Without /A the file is emptied, and then deleted as empty.
-  auto truncated = runFileclerk({dir.file("bad.msg"), "/O:" + out});
-  EXPECT_EQ(truncated.status, 0);
-  EXPECT_FALSE(test::fileExists(out));
+  // A file that was there before the run stays, also when the run leaves it
+  // empty: appended to with nothing, or emptied without /A.
+  const std::string mine = dir.write("mine.txt", "");
+  auto nothing = runFileclerk({dir.file("bad.msg"), "/A", "/O:" + mine});
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_TRUE(test::fileExists(mine));
+  const std::string kept = dir.write("kept.txt", "old\n");
+  auto emptied = runFileclerk({dir.file("bad.msg"), "/O:" + kept});
+  EXPECT_EQ(emptied.status, 0);
+  EXPECT_TRUE(test::fileExists(kept));
+  EXPECT_EQ(test::readFile(kept), "");
+
+  // Through a symbolic link: the link and its target stay, to a file that
+  // was there and to one that the run made behind the link.
+  const std::string target = dir.write("target.txt", "old\n");
+  ASSERT_EQ(::symlink(target.c_str(), dir.file("link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("made.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
+  for (const char* link : {"link.txt", "dangling.txt"}) {
+    auto r = runFileclerk({dir.file("bad.msg"), "/O:" + dir.file(link)});
+    EXPECT_EQ(r.status, 0) << link;
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file(link).c_str(), &st), 0) << link;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_TRUE(test::fileExists(target));
+  EXPECT_TRUE(test::fileExists(dir.file("made.txt")));
 }
 
 // Device nodes of the test's own: never the machine's, since a build that
@@ -161,7 +185,8 @@ TEST(Run, FullDiskEndsWithStatusFive) {
   dir.write("a.art", articleBytes());
   auto r = runFileclerk({dir.file("a.art"), "/DB", "/O:" + full});
   EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.err, "\nError: Output could not be written.\n");
+  EXPECT_EQ(r.err, "\nError: Output could not be written (" + full +
+                       ": No space left on device).\n");
   struct stat st {};
   ASSERT_EQ(::stat(full.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));

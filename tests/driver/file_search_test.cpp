@@ -86,6 +86,85 @@ TEST(FindAllMatchingFiles, EachPatternAsAloneAcrossFolders) {
   EXPECT_TRUE(findAllMatchingFiles({}).empty());
 }
 
+// A folder tree: files at two depths, a dot-folder, a symbolic link to a
+// folder and one back to the folder above (a loop), a link to a file, files
+// that are no filing-cabinet files, and an empty folder.
+class FolderTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"tree", "tree/b", "tree/b/d", "tree/.hidden", "tree/empty"})
+      ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0) << folder;
+    for (const char* file : {"tree/a.msg", "tree/b/c.msg", "tree/b/d/e.msg", "tree/b/notes.txt",
+                             "tree/readme.txt", "tree/.hidden/h.msg", "tree/.dot.msg"})
+      dir.write(file, "x");
+    ASSERT_EQ(::symlink("b", dir.file("tree/link-to-b").c_str()), 0);
+    ASSERT_EQ(::symlink("..", dir.file("tree/b/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("b/c.msg", dir.file("tree/z.msg").c_str()), 0);
+    base = dir.path() + "/";
+  }
+
+  // The paths found for argument, each with "*" behind it when it was
+  // found by walking a folder.
+  std::vector<std::string> found(const std::string& argument, bool recursive) {
+    std::vector<ArgumentFiles> all = findFiles({argument}, recursive);
+    EXPECT_EQ(all.size(), 1u);
+    std::vector<std::string> paths;
+    for (const FoundFile& file : all.front().files)
+      paths.push_back(file.path.substr(base.size()) + (file.walked ? "*" : ""));
+    return paths;
+  }
+
+  test::TempDir dir;
+  std::string base;
+};
+
+TEST_F(FolderTree, NamedFolderIsWalkedOnlyWhenRecursive) {
+  const auto plain = findFiles({base + "tree", base + "tree/"}, false);
+  EXPECT_TRUE(plain[0].files.empty());
+  EXPECT_EQ(plain[0].folder, base + "tree");
+  EXPECT_EQ(plain[1].folder, base + "tree");
+
+  // Depth first, each folder's entries by name; the dot-folder, the link to
+  // a folder and the loop are not entered; the link to a file is a file.
+  const std::vector<std::string> tree = {"tree/a.msg*",        "tree/b/c.msg*",
+                                         "tree/b/d/e.msg*",    "tree/b/notes.txt*",
+                                         "tree/readme.txt*",   "tree/z.msg*"};
+  EXPECT_EQ(found(base + "tree", true), tree);
+  EXPECT_EQ(found(base + "tree/", true), tree);
+  EXPECT_TRUE(findFiles({base + "tree"}, true).front().folder.empty());
+  EXPECT_TRUE(found(base + "tree/empty", true).empty());
+}
+
+TEST_F(FolderTree, WildcardsAreMatchedInEverySubfolder) {
+  EXPECT_EQ(found(base + "tree/*.msg", false),
+            (std::vector<std::string>{"tree/a.msg", "tree/z.msg"}));
+  // The matches in the argument's own folder are named by it; those below
+  // are found by the walk.
+  EXPECT_EQ(found(base + "tree/*.MSG", true),
+            (std::vector<std::string>{"tree/a.msg", "tree/b/c.msg*", "tree/b/d/e.msg*",
+                                      "tree/z.msg"}));
+  EXPECT_EQ(found(base + "tree/?.msg", true),
+            (std::vector<std::string>{"tree/a.msg", "tree/b/c.msg*", "tree/b/d/e.msg*",
+                                      "tree/z.msg"}));
+  // A dot pattern finds dot files, but dot-folders stay closed.
+  EXPECT_EQ(found(base + "tree/.*", true), std::vector<std::string>{"tree/.dot.msg"});
+  // A name without a wildcard is that file only.
+  EXPECT_EQ(found(base + "tree/A.MSG", true), std::vector<std::string>{"tree/a.msg"});
+}
+
+TEST_F(FolderTree, FoldersNamedOnTheCommandLineAreEnteredWhateverTheyAre) {
+  // Named, a dot-folder and a link to a folder are walked.
+  EXPECT_EQ(found(base + "tree/.hidden", true), std::vector<std::string>{"tree/.hidden/h.msg*"});
+  EXPECT_EQ(found(base + "tree/link-to-b", true),
+            (std::vector<std::string>{"tree/link-to-b/c.msg*", "tree/link-to-b/d/e.msg*",
+                                      "tree/link-to-b/notes.txt*"}));
+  // The sizes of the files come with them, for the progress of the run.
+  dir.write("tree/b/d/e.msg", "12345");
+  const auto all = findFiles({base + "tree/b/d"}, true);
+  ASSERT_EQ(all.front().files.size(), 1u);
+  EXPECT_EQ(all.front().files.front().size, 5u);
+}
+
 TEST(FindMatchingFiles, BareNamesInTheCurrentFolder) {
   test::TempDir dir;
   dir.write("Note.MSG", "x");

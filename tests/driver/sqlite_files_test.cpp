@@ -461,8 +461,9 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
   EXPECT_EQ(sink.filesWritten(), 0u);
   EXPECT_EQ(captured.err(),
             "Waiting for another program that writes the database (at most 1 seconds)...\n"
-            "Error: Database " + db + ": database is locked\n"
             "Not stored: " + a + "\nNot stored: " + b + "\n");
+  // The run ends with SQLite's own reason.
+  EXPECT_EQ(sink.error(), "database is locked");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(query(db, "SELECT count(*) FROM files"), "0");
@@ -505,7 +506,7 @@ TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
         "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + quoted(dir.file("disk")) +
         " || exit 99; " + quoted(FILECLERK_BINARY) + " " + quoted(dir.file("in") + "/*") +
         " --sqlite=" + quoted(dir.file("disk/a.db")) +
-        " 2>&1 >/dev/null | grep -v '^Not stored: ' ; "
+        " 2>&1 >/dev/null; "
         "if [ -e " + quoted(dir.file("disk/a.db")) + " ]; then sqlite3 " +
         quoted(dir.file("disk/a.db")) +
         " 'SELECT count(*) || \" files and \" || (SELECT count(*) FROM messages) || "
@@ -520,10 +521,12 @@ TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
                          "created.\nno database\n");
       continue;
     }
-    // The reason, then the summary, which counts what the database holds.
-    const std::size_t error = out.find("Error: Database " + dir.file("disk/a.db") +
-                                       ": database or disk is full\n");
-    EXPECT_NE(error, std::string::npos);
+    // Every file not stored is named, the summary counts what the database
+    // holds, and the run ends with SQLite's reason.
+    std::size_t notStored = 0;
+    for (std::size_t at = out.find("Not stored: "); at != std::string::npos;
+         at = out.find("Not stored: ", at + 1))
+      ++notStored;
     const std::size_t summary = out.find(" written to the database.\n");
     ASSERT_NE(summary, std::string::npos);
     const std::size_t lineStart = out.rfind('\n', summary) + 1;
@@ -532,7 +535,10 @@ TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
     EXPECT_GT(files, 0u);
     EXPECT_LT(files, 400u);
     EXPECT_NE(out.find(counts + " stored\n"), std::string::npos);
-    EXPECT_NE(out.find("\nError: Output could not be written.\n"), std::string::npos);
+    EXPECT_EQ(files + notStored, 400u);
+    EXPECT_NE(out.find("\nError: Output could not be written (" + dir.file("disk/a.db") +
+                       ": database or disk is full).\n"),
+              std::string::npos);
   }
 }
 

@@ -188,7 +188,7 @@ TEST(NothingLost, OutputFileThatIsAnInputIsRefusedUnderAnyName) {
 }
 
 // A file of the same name in another folder is no input: it is written, and
-// with /A appended to.
+// with /A appended to, without a second header line.
 TEST(NothingLost, SameNameInAnotherFolderIsWritten) {
   TempDir inputs, other;
   const std::string bytes = writer::forumMessageFile({});
@@ -197,7 +197,8 @@ TEST(NothingLost, SameNameInAnotherFolderIsWritten) {
   test::RunOutcome r = runFileclerk({mail, "/DB", "/A", "/O:MAIL.MSG"}, other.path());
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string written = readFile(other.file("MAIL.MSG"));
-  EXPECT_EQ(written.rfind("kept\n\"File\",", 0), 0u) << written;
+  EXPECT_EQ(written.rfind("kept\n\"", 0), 0u) << written;
+  EXPECT_EQ(written.find("\"File\","), std::string::npos) << written;
   EXPECT_EQ(readFile(mail), bytes);
 }
 

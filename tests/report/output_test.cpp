@@ -180,5 +180,75 @@ TEST(OutputSink, FailedWriteIsRememberedAndCountsGoOn) {
   ::sigaction(SIGPIPE, &before, nullptr);
 }
 
+// On a terminal no byte of a file may drive it: control characters are
+// shown as visible characters, in the style of the output's character set.
+TEST(OutputSinkOnATerminal, ControlCharactersAreShownVisibly) {
+  struct Case {
+    TextEncoding encoding;
+    bool cabinetText;  // text() rather than raw()
+    std::string in;
+    std::string shown;
+  } cases[] = {
+      // Cabinet text in UTF-8: pictures for C0 and DEL; the five bytes that
+      // become C1 controls as ESC and their seven-bit partner; the rest of
+      // Windows-1252 converted as ever.
+      {TextEncoding::Utf8, true, "a\x1B[2Jb", "a\u241B[2Jb"},
+      {TextEncoding::Utf8, true, "\t\n\r\x07\x7F\x01", "\t\n\u240D\u2407\u2421\u2401"},
+      {TextEncoding::Utf8, true, "\x9D\x81\x90\x9B\xE9", "\u241B]\u241BA\u241BP\u203A\u00E9"},
+      // /ANSI: caret forms, and every byte from 0x80 to 0x9F is a C1 control
+      // to an ISO 8859 terminal.
+      {TextEncoding::Ansi, true, "a\x1B[2J\x07\x7F\t\n", "a^[[2J^G^?\t\n"},
+      {TextEncoding::Ansi, true, "\x9B" "1m\x85\xE9", "^[[1m^[E\xE9"},
+      // Code page 437: caret forms for C0 and DEL; its letters from 0x80 to
+      // 0x9F (\x84 is a-umlaut) stay.
+      {TextEncoding::Cp437, true, "\x1B[0m\x84\x9A", "^[[0m\x84\x9A"},
+      // Platform strings (paths) are UTF-8: encoded C1 controls and stray
+      // C1 bytes are shown, every well-formed character stays, whatever the
+      // output's character set.
+      {TextEncoding::Utf8, false, "evil\x1B]0;t\x07.msg", "evil\u241B]0;t\u2407.msg"},
+      {TextEncoding::Utf8, false, "\xC2\x9B" "2J\x9B\xC3\x84\xE2\x95\x90", "\u241B[2J\u241B[\u00C4\u2550"},
+      {TextEncoding::Ansi, false, "\xC2\x9B\xC3\x9C\x1B", "^[[\xC3\x9C^["},
+      {TextEncoding::Cp437, false, "\xC3\x96\x8D\xC3", "\xC3\x96^[M\xC3"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    OutputSink sink;
+    sink.toMemory(&out);
+    sink.setEncoding(c.encoding);
+    sink.setVisibleControls(true);
+    if (c.cabinetText) {
+      sink.text(c.in);
+    } else {
+      sink.raw(c.in);
+    }
+    EXPECT_EQ(out, c.shown) << static_cast<int>(c.encoding) << " " << c.in;
+  }
+}
+
+TEST(OutputSinkOnATerminal, OnlyATerminalGetsTheVisibleForm) {
+  // Into a file every byte goes out as it is.
+  const std::string raw = "a\x1B[2J\x9D\xC2\x9B";
+  EXPECT_EQ(throughFile(TextEncoding::Ansi, [&](OutputSink& sink) {
+              EXPECT_FALSE(sink.terminal());
+              EXPECT_FALSE(sink.visibleControls());
+              sink.text(raw);
+              sink.raw(raw);
+            }),
+            raw + raw);
+  // A pseudo-terminal is a terminal: the sink attached to it shows controls.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  {
+    OutputSink sink;
+    sink.toFd(slave);
+    EXPECT_TRUE(sink.terminal());
+    EXPECT_TRUE(sink.visibleControls());
+  }
+  ::close(slave);
+  ::close(master);
+}
+
 }  // namespace
 }  // namespace fileclerk

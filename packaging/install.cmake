@@ -1,0 +1,73 @@
+# Installation: the program, its manual page, the shell completions and the
+# documents, and the Debian package that `cpack -G DEB` makes of them.
+include(GNUInstallDirs)
+
+install(TARGETS fileclerk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page goes in compressed, as Debian wants it; man reads either.
+set(FILECLERK_MAN_GZ ${PROJECT_BINARY_DIR}/fileclerk.1.gz)
+add_custom_command(OUTPUT ${FILECLERK_MAN_GZ}
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/doc/fileclerk.1 -DOUT=${FILECLERK_MAN_GZ}
+          -P ${PROJECT_SOURCE_DIR}/packaging/gzip.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/fileclerk.1 ${PROJECT_SOURCE_DIR}/packaging/gzip.cmake
+  COMMENT "Compressing the manual page" VERBATIM)
+add_custom_target(fileclerk_manual ALL DEPENDS ${FILECLERK_MAN_GZ})
+install(FILES ${FILECLERK_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# bash-completion loads completions/NAME from every share folder of
+# XDG_DATA_DIRS (/usr/local/share and /usr/share unless set otherwise).
+install(FILES completions/fileclerk.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME fileclerk)
+
+# Debian's zsh looks in share/zsh/vendor-completions below /usr, and in
+# share/zsh/site-functions below /usr/local; the folder is chosen by the
+# prefix at install time, so that the package (built below /usr) and a
+# `cmake --install` into /usr/local each put it where zsh looks.
+set(FILECLERK_ZSH_COMPLETION_DIR "" CACHE STRING
+  "Folder below the prefix for the zsh completion (empty: by the prefix at install time)")
+install(CODE "
+  set(zsh_dir \"${FILECLERK_ZSH_COMPLETION_DIR}\")
+  if(NOT zsh_dir)
+    if(CMAKE_INSTALL_PREFIX MATCHES \"(^|/)usr$\")
+      set(zsh_dir \"${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions\")
+    else()
+      set(zsh_dir \"${CMAKE_INSTALL_DATADIR}/zsh/site-functions\")
+    endif()
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zsh_dir}\" TYPE FILE
+       FILES \"${PROJECT_SOURCE_DIR}/completions/_fileclerk\")
+")
+
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fileclerk)
+set(CPACK_PACKAGE_VENDOR "the fileclerk developers")
+set(CPACK_PACKAGE_CONTACT "the fileclerk developers <fileclerk@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert old online-service filing-cabinet files to text, CSV and SQLite")
+# The long description as Debian shows it: lines of at most 79 columns.
+set(CPACK_PACKAGE_DESCRIPTION [[
+fileclerk reads the binary filing-cabinet files that the information
+manager program of a 1990s dial-up online service kept on disk: e-mail,
+forum messages, whole forum threads, display articles and news stories.
+It turns them into readable reports with a short or a full header,
+reply-tree maps of threads, comma-separated records for a database, or an
+SQLite database with a full-text index.
+
+Text is written as UTF-8, in code page 437 or untranslated. Input files
+are only ever read, and a damaged file gets a status line while the run
+goes on.]])
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies (the SQLite and C++ libraries) come from what the binary
+# links, through dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# Debian's names for the licence and the changelog.
+set(CPACK_FILECLERK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb-tree.cmake)
+include(CPack)

@@ -1,0 +1,150 @@
+// The progress line.
+#include "driver/progress.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "driver/file_search.h"
+#include "report/output.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr std::int64_t kMillisecond = 1'000'000;
+constexpr std::int64_t kShowAfter = 1000 * kMillisecond;
+constexpr std::int64_t kRedrawEvery = 100 * kMillisecond;
+
+std::int64_t nowNanoseconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 * kMillisecond + ts.tv_nsec;
+}
+
+std::string byteCount(std::uint64_t bytes) {
+  static constexpr std::array<const char*, 4> kUnits = {"KiB", "MiB", "GiB", "TiB"};
+  std::array<char, 32> text{};
+  if (bytes < 1024) {
+    std::snprintf(text.data(), text.size(), "%llu B", static_cast<unsigned long long>(bytes));
+    return text.data();
+  }
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < kUnits.size()) {
+    value /= 1024;
+    ++unit;
+  }
+  std::snprintf(text.data(), text.size(), "%.1f %s", value, kUnits[unit]);
+  return text.data();
+}
+
+// Columns of UTF-8 text, one for each character: a byte that does not
+// continue a sequence.
+std::size_t columns(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::size_t terminalWidth() {
+  winsize ws{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+void writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool progressWanted(bool quiet, int outputFd) {
+  if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
+  if (outputFd < 0) return true;
+  if (::isatty(outputFd) == 1) return false;
+  struct stat st {};
+  if (::fstat(outputFd, &st) != 0) return false;
+  // A pipe leads as a rule to a pager or a filter on the same terminal,
+  // whose screen the line would spoil.
+  return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
+
+std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
+                         std::uint64_t bytesDone, std::uint64_t bytesFound, std::string_view name,
+                         std::size_t width) {
+  std::array<char, 96> head{};
+  std::snprintf(head.data(), head.size(), "%llu of %llu file%s, ",
+                static_cast<unsigned long long>(filesDone),
+                static_cast<unsigned long long>(filesFound), filesFound == 1 ? "" : "s");
+  std::string text = head.data();
+  text += byteCount(bytesDone);
+  text += " of ";
+  text += byteCount(bytesFound);
+  text += ", ";
+  std::string visible;
+  appendVisible(visible, name, controlStyleFor(g_err.encoding()));
+  // The line must never reach the last column: a line that wraps cannot be
+  // taken back with a carriage return.
+  const std::size_t room = width > 1 ? width - 1 : 0;
+  const std::size_t used = columns(text);
+  if (used >= room) return text.substr(0, room);
+  std::size_t take = 0, cols = 0;
+  while (take < visible.size()) {
+    std::size_t next = take + 1;
+    while (next < visible.size() && (static_cast<unsigned char>(visible[next]) & 0xC0) == 0x80) ++next;
+    if (used + cols + 1 > room) break;
+    ++cols;
+    take = next;
+  }
+  text.append(visible, 0, take);
+  return text;
+}
+
+Progress::Progress(bool enabled, std::uint64_t files, std::uint64_t bytes)
+    : enabled_(enabled), files_(files), bytes_(bytes), start_(enabled ? nowNanoseconds() : 0) {}
+
+void Progress::begin(std::string_view path, std::uint64_t size) {
+  if (!enabled_) return;
+  current_.assign(fileNamePart(path));
+  currentSize_ = size;
+  const std::int64_t now = nowNanoseconds();
+  if (now - start_ < kShowAfter || now - lastDraw_ < kRedrawEvery) return;
+  lastDraw_ = now;
+  draw();
+}
+
+void Progress::done() {
+  if (!enabled_) return;
+  ++filesDone_;
+  bytesDone_ += currentSize_;
+  currentSize_ = 0;
+}
+
+void Progress::draw() {
+  // Status lines written through the sink go out before the line.
+  g_err.flush();
+  std::string line = "\r";
+  line += progressText(filesDone_, files_, bytesDone_, bytes_, current_, terminalWidth());
+  line += "\x1B[K";
+  writeAll(line);
+  shown_ = true;
+}
+
+void Progress::clear() {
+  if (!shown_) return;
+  writeAll("\r\x1B[K");
+  shown_ = false;
+}
+
+}  // namespace fileclerk

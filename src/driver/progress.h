@@ -1,0 +1,54 @@
+// The progress line of a long run: on standard error while it is a terminal
+// and the output goes elsewhere, redrawn in place, and gone at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fileclerk {
+
+/// Whether a run shows its progress line: not quiet, standard error a
+/// terminal, and the output (outputFd; -1 for a database) neither a terminal
+/// nor a pipe.
+bool progressWanted(bool quiet, int outputFd);
+
+/// "12 of 345 files, 1.2 of 56.7 MiB, NAME": what the line shows, cut to
+/// width columns; name is shown in its visible form.
+std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
+                         std::uint64_t bytesDone, std::uint64_t bytesFound, std::string_view name,
+                         std::size_t width);
+
+/// The progress of one run. It shows nothing in its first second, and then
+/// redraws its line at most ten times a second, when a file begins.
+class Progress {
+ public:
+  /// A run over files of bytes in all; shown only when enabled.
+  Progress(bool enabled, std::uint64_t files, std::uint64_t bytes);
+  ~Progress() { clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  /// The file at path, of size bytes, is handled next.
+  void begin(std::string_view path, std::uint64_t size);
+  /// The file of the last begin() is done.
+  void done();
+  /// Takes the line away, before a status line and at the end of the run.
+  void clear();
+
+ private:
+  void draw();
+
+  bool enabled_;
+  std::uint64_t files_;
+  std::uint64_t bytes_;
+  std::uint64_t filesDone_ = 0;
+  std::uint64_t bytesDone_ = 0;
+  std::uint64_t currentSize_ = 0;
+  std::string current_;
+  std::int64_t start_;
+  std::int64_t lastDraw_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace fileclerk
