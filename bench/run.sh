@@ -3,8 +3,8 @@
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
 # Prints the median time of RUNS runs (default 5), the input megabytes per
-# second, the ratio to cat, the size of the output and the peak memory of
-# each mode.
+# second, the ratio to cat, the size of the output (on standard output; the
+# archive's pages are not counted) and the peak memory of each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -68,5 +68,10 @@ row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
 row "/MAXH" all "$cat_all" "$bytes" "$bin" "${all[@]}" /MAXH
 row "/DB" all "$cat_all" "$bytes" "$bin" "${all[@]}" /DB
 row "/NOW" all "$cat_all" "$bytes" "$bin" "${all[@]}" /NOW
+# The archive goes to a folder of its own; every run after the first
+# replaces the pages of the one before.
+site=$(mktemp -d)
+trap 'rm -rf "$site"' EXIT
+row "--html" all "$cat_all" "$bytes" "$bin" "${all[@]}" --html="$site/archive"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP

@@ -15,6 +15,10 @@ _fileclerk()
             _filedir
             return
             ;;
+        --html)
+            _filedir -d
+            return
+            ;;
         --margin | --line-length)
             return
             ;;
@@ -33,7 +37,7 @@ _fileclerk()
     case $cur in
         -*)
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
-                --map --db --iso-dates --sqlite= --utf8 --cp437 --ansi
+                --map --db --iso-dates --sqlite= --html= --force --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
                 --recursive -r --quiet -q --refresh -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
@@ -41,11 +45,16 @@ _fileclerk()
             ;;
         /*)
             local upper=${cur^^}
-            # The file of /O: and /SQL:, behind the switch as it was typed.
-            if [[ $upper == /O:* || $upper == /SQL:* ]]; then
+            # The file of /O: and /SQL: and the folder of /HTML:, behind the
+            # switch as it was typed.
+            if [[ $upper == /O:* || $upper == /SQL:* || $upper == /HTML:* ]]; then
                 local switch=${cur%%:*}: file=${cur#*:}
                 local cur=$file
-                _filedir
+                if [[ $upper == /HTML:* ]]; then
+                    _filedir -d
+                else
+                    _filedir
+                fi
                 COMPREPLY=("${COMPREPLY[@]/#/$switch}")
                 __ltrim_colon_completions "$switch$file"
                 return
@@ -56,7 +65,7 @@ _fileclerk()
             if [[ $cur != /*/* ]]; then
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
-                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /UTF8 /CP437 \
+                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /HTML: /UTF8 /CP437 \
                     /ANSI /M: /L: /NOW /O: /A /S; do
                     [[ $sw == "$upper"* ]] || continue
                     [[ $lower ]] && sw=${sw,,}

@@ -7,13 +7,15 @@
 // buffered path of the sink is fuzzed too; three times with control
 // characters shown as on a terminal, in each character set), and its size
 // must stay within outputBound. Last, the file goes into two in-memory databases, with and
-// without its texts.
+// without its texts, and into an HTML archive (its folder written again for
+// every input).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "cabinet/common.h"
@@ -23,6 +25,7 @@
 #include "driver/settings.h"
 #include "driver/work_buffers.h"
 #include "export/csv_sink.h"
+#include "export/html_sink.h"
 #include "export/sqlite_sink.h"
 #include "fuzz_target.h"
 #include "output_bound.h"
@@ -75,9 +78,15 @@ class FuzzFile {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     path_ = dir_ + "/FUZZ.MSG";
+    site_ = dir_ + "/site";
   }
-  ~FuzzFile() { ::rmdir(dir_.c_str()); }
+  ~FuzzFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(site_, ignored);
+    ::rmdir(dir_.c_str());
+  }
   const std::string& path() const { return path_; }
+  const std::string& site() const { return site_; }
 
   void write(const std::uint8_t* data, std::size_t size) const {
     int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -95,6 +104,7 @@ class FuzzFile {
  private:
   std::string dir_;
   std::string path_;
+  std::string site_;
 };
 
 }  // namespace
@@ -156,6 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (!sink->ok()) std::abort();
+  }
+  {
+    HtmlSink html(file.site(), false, {file.path()});
+    if (html.check() != FolderCheck::Ok || !html.open()) std::abort();
+    const FileStatus status = recordFile(type, file.path(), buffers, false, html);
+    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
+      __builtin_trap();
+    if (!html.finish()) std::abort();
   }
   file.remove();
   return 0;

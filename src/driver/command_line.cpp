@@ -58,6 +58,8 @@ constexpr OptionSpec kOptions[] = {
        cl.databaseName = std::string(v);
      }},
     {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
+    {"--html", "/HTML:", "", true, [](CommandLine& cl, Value v) { cl.htmlDir = std::string(v); }},
+    {"--force", "", "", false, [](CommandLine& cl, Value) { cl.force = true; }},
     {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
     {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
     {"--refresh", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_REFRESH; }},
@@ -260,6 +262,8 @@ std::string usageText() {
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
+      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
+      "      --force : write the archive into a folder that holds other files\n"
       "      --refresh : store every file in the database again, also unchanged ones\n";
   return text;
 }

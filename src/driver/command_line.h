@@ -60,6 +60,8 @@ struct CommandLine {
   /// /O:, --output, -o; case kept. "-" (and no name at all) is standard output.
   std::optional<std::string> outputName;
   std::optional<std::string> databaseName;  ///< /SQL:, --sqlite; case kept
+  std::optional<std::string> htmlDir;     ///< /HTML:, --html; case kept
+  bool force = false;                     ///< --force: the archive may go into a folder of other files
   std::vector<std::string> files;         ///< file arguments in order, case kept
   std::string badOption;                  ///< the offending option as typed
   std::string error;  ///< with BadOption: what is wrong, as a sentence without its stop

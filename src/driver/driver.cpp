@@ -15,6 +15,7 @@
 #include "driver/progress.h"
 #include "export/csv_sink.h"
 #include "export/file_facts.h"
+#include "export/html_sink.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "report/output.h"
@@ -75,6 +76,10 @@ const char* runResultMessage(RunResult result) {
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME: return "\nError: No filename given.\n";
+    case RUN_ARCHIVE_ERROR: return "\nError: The archive folder cannot be created or read.\n";
+    case RUN_ARCHIVE_FOREIGN:
+      return "\nError: The archive folder holds files that fileclerk did not write;"
+             " use --force to write there anyway.\n";
     default: return nullptr;
   }
 }
@@ -172,10 +177,35 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   // file that is one of them is refused before it is truncated.
   std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
 
-  // The sinks of the records: the database replaces every other output.
+  // The sinks of the records: the database replaces every other output but
+  // the archive. The archive's folder is looked at and made before anything
+  // else is opened.
   SinkSet sinks;
   std::optional<SqliteSink> database;
   std::optional<CsvSink> csv;
+  std::optional<HtmlSink> html;
+  if (settings.htmlDir) {
+    // The files the run hands on, in order: the pages are named after them.
+    // A file the walk of a folder came upon is left out when it is no
+    // filing-cabinet file, as the run below leaves it out.
+    std::vector<std::string> paths;
+    for (const ArgumentFiles& found : matches) {
+      if (!found.folder.empty()) continue;
+      for (const FoundFile& file : found.files) {
+        if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
+        paths.push_back(file.path);
+      }
+    }
+    html.emplace(*settings.htmlDir, settings.htmlForce, std::move(paths));
+    switch (html->check()) {
+      case FolderCheck::Ok: break;
+      case FolderCheck::Unusable: return RUN_ARCHIVE_ERROR;
+      case FolderCheck::Foreign: return RUN_ARCHIVE_FOREIGN;
+      case FolderCheck::HoldsInput: return RUN_OUTPUT_IS_INPUT;
+    }
+    if (!html->open()) return RUN_ARCHIVE_ERROR;
+    sinks.add(*html);
+  }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
     database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
@@ -250,10 +280,11 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       }
     }
     if (outputLost()) break;
+    // Only the database knows them.
     for (const std::string& path : gone) {
       progress.clear();
-      reportFileStatus(recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), sinks),
-                       path);
+      reportFileStatus(
+          recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database), path);
     }
   }
   progress.clear();
@@ -280,6 +311,17 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     g_err.flush();
     database->close();
   }
+  bool archiveOk = true;
+  if (html) {
+    archiveOk = html->finish();
+    const unsigned long long fileCount = html->filesWritten();
+    const unsigned long long messageCount = html->messagesWritten();
+    if (!settings.quiet) {
+      g_err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
+                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+    }
+    g_err.flush();
+  }
   const bool quiet = g_out.brokenPipe();
   if (outFile.fd >= 0) {
     g_out.toMemory(nullptr);
@@ -290,6 +332,11 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (!writeOk && !quiet) {
     reportWriteError(settings, writeError, database ? database->error() : std::string());
+    return RUN_WRITE_ERROR;
+  }
+  if (!archiveOk) {
+    g_err.raw(writeErrorMessage(*settings.htmlDir, "the archive could not be written"));
+    g_err.flush();
     return RUN_WRITE_ERROR;
   }
   return RUN_OK;
@@ -326,7 +373,8 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   g_out.flush();
-  return result == RUN_OUTPUT_IS_INPUT ? RUN_OUTPUT_ERROR : result;
+  // The results below 0 are ways the output cannot be had.
+  return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 
 }  // namespace fileclerk

@@ -14,6 +14,11 @@ enum RunResult : int {
   RUN_USAGE = 99,            ///< empty command line, usage shown
   /// The output file is one of the input files; the process exits with 1.
   RUN_OUTPUT_IS_INPUT = -1,
+  /// The archive folder cannot be made or read; the process exits with 1.
+  RUN_ARCHIVE_ERROR = -2,
+  /// The archive folder holds files fileclerk did not write, and no
+  /// --force; the process exits with 1.
+  RUN_ARCHIVE_FOREIGN = -3,
 };
 
 }  // namespace fileclerk

@@ -7,9 +7,10 @@ namespace fileclerk {
 
 namespace {
 
-TextEncoding encodingFor(OptionFlags options, bool database) {
-  // The database is always UTF-8, made from the untranslated text.
-  if ((options & OPT_UTF8) || database) return TextEncoding::Utf8;
+TextEncoding encodingFor(OptionFlags options, bool untranslated) {
+  // The database and the archive are always UTF-8, made from the
+  // untranslated text.
+  if ((options & OPT_UTF8) || untranslated) return TextEncoding::Utf8;
   if (options & OPT_ANSI) return TextEncoding::Ansi;
   if (options & OPT_CP437) return TextEncoding::Cp437;
   return TextEncoding::Utf8;
@@ -35,6 +36,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.files = cl.files;
   s.recursive = (options & OPT_RECURSIVE) != 0;
   s.quiet = (options & OPT_QUIET) != 0;
+  s.htmlDir = cl.htmlDir;
+  s.htmlForce = cl.force;
 
   const bool wrap = (options & OPT_WRAP) != 0;
   int margin = cl.margin;
@@ -46,7 +49,7 @@ RunSettings resolveSettings(const CommandLine& cl) {
   if (options & OPT_DB) margin = MARGIN_MIN;
   s.layout.margin = std::clamp(margin, MARGIN_MIN, MARGIN_MAX);
   s.layout.lineLength = std::clamp(lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-  s.layout.encoding = encodingFor(options, s.database.has_value());
+  s.layout.encoding = encodingFor(options, s.database.has_value() || s.htmlDir.has_value());
   s.layout.glyphs = glyphStyleFor(options, s.layout.encoding);
 
   if (options & OPT_MAXHEADER)

@@ -31,6 +31,11 @@ struct RunSettings {
   /// (--refresh).
   bool refresh = false;
 
+  /// The folder of the HTML archive (/HTML:, --html=), and whether it may
+  /// hold files that fileclerk did not write (--force).
+  std::optional<std::string> htmlDir;
+  bool htmlForce = false;
+
   /// The output file (/O:, --output=, -o), appended to with /A.
   std::optional<std::string> outputName;
   bool append = false;
@@ -42,18 +47,19 @@ struct RunSettings {
   bool quiet = false;
 
   /// Whether the views hand message records to sinks instead of printing.
-  bool writesRecords() const { return csv || database.has_value(); }
+  bool writesRecords() const { return csv || database.has_value() || htmlDir.has_value(); }
   /// Whether the readers translate strings and texts to code page 437.
   bool translate() const { return layout.encoding == TextEncoding::Cp437; }
 };
 
 /// The settings of the command line cl. Precedence:
-/// - the database replaces every other output; /DB replaces the report and
-///   the map; /MAP replaces a thread's message list;
+/// - the database replaces every other output but the archive; /DB and the
+///   archive replace the report and the map; /MAP replaces a thread's
+///   message list; the archive runs with the CSV or the database;
 /// - /MAXH gives the full header whatever /NOH says;
 /// - without wrapping the margin is 0 and the line length 80; the CSV export
 ///   has no margin; both are clamped to their ranges;
-/// - the text is UTF-8 with /UTF8 or a database, else plain with /ANSI, else
+/// - the text is UTF-8 with /UTF8, a database or an archive, else plain with /ANSI, else
 ///   code page 437 with /CP437, else UTF-8; rules and tree lines are ASCII
 ///   with /ANSI, else in the text's character set.
 RunSettings resolveSettings(const CommandLine& cl);

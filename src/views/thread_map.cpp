@@ -12,29 +12,14 @@ namespace fileclerk {
 namespace {
 
 // First pass: one entry per distinct message id, in the order of first
-// occurrence. A repeated id keeps the name of its first occurrence and takes
-// the first non-zero parent of all its occurrences.
+// occurrence.
 void collectEntries(InputStream& in, ThreadMapTable& table, bool translate) {
   table.entries.clear();
   table.indexOf.clear();
   ThreadMessageHeader header;
   while (readThreadMessageHeader(header, in, translate)) {
     // A full table ends the reading; the header just read is not used.
-    if (table.entries.size() >= MAP_MAX_MESSAGES) break;
-    const int found = table.indexOf.find(header.messageId);
-    if (found >= 0) {
-      ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(found)];
-      if (entry.parentId == 0) entry.parentId = header.parentId;
-    } else {
-      ThreadMapEntry entry;
-      entry.name = std::string(header.authorName.view().substr(0, MAP_NAME_LENGTH));
-      entry.messageId = header.messageId;
-      entry.parentId = header.parentId;
-      entry.nextSiblingId = header.nextSiblingId;
-      entry.firstChildId = header.firstChildId;
-      table.indexOf.insert(header.messageId, static_cast<int>(table.entries.size()));
-      table.entries.push_back(std::move(entry));
-    }
+    if (!addMapEntry(table, header.messageId, header.parentId, header.authorName.view())) break;
     // The texts are never read. A skip past the end of the file makes the
     // next header read fail, which ends the list.
     in.skip(header.messageSize);
@@ -129,61 +114,89 @@ int findMapEntry(const ThreadMapTable& table, std::uint32_t messageId, std::size
 
 namespace {
 
-// Where the walk of the tree stands: the level of the line being written (1
-// for a message that replies to none, 2 for its replies, and so on), and per
-// level 1 to MAP_MAX_DEPTH whether the message on the current path at that
-// level has a later sibling.
-struct MapWalk {
-  int depth = 0;
-  std::array<bool, MAP_MAX_DEPTH + 1> moreSiblings{};
-};
-
-// Writes the line of the entry at index, the tree below it, and the same for
-// each of its later siblings. An index below 0 writes nothing.
-void printMapBranch(const ThreadMapTable& table, int index, std::size_t count, MapWalk& walk) {
-  if (index < 0) return;
-  ++walk.depth;
-  const auto depth = static_cast<std::size_t>(walk.depth);
+// Visits the entry at index, the tree below it, and the same for each of its
+// later siblings. An index below 0 visits nothing.
+void walkBranch(const ThreadMapTable& table, int index, int depth, ThreadMapVisitor& visitor) {
+  const std::size_t count = table.entries.size();
   while (index >= 0) {
     const ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(index)];
-    walk.moreSiblings[depth] = entry.nextSiblingId != 0;
+    visitor.node(static_cast<std::size_t>(index), depth, entry.nextSiblingId != 0);
+    // The walk goes no deeper than MAP_MAX_DEPTH: a message on the last level
+    // is visited, its replies are not.
+    if (entry.firstChildId != 0 && depth < MAP_MAX_DEPTH)
+      walkBranch(table, findMapEntry(table, entry.firstChildId, count), depth + 1, visitor);
+    index = entry.nextSiblingId != 0 ? findMapEntry(table, entry.nextSiblingId, count) : -1;
+  }
+}
+
+// The lines of the map: per level 1 to MAP_MAX_DEPTH whether the message on
+// the current path at that level has a later sibling, which draws the tree
+// lines of the levels above a line.
+class MapPrinter final : public ThreadMapVisitor {
+ public:
+  explicit MapPrinter(const ThreadMapTable& table) : table_(table) {}
+
+  void node(std::size_t index, int depth, bool moreSiblings) override {
+    const auto level = static_cast<std::size_t>(depth);
+    moreSiblings_[level] = moreSiblings;
     g_out.raw(g_margin);
-    for (std::size_t level = 2; level <= depth; ++level) {
+    for (std::size_t above = 2; above <= level; ++above) {
       // In the ASCII style Branch and Corner are both "+".
-      if (level == depth)
-        g_out.glyphs(walk.moreSiblings[level] ? Glyph::Branch : Glyph::Corner, 1);
-      else if (walk.moreSiblings[level])
+      if (above == level)
+        g_out.glyphs(moreSiblings_[above] ? Glyph::Branch : Glyph::Corner, 1);
+      else if (moreSiblings_[above])
         g_out.glyphs(Glyph::Vertical, 1);
       else
         g_out.blanks(1);
     }
-    g_out.text(entry.name);
+    g_out.text(table_.entries[index].name);
     g_out.raw('\n');
-    // The walk goes no deeper than MAP_MAX_DEPTH: a message on the last level
-    // is written, its replies are not.
-    if (entry.firstChildId != 0 && walk.depth < MAP_MAX_DEPTH)
-      printMapBranch(table, findMapEntry(table, entry.firstChildId, count), count, walk);
-    index = entry.nextSiblingId != 0 ? findMapEntry(table, entry.nextSiblingId, count) : -1;
   }
-  --walk.depth;
-}
+
+ private:
+  const ThreadMapTable& table_;
+  std::array<bool, MAP_MAX_DEPTH + 1> moreSiblings_{};
+};
 
 }  // namespace
+
+bool addMapEntry(ThreadMapTable& table, std::uint32_t messageId, std::uint32_t parentId,
+                 std::string_view name) {
+  // A full table takes nothing more, not even a repeated id.
+  if (table.entries.size() >= MAP_MAX_MESSAGES) return false;
+  const int found = table.indexOf.find(messageId);
+  if (found >= 0) {
+    // A repeated id keeps the name of its first occurrence and takes the
+    // first non-zero parent of all its occurrences.
+    ThreadMapEntry& entry = table.entries[static_cast<std::size_t>(found)];
+    if (entry.parentId == 0) entry.parentId = parentId;
+    return true;
+  }
+  ThreadMapEntry entry;
+  entry.name = std::string(name.substr(0, MAP_NAME_LENGTH));
+  entry.messageId = messageId;
+  entry.parentId = parentId;
+  table.indexOf.insert(messageId, static_cast<int>(table.entries.size()));
+  table.entries.push_back(std::move(entry));
+  return true;
+}
+
+void linkMapEntries(ThreadMapTable& table) { repairLinks(table); }
+
+void walkThreadMap(const ThreadMapTable& table, ThreadMapVisitor& visitor) {
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    if (table.entries[i].parentId == 0) walkBranch(table, static_cast<int>(i), 1, visitor);
+  }
+}
 
 FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate) {
   collectEntries(in, table, translate);
   repairLinks(table);
-  const std::size_t count = table.entries.size();
   g_out.raw('\n');
   g_out.raw(g_margin);
-  g_out.format("%zu messages in map\n\n", count);
-  // Messages in a loop of parents (one naming itself, two naming each
-  // other) reply to something, so they are no root and are written nowhere;
-  // the count line still counts them.
-  MapWalk walk;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (table.entries[i].parentId == 0) printMapBranch(table, static_cast<int>(i), count, walk);
-  }
+  g_out.format("%zu messages in map\n\n", table.entries.size());
+  MapPrinter printer(table);
+  walkThreadMap(table, printer);
   return STATUS_OK;
 }
 

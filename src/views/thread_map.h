@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cabinet/input_stream.h"
@@ -60,6 +61,32 @@ struct ThreadMapTable {
   std::vector<ThreadMapEntry> entries;
   MapIdIndex indexOf;
 };
+
+/// Adds one message as the map reads it: a new id gets an entry, with the
+/// first MAP_NAME_LENGTH bytes of name; a repeated id keeps its entry and
+/// takes parentId when it has no parent yet. False when the table is full:
+/// the message is not added, and the map reads no further.
+bool addMapEntry(ThreadMapTable& table, std::uint32_t messageId, std::uint32_t parentId,
+                 std::string_view name);
+
+/// Replaces the links of every entry by links derived from the parent ids
+/// alone; a parent that is not in the table makes the entry a root.
+void linkMapEntries(ThreadMapTable& table);
+
+/// What walks a linked table: one call per message the map writes, in the
+/// order of its lines.
+class ThreadMapVisitor {
+ public:
+  virtual ~ThreadMapVisitor() = default;
+  /// The entry at index, on level depth (1 for a message that replies to
+  /// none); moreSiblings when a later reply to the same parent follows.
+  virtual void node(std::size_t index, int depth, bool moreSiblings) = 0;
+};
+
+/// Visits the tree of every message that replies to none, depth first,
+/// replies in table order, down to MAP_MAX_DEPTH. Messages in a loop of
+/// parents reply to something, so they are no root and are visited nowhere.
+void walkThreadMap(const ThreadMapTable& table, ThreadMapVisitor& visitor);
 
 /// Reads every message header from in (which stands at the first one,
 /// right after the thread header) into table, skipping the texts; rebuilds

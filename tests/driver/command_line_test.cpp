@@ -92,6 +92,20 @@ TEST(ParseCommandLine, DatabaseSwitches) {
   EXPECT_EQ(d.files, std::vector<std::string>{"f"});
 }
 
+TEST(ParseCommandLine, ArchiveSwitches) {
+  CommandLine a = parseCommandLine({"/html:My Site", "f"});
+  EXPECT_EQ(a.htmlDir, std::string("My Site"));  // the case is kept
+  EXPECT_FALSE(a.force);
+  CommandLine b = parseCommandLine({"--html=out", "--force", "f"});
+  EXPECT_EQ(b.htmlDir, std::string("out"));
+  EXPECT_TRUE(b.force);
+  EXPECT_EQ(b.files, std::vector<std::string>{"f"});
+  // The value may also be the next argument.
+  CommandLine c = parseCommandLine({"--html", "out", "f"});
+  EXPECT_EQ(c.htmlDir, std::string("out"));
+  EXPECT_EQ(c.files, std::vector<std::string>{"f"});
+}
+
 TEST(ParseCommandLine, NoCapOnFileArguments) {
   std::vector<std::string> args;
   for (int i = 0; i < 25; ++i) args.push_back("f" + std::to_string(i));
@@ -261,6 +275,8 @@ TEST(UsageText, EndsWithTheLongForms) {
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
+      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
+      "      --force : write the archive into a folder that holds other files\n"
       "      --refresh : store every file in the database again, also unchanged ones\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);

@@ -51,7 +51,7 @@ const char* glyphName(GlyphStyle style) {
 // Every field of the settings on one line, in a fixed order:
 // what the report shows | layout | character set | what the run writes
 // (the database with whether it stores the texts) |
-// the output file | the files.
+// the output file | the files | the archive.
 std::string describe(const RunSettings& s) {
   std::string d = std::string("header=") + headerName(s.report.header) +
                   " text=" + (s.report.text ? "1" : "0") + " wrap=" + (s.report.wrap ? "1" : "0") +
@@ -69,6 +69,8 @@ std::string describe(const RunSettings& s) {
        " append=" + (s.append ? "1" : "0");
   d += " | files=";
   for (std::size_t i = 0; i < s.files.size(); ++i) d += (i ? "," : "") + s.files[i];
+  d += " | html=" + (s.htmlDir ? "'" + *s.htmlDir + "'" : std::string("-")) +
+       " force=" + (s.htmlForce ? "1" : "0");
   return d;
 }
 
@@ -86,6 +88,7 @@ constexpr const char* kCharset = "utf8 unicode translate=0 readers=0";
 constexpr const char* kWrites = "csv=0 iso=0 db=- records=0";
 constexpr const char* kOutput = "output=- append=0";
 constexpr const char* kFiles = "files=f";
+constexpr const char* kHtml = "html=- force=0";
 
 struct Expected {
   const char* report = kReport;
@@ -94,10 +97,11 @@ struct Expected {
   const char* writes = kWrites;
   const char* output = kOutput;
   const char* files = kFiles;
+  const char* html = kHtml;
 
   std::string text() const {
     return std::string(report) + " | " + layout + " | " + charset + " | " + writes + " | " +
-           output + " | " + files;
+           output + " | " + files + " | " + html;
   }
 };
 
@@ -172,6 +176,17 @@ TEST(ResolveSettings, TableOfCommandLines) {
       {{"/A", "/O:o.txt", "f"}, {.output = "output='o.txt' append=1"}},
       {{"-o", "o.txt", "--append", "f"}, {.output = "output='o.txt' append=1"}},
       {{"/A", "f"}, {.output = "output=- append=1"}},
+      // The archive: UTF-8 from the untranslated text like the database; it
+      // replaces the report and runs with the CSV export or the database.
+      {{"--html=Site", "/CP437", "f"},
+       {.writes = "csv=0 iso=0 db=- records=1", .html = "html='Site' force=0"}},
+      {{"/DB", "/CP437", "/html:s", "--force", "f"},
+       {.layout = "margin=0 length=80",
+        .writes = "csv=1 iso=0 db=- records=1",
+        .html = "html='s' force=1"}},
+      {{"--sqlite=a.db", "--html=s", "f"},
+       {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .html = "html='s' force=0"}},
+      {{"--force", "f"}, {.html = "html=- force=1"}},
       // The files in order, as given.
       {{"b", "/NOH", "a", "b"}, {.report = "header=none text=1 wrap=1 map=0", .files = "files=b,a,b"}},
       {{"/NOH"}, {.report = "header=none text=1 wrap=1 map=0", .files = "files="}},

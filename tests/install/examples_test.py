@@ -75,7 +75,8 @@ def main():
         if result.returncode != 0:
             failures.append(f"{where}: {command!r} exits with {result.returncode}:"
                             f" {result.stderr.strip()}")
-        elif result.stderr.strip() and "written to the database" not in result.stderr:
+        elif result.stderr.strip() and "written to the database" not in result.stderr \
+                and "written to the archive" not in result.stderr:
             failures.append(f"{where}: {command!r} writes to standard error:"
                             f" {result.stderr.strip()}")
 

@@ -1,0 +1,100 @@
+// Files for the tests of the HTML archive, made with the project's writer:
+// text that tries to become markup, a thread whose tree has every shape the
+// map knows, and a damaged thread. Shared by the unit tests and by the
+// html-fixtures tool that the browser test runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "writer/email_writer.h"
+#include "writer/thread_writer.h"
+
+namespace fileclerk::test {
+
+/// Every kind of text that markup could be made of.
+inline constexpr const char* kHostileSubject =
+    "<script>alert(\"s\")</script> & \"quoted\" 'single' javascript:alert(1)";
+inline constexpr const char* kHostileText =
+    "<script>alert(3)</script>\r\n<a href=\"javascript:alert(4)\">click</a> & \"x\" 'y'\r\n"
+    "<img src=x onerror=alert(5)> &amp; \x81\x1B[31m\r\n";
+
+inline std::string hostileThread() {
+  writer::ThreadFileSpec spec;
+  spec.thread.subject = kHostileSubject;
+  spec.thread.forumName = "<b>Forum</b> & co";
+  spec.thread.sectionName = "<i>Section</i>";
+  writer::ThreadMessageSpec first;
+  first.messageId = 1;
+  first.authorName = "<img src=x onerror=alert(2)>";
+  first.authorAddress = "javascript:alert(6)";
+  first.recipientAddress = "mailto:x@example.com";
+  first.text = kHostileText;
+  writer::ThreadMessageSpec reply = first;
+  reply.messageId = 2;
+  reply.parentId = 1;
+  reply.authorName = "\"quoted\" & <b>bold</b>";
+  spec.messages = {first, reply};
+  spec.thread.messageCount = 2;
+  return writer::threadFile(spec);
+}
+
+inline std::string hostileEmail() {
+  writer::EmailFileSpec spec;
+  spec.common.subject = kHostileSubject;
+  spec.message.subject = kHostileSubject;
+  spec.message.authorName = "<script>x</script>";
+  spec.message.authorAddress = "javascript:alert(7)";
+  spec.message.primary = {{"\"To\" <b>", "javascript:alert(8)", 0}};
+  spec.email.items = {writer::textItem(kHostileText)};
+  spec.text = kHostileText;
+  return writer::emailFile(spec);
+}
+
+/// A thread whose reply tree holds a chain of 70 replies (deeper than the
+/// map draws), a message naming itself, two naming each other, a reply to a
+/// message that is not in the file, and a late second reply to the root.
+inline std::string treeThread() {
+  writer::ThreadFileSpec spec;
+  spec.thread.subject = "Shapes of a tree";
+  std::vector<writer::ThreadMessageSpec>& messages = spec.messages;
+  auto add = [&](std::uint32_t id, std::uint32_t parent, const std::string& name) {
+    writer::ThreadMessageSpec m;
+    m.messageId = id;
+    m.parentId = parent;
+    m.authorName = name;
+    m.text = "Message " + std::to_string(id) + ".\r\n";
+    messages.push_back(m);
+  };
+  for (std::uint32_t i = 1; i <= 70; ++i) add(i, i - 1, "Chain " + std::to_string(i));
+  add(200, 200, "Names itself");
+  add(300, 301, "Loop A");
+  add(301, 300, "Loop B");
+  add(400, 99999, "Unknown parent");
+  add(401, 400, "Reply to unknown");
+  add(500, 1, "Late reply to root");
+  add(501, 3, "Reply to 3");
+  spec.thread.messageCount = static_cast<std::uint16_t>(messages.size());
+  return writer::threadFile(spec);
+}
+
+/// A thread of three messages cut right after the third one's header: its
+/// text cannot be read.
+inline std::string damagedThread() {
+  writer::ThreadFileSpec spec;
+  spec.thread.subject = "Cut short";
+  for (std::uint32_t i = 1; i <= 3; ++i) {
+    writer::ThreadMessageSpec m;
+    m.messageId = i;
+    m.parentId = i - 1;
+    m.authorName = "Writer " + std::to_string(i);
+    m.text = std::string(200, static_cast<char>('a' + i)) + "\r\n";
+    spec.messages.push_back(m);
+  }
+  spec.thread.messageCount = 3;
+  const std::string whole = writer::threadFile(spec);
+  return whole.substr(0, whole.size() - spec.messages.back().text.size());
+}
+
+}  // namespace fileclerk::test

@@ -1,0 +1,464 @@
+// Tests of the HTML archive: the escaping and the page names, and whole runs
+// of the program: text from files never becomes markup, the reply tree is
+// the map's, the folder holds nothing stale and nothing foreign is touched,
+// and damaged files say so.
+#include "export/html_sink.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/html_fixtures.h"
+#include "export/html_text.h"
+#include "report/charset.h"
+#include "support/test_support.h"
+#include "writer/cabinet_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::readFile;
+using test::runFileclerk;
+using test::TempDir;
+
+TEST(HtmlEscape, EveryByteBecomesText) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string expected;
+  } cases[] = {
+      {"plain", "abc 123", "abc 123"},
+      {"markup", "<script>&\"'</script>", "&lt;script&gt;&amp;&quot;&#39;&lt;/script&gt;"},
+      {"a reference stays text", "&amp;", "&amp;amp;"},
+      {"tab and line feed kept", "a\tb\nc", "a\tb\nc"},
+      {"other controls replaced", std::string("a\0b\x1B\r\x7F", 6),
+       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"C1 control replaced", "\xC2\x81", "\xEF\xBF\xBD"},
+      {"well-formed kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"stray continuation", "\x80x", "\xEF\xBF\xBDx"},
+      {"cut sequence at the end", "x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendHtmlEscaped(out, c.utf8);
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+  std::string cabinet;
+  // Windows-1252: e acute, the euro sign, an open byte (a C1 control) and a quote.
+  appendHtmlCabinetText(cabinet, "\xE9\x80\x81\"");
+  EXPECT_EQ(cabinet, "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD&quot;");
+}
+
+// Long texts go through the escaping a block at a time: every byte that
+// matters, at every place of a block and of the bytes behind the last
+// block, against a byte-by-byte reference.
+TEST(HtmlEscape, LongTextsAsByteByByte) {
+  const std::string alphabet("a \t\n&<>\"'\x01\x7F\xE9\x81\x80Z", 16);
+  auto reference = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default:
+          if ((b < 0x20 && c != '\t' && c != '\n') || b == 0x7F || b == 0x81)
+            out += "\xEF\xBF\xBD";
+          else
+            out += cp1252ToUtf8(std::string_view(&c, 1));
+      }
+    }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      // Mostly plain letters, so that whole blocks pass, with a few bytes
+      // that matter.
+      std::string text(length, 'x');
+      for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 8 == 0) c = alphabet[(seed >> 8) % alphabet.size()];
+      }
+      std::string out;
+      appendHtmlCabinetText(out, text);
+      ASSERT_EQ(out, reference(text)) << length << " " << round;
+    }
+  }
+}
+
+TEST(HtmlPageName, BuiltFromTheIndexAndTheLastPartOfThePath) {
+  struct Case {
+    std::size_t index;
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {3, "cabinet/THREAD.THR", "0003-thread-thr.html"},
+      {12345, "x.msg", "12345-x-msg.html"},
+      {1, "../../etc/passwd", "0001-passwd.html"},
+      {2, "dir/..", "0002-file.html"},
+      {2, "/", "0002-file.html"},
+      {4, "a<b>&\"c'.THR", "0004-a-b-c-thr.html"},
+      {5, "caf\xC3\xA9 .MSG", "0005-caf-msg.html"},
+      {6, ".hidden", "0006-hidden.html"},
+      {7, std::string(100, 'A'), "0007-" + std::string(40, 'a') + ".html"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = htmlPageName(c.index, c.path);
+    EXPECT_EQ(name, c.expected) << c.path;
+    EXPECT_TRUE(isArchiveFileName(name)) << name;
+  }
+  EXPECT_FALSE(isArchiveFileName("../x.html"));
+  EXPECT_FALSE(isArchiveFileName(".fileclerk-manifest"));
+  EXPECT_FALSE(isArchiveFileName("a/b.html"));
+  EXPECT_FALSE(isArchiveFileName("x..html"));
+}
+
+// The files of a folder (names without the manifest).
+std::set<std::string> filesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Every tag of a page is one that fileclerk writes, with only the
+// attributes it writes, and every link names a page of the archive or an
+// anchor: whatever the files held, none of it became markup.
+void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
+  static const std::set<std::string> kTags = {
+      "!DOCTYPE", "html", "head", "meta", "title", "link", "body", "nav", "ul", "li",
+      "a", "main", "h1", "h2", "h3", "dl", "dt", "dd", "section", "p", "pre", "article",
+      "span", "table", "thead", "tbody", "tr", "th", "td", "footer", "strong"};
+  static const std::regex kTag(R"(<(/?)([!A-Za-z0-9]+)([^<>]*)>)");
+  static const std::regex kAttribute(R"re(\s*([a-z-]+)="([^"]*)")re");
+  static const std::regex kHref(
+      R"(^((index|by-date|by-author)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|#[ma][0-9]+)$)");
+  std::size_t tags = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), kTag); it != std::sregex_iterator();
+       ++it) {
+    ++tags;
+    const std::string tag = (*it)[2];
+    EXPECT_TRUE(kTags.count(tag)) << name << ": <" << tag;
+    std::string attributes = (*it)[3];
+    if (tag == "!DOCTYPE") continue;
+    std::smatch a;
+    while (std::regex_search(attributes, a, kAttribute)) {
+      const std::string key = a[1], value = a[2];
+      if (key == "href") {
+        EXPECT_TRUE(std::regex_match(value, kHref)) << name << ": href=" << value;
+      } else if (key == "class" || key == "id" || key == "rel" || key == "lang" ||
+                 key == "charset") {
+        EXPECT_TRUE(std::regex_match(value, std::regex("^[a-z0-9-]+$"))) << name << ": " << key;
+      } else {
+        EXPECT_TRUE(key == "name" || key == "content") << name << ": attribute " << key;
+      }
+      attributes = a.suffix();
+    }
+    EXPECT_EQ(attributes.find_first_not_of(" "), std::string::npos) << name << ": " << attributes;
+  }
+  EXPECT_GT(tags, 10u) << name;
+  EXPECT_EQ(page.find("javascript:alert(1)\""), std::string::npos);
+  EXPECT_EQ(page.find("mailto:"), page.find("mailto:x@example.com")) << name;
+}
+
+TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
+  TempDir dir;
+  const std::string thread = dir.write("HOSTILE.THR", test::hostileThread());
+  const std::string mail = dir.write("HOSTILE.MSG", test::hostileEmail());
+  const std::string odd = dir.write("a<b>&\"c'.THR", test::hostileThread());
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({thread, mail, odd, "--html=" + site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "3 files and 5 messages written to the archive.\n");
+  const std::set<std::string> expected = {
+      ".fileclerk-manifest", "0001-hostile-thr.html", "0002-hostile-msg.html",
+      "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "style.css"};
+  EXPECT_EQ(filesIn(site), expected);
+  for (const std::string& name : expected) {
+    if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
+    expectOnlyOwnMarkup(readFile(site + "/" + name), name);
+  }
+  const std::string page = readFile(site + "/0001-hostile-thr.html");
+  // The subject, the text and the names, all as text.
+  EXPECT_NE(page.find("&lt;script&gt;alert(&quot;s&quot;)&lt;/script&gt; &amp; &quot;quoted&quot; "
+                      "&#39;single&#39; javascript:alert(1)"),
+            std::string::npos);
+  // (The lines of the text are joined into one paragraph.)
+  EXPECT_NE(page.find("&lt;script&gt;alert(3)&lt;/script&gt; &lt;a href=&quot;javascript:alert(4)"
+                      "&quot;&gt;click&lt;/a&gt; &amp; &quot;x&quot; &#39;y&#39;"),
+            std::string::npos);
+  EXPECT_NE(page.find("&lt;img src=x onerror=alert(5)&gt; &amp;amp; \xEF\xBF\xBD\xEF\xBF\xBD[31m"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dd>&lt;img src=x onerror=alert(2)&gt; (javascript:alert(6))</dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>Forum</dt><dd>&lt;b&gt;Forum&lt;/b&gt; &amp; co</dd>"), std::string::npos);
+  // The odd file name is text in the page and gone from its name.
+  EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html").find("<h1>3. a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
+            std::string::npos);
+  const std::string mailPage = readFile(site + "/0002-hostile-msg.html");
+  EXPECT_NE(mailPage.find("<dt>To</dt><dd>&quot;To&quot; &lt;b&gt; (javascript:alert(8))</dd>"),
+            std::string::npos);
+}
+
+// The lines of a map as (level, name): the level is one more than the
+// tree-line characters in front of the name (ASCII style, UTF-8 text).
+std::vector<std::pair<int, std::string>> mapLines(const std::string& report) {
+  std::vector<std::pair<int, std::string>> lines;
+  const std::size_t start = report.find(" messages in map\n\n");
+  EXPECT_NE(start, std::string::npos);
+  std::size_t at = report.find('\n', start) + 2;
+  while (at < report.size()) {
+    const std::size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    if (line.empty()) break;
+    const std::size_t name = line.find_first_not_of(" |+");
+    lines.emplace_back(static_cast<int>(name) + 1, line.substr(name));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The tree of a thread page as (level, name), and the anchor of each node.
+std::vector<std::pair<int, std::string>> treeLines(const std::string& page,
+                                                   std::vector<std::string>& anchors) {
+  std::vector<std::pair<int, std::string>> lines;
+  const std::size_t start = page.find("<ul class=\"tree\">");
+  const std::size_t end = page.find("</section>", start);
+  EXPECT_NE(start, std::string::npos);
+  const std::string tree = page.substr(start, end - start);
+  static const std::regex kToken(R"re(<ul[^>]*>|</ul>|<li><a href="#(m[0-9]+)">([^<]*)</a>)re");
+  int depth = 0;
+  for (auto it = std::sregex_iterator(tree.begin(), tree.end(), kToken);
+       it != std::sregex_iterator(); ++it) {
+    const std::string token = (*it)[0];
+    if (token.rfind("<ul", 0) == 0)
+      ++depth;
+    else if (token == "</ul>")
+      --depth;
+    else {
+      lines.emplace_back(depth, (*it)[2]);
+      anchors.push_back((*it)[1]);
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  return lines;
+}
+
+TEST(HtmlArchive, TheReplyTreeIsTheMap) {
+  TempDir dir;
+  const std::string tree = dir.write("TREE.THR", test::treeThread());
+  const std::string example = dir.file("ex");
+  ::mkdir(example.c_str(), 0777);
+  ASSERT_TRUE(writer::writeThreadExample(example));
+  for (const std::string& path : {tree, example + "/THREAD.THR"}) {
+    const std::string site = dir.file("site");
+    const test::RunOutcome run = runFileclerk({path, "--html=" + site, "--force"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const test::RunOutcome map = runFileclerk({path, "/MAP", "/ANSI", "/UTF8"});
+    ASSERT_EQ(map.status, 0);
+    const std::string page = readFile(site + "/0001-" +
+                                      (path == tree ? std::string("tree-thr") : "thread-thr") +
+                                      ".html");
+    std::vector<std::string> anchors;
+    const auto expected = mapLines(map.out);
+    EXPECT_EQ(treeLines(page, anchors), expected) << path;
+    ASSERT_GE(expected.size(), 2u);
+    // Every node links to its own message.
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+      const std::string article = "<article class=\"message\" id=\"" + anchors[i] + "\">\n<h2>";
+      const std::size_t at = page.find(article);
+      ASSERT_NE(at, std::string::npos) << anchors[i];
+      const std::size_t heading = page.find("</h2>", at);
+      EXPECT_NE(page.substr(at, heading - at).find(": " + expected[i].second), std::string::npos)
+          << anchors[i];
+    }
+    if (path == tree) {
+      // Chain 1 to 65 are drawn, the rest of the chain and the loops are
+      // not; every message is on the page.
+      EXPECT_EQ(expected.back().second, "Reply to unknown");
+      EXPECT_NE(page.find("<p>77 messages in the tree.</p>"), std::string::npos);
+      EXPECT_NE(page.find("8 messages are not in the tree"), std::string::npos);
+      EXPECT_NE(page.find("id=\"m77\""), std::string::npos);
+    }
+  }
+}
+
+TEST(HtmlArchive, AForeignFolderIsRefusedUnlessForced) {
+  TempDir dir;
+  const std::string thread = dir.write("T.THR", test::treeThread());
+  const std::string site = dir.file("site");
+  ::mkdir(site.c_str(), 0777);
+  test::TempDir unused;
+  const std::string notes = site + "/notes.txt";
+  writer::saveFile(notes, "mine");
+  const test::RunOutcome refused = runFileclerk({thread, "--html=" + site});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("holds files that fileclerk did not write"), std::string::npos);
+  EXPECT_EQ(filesIn(site), std::set<std::string>{"notes.txt"});
+
+  const test::RunOutcome forced = runFileclerk({thread, "--html=" + site, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(readFile(notes), "mine");
+  EXPECT_TRUE(test::fileExists(site + "/0001-t-thr.html"));
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest").find("notes"), std::string::npos);
+  // The foreign file is still foreign to the next run.
+  EXPECT_EQ(runFileclerk({thread, "--html=" + site}).status, 1);
+
+  // A file that is not a folder cannot be one.
+  EXPECT_EQ(runFileclerk({thread, "--html=" + notes}).status, 1);
+  EXPECT_EQ(readFile(notes), "mine");
+}
+
+TEST(HtmlArchive, ARerunReplacesItsPagesAndLeavesNothingStale) {
+  TempDir dir;
+  const std::string a = dir.write("A.THR", test::treeThread());
+  const std::string b = dir.write("B.MSG", test::hostileEmail());
+  const std::string c = dir.write("C.THR", test::hostileThread());
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({a, b, c, "--html=" + site}).status, 0);
+  EXPECT_TRUE(test::fileExists(site + "/0002-b-msg.html"));
+  // A manifest that names files outside the folder, or the folder's own
+  // files in another form, removes none of them.
+  const std::string outside = dir.write("victim.html", "keep");
+  const std::string manifest = readFile(site + "/.fileclerk-manifest");
+  writer::saveFile(site + "/.fileclerk-manifest", manifest + "../victim.html\n/etc/passwd\n");
+
+  const test::RunOutcome again = runFileclerk({c, a, "--html=" + site});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(filesIn(site),
+            (std::set<std::string>{".fileclerk-manifest", "0001-c-thr.html", "0002-a-thr.html",
+                                   "index.html", "by-date.html", "by-author.html", "style.css"}));
+  EXPECT_EQ(readFile(outside), "keep");
+  const std::string index = readFile(site + "/index.html");
+  EXPECT_EQ(index.find("B.MSG"), std::string::npos);
+  EXPECT_EQ(index.find("0003-"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"0002-a-thr.html\">A.THR</a>"), std::string::npos);
+  EXPECT_EQ(readFile(site + "/by-date.html").find("0002-b-msg.html"), std::string::npos);
+  // The next and previous links follow the new order.
+  const std::string first = readFile(site + "/0001-c-thr.html");
+  EXPECT_NE(first.find("<a rel=\"next\" href=\"0002-a-thr.html\">"), std::string::npos);
+  EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"),
+            "0001-c-thr.html\n0002-a-thr.html\nby-author.html\nby-date.html\nindex.html\n"
+            "style.css\n");
+}
+
+TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {
+  TempDir dir;
+  const std::string site = dir.file("site");
+  const std::string thread = dir.write("T.THR", test::treeThread());
+  ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+  // The page the run would replace is a link to the input.
+  const std::string page = site + "/0001-t-thr.html";
+  ASSERT_EQ(::unlink(page.c_str()), 0);
+  ASSERT_EQ(::link(thread.c_str(), page.c_str()), 0);
+  const test::RunOutcome run = runFileclerk({thread, "--html=" + site});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Output file is one of the input files"), std::string::npos);
+  EXPECT_EQ(readFile(thread), test::treeThread());
+}
+
+TEST(HtmlArchive, DamagedFilesSayWhatIsMissing) {
+  TempDir dir;
+  const std::string cut = dir.write("CUT.THR", test::damagedThread());
+  const std::string notes = dir.write("NOTES.TXT", "no cabinet");
+  const std::string whole = dir.write("WHOLE.THR", test::treeThread());
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({cut, notes, whole, "--html=" + site});
+  EXPECT_EQ(run.status, 0);
+  // The status lines are those of every run.
+  EXPECT_NE(run.err.find("CUT.THR      - Error reading message body\n"), std::string::npos);
+  const std::string page = readFile(site + "/0001-cut-thr.html");
+  EXPECT_NE(page.find("<h2>This file is damaged</h2>"), std::string::npos);
+  EXPECT_NE(page.find("What could be read: 2 messages, shown below."), std::string::npos);
+  EXPECT_NE(page.find("the text of message 3 could not be read"), std::string::npos);
+  EXPECT_NE(readFile(site + "/0002-notes-txt.html").find("This is no filing-cabinet file"),
+            std::string::npos);
+  const std::string index = readFile(site + "/index.html");
+  EXPECT_NE(index.find("<tr class=\"damaged\"><td>1</td><td><a href=\"0001-cut-thr.html\">"),
+            std::string::npos);
+  EXPECT_NE(index.find("<strong>damaged</strong>: Error reading message body"), std::string::npos);
+  EXPECT_NE(index.find("3 files, 79 messages, 1 damaged."), std::string::npos);
+  EXPECT_EQ(readFile(site + "/0003-whole-thr.html").find("damaged"), std::string::npos);
+}
+
+// A thread whose messages outgrow the memory a page keeps them in: the
+// rest waits in a scratch file and the page still holds all, in order.
+TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
+  writer::ThreadFileSpec spec;
+  for (std::uint32_t i = 1; i <= 400; ++i) {
+    writer::ThreadMessageSpec m;
+    m.messageId = i;
+    m.parentId = i / 2;
+    m.text = "Text " + std::to_string(i) + " " + std::string(4000, 'x') + "\r\n";
+    spec.messages.push_back(m);
+  }
+  TempDir dir;
+  const std::string thread = dir.write("LONG.THR", writer::threadFile(spec));
+  ASSERT_EQ(runFileclerk({thread, "--html=" + dir.file("site")}).status, 0);
+  const std::string page = readFile(dir.file("site/0001-long-thr.html"));
+  EXPECT_GT(page.size(), 1600000u);
+  std::size_t at = 0;
+  for (std::uint32_t i = 1; i <= 400; ++i) {
+    at = page.find("<article class=\"message\" id=\"m" + std::to_string(i) + "\">", at);
+    ASSERT_NE(at, std::string::npos) << i;
+    at = page.find("<pre class=\"text\">\nText " + std::to_string(i) + " xxx", at);
+    ASSERT_NE(at, std::string::npos) << i;
+  }
+  EXPECT_NE(page.find("</main>", at), std::string::npos);
+  // No scratch file is left behind.
+  EXPECT_EQ(filesIn(dir.file("site")).size(), 6u);
+}
+
+// A folder walk passes over the files that are no filing-cabinet files:
+// they get no page, and the pages that are written link to one another.
+TEST(HtmlArchive, AFolderWalkPagesOnlyItsCabinetFiles) {
+  TempDir dir;
+  const std::string tree = dir.file("tree");
+  ::mkdir(tree.c_str(), 0777);
+  writer::saveFile(tree + "/A.THR", test::treeThread());
+  writer::saveFile(tree + "/B.TXT", "notes");
+  writer::saveFile(tree + "/C.MSG", test::hostileEmail());
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({"-r", tree, "--html=" + site, "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // --quiet: no summary line
+  EXPECT_EQ(filesIn(site),
+            (std::set<std::string>{".fileclerk-manifest", "0001-a-thr.html", "0002-c-msg.html",
+                                   "index.html", "by-date.html", "by-author.html", "style.css"}));
+  EXPECT_NE(readFile(site + "/0001-a-thr.html").find("<a rel=\"next\" href=\"0002-c-msg.html\">"),
+            std::string::npos);
+}
+
+TEST(HtmlArchive, RunsWithTheOtherExportsWithoutChangingThem) {
+  TempDir dir;
+  const std::string thread = dir.write("T.THR", test::hostileThread());
+  const std::string mail = dir.write("M.MSG", test::hostileEmail());
+  const test::RunOutcome csv = runFileclerk({thread, mail, "/DB"});
+  const test::RunOutcome both = runFileclerk({thread, mail, "/DB", "--html=" + dir.file("s")});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, csv.out);
+  EXPECT_TRUE(test::fileExists(dir.file("s/0002-m-msg.html")));
+  const test::RunOutcome db =
+      runFileclerk({thread, mail, "--sqlite=" + dir.file("x.db"), "/HTML:" + dir.file("t")});
+  EXPECT_EQ(db.status, 0) << db.err;
+  EXPECT_TRUE(test::fileExists(dir.file("x.db")));
+  EXPECT_TRUE(test::fileExists(dir.file("t/0001-t-thr.html")));
+}
+
+}  // namespace
+}  // namespace fileclerk
