@@ -338,7 +338,7 @@ bool SqliteSink::openDatabase(const std::string& path) {
       "INSERT INTO items(message, position, item_type, type_name, subject, file_name, path_name, "
       "size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   filesInFolder_ = prepare(
-      "SELECT canonical_path, kind IS NOT NULL OR status != 101 FROM files "
+      "SELECT canonical_path FROM files "
       "WHERE canonical_path >= ?1 AND canonical_path < ?2");
   return ok_;
 }
@@ -691,7 +691,7 @@ std::vector<StoredFile> SqliteSink::storedFilesIn(const std::string& canonicalFo
       if (bytes == nullptr || size <= low.size()) continue;
       std::string name(bytes + low.size(), size - low.size());
       if (name.find('/') != std::string::npos) continue;
-      found.push_back({std::move(name), sqlite3_column_int(filesInFolder_, 1) == 1});
+      found.push_back({std::move(name)});
     }
     sqlite3_reset(filesInFolder_);
     sqlite3_clear_bindings(filesInFolder_);

@@ -34,7 +34,6 @@ struct DatabaseOptions {
 /// A file that the database holds, as storedFilesIn finds it.
 struct StoredFile {
   std::string name;  ///< the last part of its resolved path
-  bool found = true;  ///< false when its row says the file was not found
 };
 
 /// The database of a run. Values are bound to prepared statements only; no
