@@ -40,7 +40,7 @@ _fileclerk()
                 --map --db --iso-dates --sqlite= --mbox= --json --html= --force --utf8
                 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
-                --recursive -r --quiet -q -h --help -V --version' -- "$cur"))
+                --recursive -r --quiet -q --refresh -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;

@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string out;
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
-  static SqliteSink database(true);
-  static SqliteSink index(false);
+  // Every run replaces the rows of the one path, whatever its size and time.
+  static SqliteSink database(DatabaseOptions{true, true});
+  static SqliteSink index(DatabaseOptions{false, true});
   static const bool opened = database.open(":memory:") && index.open(":memory:");
   if (!opened) std::abort();
   file.write(data, size);

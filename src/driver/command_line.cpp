@@ -64,6 +64,7 @@ constexpr OptionSpec kOptions[] = {
     {"--force", "", "", false, [](CommandLine& cl, Value) { cl.force = true; }},
     {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
     {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
+    {"--refresh", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_REFRESH; }},
     {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
     {"--version", "", "-V", false,
      [](CommandLine& cl, Value) { cl.action = CommandAction::Version; }},
@@ -266,7 +267,8 @@ std::string usageText() {
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
-      "      --force : write the archive into a folder that holds other files\n";
+      "      --force : write the archive into a folder that holds other files\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n";
   return text;
 }
 

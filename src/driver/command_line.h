@@ -31,6 +31,7 @@ inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite da
 inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
 inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
 inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
+inline constexpr OptionFlags OPT_REFRESH = 0x8000;   ///< import unchanged files again
 
 /// The switches of a command line before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;

@@ -14,6 +14,7 @@
 #include "driver/output_file.h"
 #include "driver/progress.h"
 #include "export/csv_sink.h"
+#include "export/file_facts.h"
 #include "export/html_sink.h"
 #include "export/json_sink.h"
 #include "export/mbox_sink.h"
@@ -97,8 +98,33 @@ const char* runResultMessage(RunResult result) {
 
 namespace {
 
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
+
+// The files that the database holds, that pattern names, and that are not
+// there any more, as paths in the form the pattern gives them: their rows
+// must not go on claiming messages of a file that is gone.
+std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& pattern) {
+  std::vector<std::string> gone;
+  const std::string_view name = fileNamePart(pattern);
+  if (name.empty()) return gone;
+  const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
+  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (const StoredFile& stored : database.storedFilesIn(canonicalPath(folder))) {
+    if (!matchesPattern(name, stored.name)) continue;
+    const std::string path = dirPart + stored.name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+    gone.push_back(path);
+  }
+  return gone;
+}
+
 // The message of a lost output: its name and the system's reason.
-void reportWriteError(const RunSettings& settings, int error, bool mailboxLost) {
+void reportWriteError(const RunSettings& settings, int error, bool mailboxLost,
+                      std::string_view databaseReason) {
   if (mailboxLost) {
     g_err.raw(writeErrorMessage(*settings.mbox, std::strerror(error != 0 ? error : EIO)));
     g_err.flush();
@@ -108,7 +134,7 @@ void reportWriteError(const RunSettings& settings, int error, bool mailboxLost) 
                              : settings.outputName ? *settings.outputName
                                                    : std::string("standard output");
   const std::string reason = settings.database && error == 0
-                                 ? std::string("the database could not be written")
+                                 ? std::string(databaseReason)
                                  : std::string(std::strerror(error != 0 ? error : EIO));
   g_err.raw(writeErrorMessage(target, reason));
   g_err.flush();
@@ -138,6 +164,7 @@ FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffe
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       bool translate, RecordSink& sink) {
   const FileRecord file{path, type};
+  if (const std::optional<FileStatus> known = sink.unchangedStatus(file)) return *known;
   const RecordSettings settings{translate, sink.textDemand()};
   sink.beginFile(file);
   FileStatus status = statusOfUnknown(type);
@@ -203,7 +230,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(settings.databaseTexts);
+    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
@@ -256,8 +283,17 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     return g_out.failed() || (database && !database->ok()) || (mbox && !mbox->ok()) ||
            (json && !json->ok());
   };
+  // Where the run stopped, when it did: the files from there on are not
+  // stored.
+  std::size_t stopArgument = matches.size(), stopFile = 0;
   for (std::size_t i = 0; i < settings.files.size() && !outputLost(); ++i) {
-    if (!matches[i].folder.empty() || matches[i].files.empty()) {
+    // The files the database holds that the argument names, or its
+    // wildcards match, but that are gone, get their rows marked as not found.
+    std::vector<std::string> gone;
+    if (database && matches[i].folder.empty() &&
+        (matches[i].files.empty() || hasWildcards(settings.files[i])))
+      gone = vanishedFiles(*database, settings.files[i]);
+    if (!matches[i].folder.empty() || (matches[i].files.empty() && gone.empty())) {
       progress.clear();
       if (!matches[i].folder.empty()) {
         reportFileStatus(STATUS_IS_FOLDER, matches[i].folder);
@@ -266,7 +302,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       }
       continue;
     }
-    for (const FoundFile& file : matches[i].files) {
+    for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
+      const FoundFile& file = matches[i].files[j];
       progress.begin(file.path, file.size);
       const auto type = static_cast<FileType>(detectFileType(file.path));
       // A folder holds other files besides filing-cabinet files; those that
@@ -282,10 +319,27 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       progress.done();
       if (status != STATUS_OK) progress.clear();
       reportFileStatus(status, file.path);
-      if (outputLost()) break;
+      if (outputLost()) {
+        stopArgument = i;
+        stopFile = j + 1;
+        break;
+      }
+    }
+    if (outputLost()) break;
+    // Only the database knows them.
+    for (const std::string& path : gone) {
+      progress.clear();
+      reportFileStatus(
+          recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database), path);
     }
   }
   progress.clear();
+  if (database && !database->ok()) {
+    for (std::size_t i = stopArgument; i < matches.size(); ++i) {
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
+        database->notStored(matches[i].files[j].path);
+    }
+  }
 
   bool writeOk = g_out.flush() && (!json || json->ok());
   int writeError = g_out.failure();
@@ -296,6 +350,9 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (!settings.quiet) {
       g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
                    fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+      if (const unsigned long long unchanged = database->filesUnchanged())
+        g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
+                     unchanged, unchanged == 1 ? "" : "s");
     }
     g_err.flush();
     database->close();
@@ -338,7 +395,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     }
   }
   if (!writeOk && !quiet) {
-    reportWriteError(settings, writeError, mailboxLost);
+    reportWriteError(settings, writeError, mailboxLost,
+                     database ? database->error() : std::string());
     return RUN_WRITE_ERROR;
   }
   if (!archiveOk) {

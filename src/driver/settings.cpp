@@ -28,6 +28,7 @@ RunSettings resolveSettings(const CommandLine& cl) {
   RunSettings s;
   s.database = cl.databaseName;
   s.databaseTexts = (options & OPT_MESSAGE) != 0;
+  s.refresh = (options & OPT_REFRESH) != 0;
   s.csv = (options & OPT_DB) != 0 && !s.database;
   s.isoDates = (options & OPT_ISODATES) != 0;
   s.mbox = cl.mboxName;

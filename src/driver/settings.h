@@ -27,6 +27,9 @@ struct RunSettings {
   std::optional<std::string> database;
   /// Whether the database reads and stores message texts (not with /NOM).
   bool databaseTexts = true;
+  /// Whether the database imports files again that it holds unchanged
+  /// (--refresh).
+  bool refresh = false;
   /// The mailbox (/MBOX:, --mbox=), created, replaced or with /A appended to.
   std::optional<std::string> mbox;
   /// The JSON Lines export (/JSON, --json) to the output.

@@ -194,15 +194,6 @@ void appendJsonUtf8String(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-bool isValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = utf8SequenceLength(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 JsonSink::~JsonSink() {
   if (spill_ != nullptr) std::fclose(spill_);
 }

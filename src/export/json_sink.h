@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/charset.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -22,9 +23,6 @@ void appendJsonCabinetString(std::string& out, std::string_view bytes);
 /// U+2028 and U+2029 escaped; a byte that is not part of valid UTF-8 becomes
 /// U+FFFD. Appends to out.
 void appendJsonUtf8String(std::string& out, std::string_view utf8);
-
-/// Whether bytes are valid UTF-8.
-bool isValidUtf8(std::string_view bytes);
 
 /// Writes one line per message to g_out. A file's objects carry its status,
 /// which is known only at its end, so they wait until then: in memory, and

@@ -111,6 +111,13 @@ class RecordSink {
 
   /// The texts this sink reads.
   virtual TextDemand textDemand() const = 0;
+  /// The status of the file when the sink holds it already, unchanged since
+  /// it was written: the file then needs no reading, and gets neither
+  /// beginFile nor endFile. Nothing when the sink wants the file.
+  virtual std::optional<FileStatus> unchangedStatus(const FileRecord& file) {
+    (void)file;
+    return std::nullopt;
+  }
   virtual void beginFile(const FileRecord& file) = 0;
   /// False when the sink can take no more of this file (its output failed):
   /// the view then stops reading the file.

@@ -66,10 +66,13 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
   if (demand == TextDemand::None) return STATUS_OK;
   // The texts are gathered one behind the other; the views into them are
   // made once all are in, since appending may move them.
+  // An item that cannot be loaded ends the texts; those read before it stay,
+  // as the report shows them.
   std::vector<std::size_t> ends;
+  FileStatus status = STATUS_OK;
   for (const ContentsItem& item : email.items) {
-    FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate);
-    if (status != STATUS_OK) return status;
+    status = loadItemText(item, email.itemCount, buffer, in, translate);
+    if (status != STATUS_OK) break;
     prepareExportText(buffer, joinsLines(item));
     texts.append(buffer);
     ends.push_back(texts.size());
@@ -80,7 +83,7 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
     record.texts.push_back(std::string_view(texts).substr(start, end - start));
     start = end;
   }
-  return STATUS_OK;
+  return status;
 }
 
 }  // namespace fileclerk

@@ -292,7 +292,8 @@ TEST(UsageText, EndsWithTheLongForms) {
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
-      "      --force : write the archive into a folder that holds other files\n";
+      "      --force : write the archive into a folder that holds other files\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
