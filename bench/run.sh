@@ -4,7 +4,8 @@
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
 # Prints the median time of RUNS runs (default 5), the input megabytes per
 # second, the ratio to cat, the size of the output (on standard output; the
-# archive's pages are not counted) and the peak memory of each mode.
+# archive's pages and the mailbox, which goes to /dev/null, are not counted)
+# and the peak memory of each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -69,6 +70,9 @@ row "/MAXH" all "$cat_all" "$bytes" "$bin" "${all[@]}" /MAXH
 row "/DB" all "$cat_all" "$bytes" "$bin" "${all[@]}" /DB
 row "--check" all "$cat_all" "$bytes" "$bin" "${all[@]}" --check
 row "/NOW" all "$cat_all" "$bytes" "$bin" "${all[@]}" /NOW
+row "--json" all "$cat_all" "$bytes" "$bin" "${all[@]}" --json
+# The mailbox goes to a file of its own; /dev/null takes it like the output.
+row "--mbox" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox=/dev/null
 # The archive goes to a folder of its own; every run after the first
 # replaces the pages of the one before.
 site=$(mktemp -d)

@@ -11,7 +11,7 @@ _fileclerk()
 
     # The value of an option, in the next word or after "=".
     case $prev in
-        -o | --output | --sqlite)
+        -o | --output | --sqlite | --mbox)
             _filedir
             return
             ;;
@@ -37,17 +37,18 @@ _fileclerk()
     case $cur in
         -*)
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
-                --map --db --iso-dates --sqlite= --html= --force --check --verbose --utf8 --cp437 --ansi
+                --map --db --iso-dates --sqlite= --mbox= --json --html= --force --check
+                --verbose --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
-                --recursive -r --quiet -q -h --help -V --version' -- "$cur"))
+                --recursive -r --quiet -q --refresh -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;
         /*)
             local upper=${cur^^}
-            # The file of /O: and /SQL: and the folder of /HTML:, behind the
-            # switch as it was typed.
-            if [[ $upper == /O:* || $upper == /SQL:* || $upper == /HTML:* ]]; then
+            # The file of /O:, /SQL: and /MBOX: and the folder of /HTML:, behind
+            # the switch as it was typed.
+            if [[ $upper == /O:* || $upper == /SQL:* || $upper == /MBOX:* || $upper == /HTML:* ]]; then
                 local switch=${cur%%:*}: file=${cur#*:}
                 local cur=$file
                 if [[ $upper == /HTML:* ]]; then
@@ -65,8 +66,8 @@ _fileclerk()
             if [[ $cur != /*/* ]]; then
                 local sw lower=
                 [[ $cur == /*[a-z]* && $cur != /*[A-Z]* ]] && lower=1
-                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /HTML: /CHECK /UTF8 /CP437 \
-                    /ANSI /M: /L: /NOW /O: /A /S; do
+                for sw in /NOH /NOM /MAXH /MAP /DB /ISO /SQL: /MBOX: /JSON /HTML: /CHECK \
+                    /UTF8 /CP437 /ANSI /M: /L: /NOW /O: /A /S; do
                     [[ $sw == "$upper"* ]] || continue
                     [[ $lower ]] && sw=${sw,,}
                     COMPREPLY+=("$sw")

@@ -8,8 +8,9 @@
 // characters shown as on a terminal, in each character set), and its size
 // must stay within outputBound. Then the check of the file (verbose, every
 // finding written), whose lines stay within a bound of their own. Last, the
-// file goes into two in-memory databases, with and without its texts, and
-// into an HTML archive (its folder written again for every input).
+// file goes into two in-memory databases, with and without its texts, into an
+// HTML archive (its folder written again for every input), and at once into
+// a mailbox and JSON Lines in memory, whose lines must keep to their formats.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@
 #include "export/check_sink.h"
 #include "export/csv_sink.h"
 #include "export/html_sink.h"
+#include "export/json_sink.h"
+#include "export/mbox_sink.h"
+#include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "fuzz_target.h"
 #include "output_bound.h"
@@ -122,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string out;
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
-  static SqliteSink database(true);
-  static SqliteSink index(false);
+  // Every run replaces the rows of the one path, whatever its size and time.
+  static SqliteSink database(DatabaseOptions{true, true});
+  static SqliteSink index(DatabaseOptions{false, true});
   static const bool opened = database.open(":memory:") && index.open(":memory:");
   if (!opened) std::abort();
   file.write(data, size);
@@ -192,6 +197,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (!html.finish()) std::abort();
   }
+  // The mailbox and the JSON Lines of the file, read together.
+  static std::string mailbox;
+  mailbox.clear();
+  out.clear();
+  g_out.toMemory(&out);
+  {
+    MboxSink mbox;
+    mbox.toMemory(&mailbox);
+    JsonSink json(true);
+    SinkSet both;
+    both.add(mbox);
+    both.add(json);
+    recordFile(type, file.path(), buffers, false, both);
+    if (!mbox.finish()) std::abort();
+  }
+  g_out.flush();
+  g_out.toMemory(nullptr);
+  // Mail lines of at most 998 bytes and no CR; JSON lines of no control
+  // character, each ending in LF.
+  std::size_t lineLength = 0;
+  for (char c : mailbox) {
+    if (c == '\r') __builtin_trap();
+    lineLength = c == '\n' ? 0 : lineLength + 1;
+    if (lineLength > 998) __builtin_trap();
+  }
+  if (!out.empty() && out.back() != '\n') __builtin_trap();
+  for (char c : out)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') __builtin_trap();
   file.remove();
   return 0;
 }

@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # The tests of the manual page and the completions run mandoc and man, and
-# bash and zsh in tmux, from python3 scripts.
-packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3
+# bash and zsh in tmux, from python3 scripts; libssl-dev brings libcrypto for
+# the SHA-256 digests of the database and the mailbox's Message-IDs.
+packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 libssl-dev
   python3 mandoc man-db bash-completion zsh tmux "$@")
 missing=()
 for pkg in "${packages[@]}"; do

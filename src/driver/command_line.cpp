@@ -58,12 +58,15 @@ constexpr OptionSpec kOptions[] = {
        cl.databaseName = std::string(v);
      }},
     {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
+    {"--mbox", "/MBOX:", "", true, [](CommandLine& cl, Value v) { cl.mboxName = std::string(v); }},
+    {"--json", "/JSON", "", false, [](CommandLine& cl, Value) { cl.json = true; }},
     {"--html", "/HTML:", "", true, [](CommandLine& cl, Value v) { cl.htmlDir = std::string(v); }},
     {"--force", "", "", false, [](CommandLine& cl, Value) { cl.force = true; }},
     {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
     {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
-    {"--check", "/CHECK", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_CHECK; }},
-    {"--verbose", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_VERBOSE; }},
+    {"--refresh", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_REFRESH; }},
+    {"--check", "/CHECK", "", false, [](CommandLine& cl, Value) { cl.check = true; }},
+    {"--verbose", "", "", false, [](CommandLine& cl, Value) { cl.verbose = true; }},
     {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
     {"--version", "", "-V", false,
      [](CommandLine& cl, Value) { cl.action = CommandAction::Version; }},
@@ -260,11 +263,14 @@ std::string usageText() {
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
+      "      /JSON   : one JSON object per message as output (--json)\n"
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
       "      --force : write the archive into a folder that holds other files\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n"
       "      /CHECK  : check that every file is whole, one line per file (--check);\n"
       "                --verbose gives each finding its own line\n";
   return text;

@@ -31,8 +31,7 @@ inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite da
 inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
 inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
 inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
-inline constexpr OptionFlags OPT_CHECK = 0x8000;     ///< check every file whole
-inline constexpr OptionFlags OPT_VERBOSE = 0x08;     ///< every finding of a check on its own line
+inline constexpr OptionFlags OPT_REFRESH = 0x8000;   ///< import unchanged files again
 
 /// The switches of a command line before any switch is read.
 inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
@@ -63,6 +62,10 @@ struct CommandLine {
   std::optional<std::string> databaseName;  ///< /SQL:, --sqlite; case kept
   std::optional<std::string> htmlDir;     ///< /HTML:, --html; case kept
   bool force = false;                     ///< --force: the archive may go into a folder of other files
+  std::optional<std::string> mboxName;      ///< /MBOX:, --mbox; case kept
+  bool json = false;                        ///< /JSON, --json
+  bool check = false;                       ///< /CHECK, --check
+  bool verbose = false;                     ///< --verbose: every finding of a check on a line
   std::vector<std::string> files;         ///< file arguments in order, case kept
   std::string badOption;                  ///< the offending option as typed
   std::string error;  ///< with BadOption: what is wrong, as a sentence without its stop

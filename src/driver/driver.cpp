@@ -15,7 +15,10 @@
 #include "driver/progress.h"
 #include "export/check_sink.h"
 #include "export/csv_sink.h"
+#include "export/file_facts.h"
 #include "export/html_sink.h"
+#include "export/json_sink.h"
+#include "export/mbox_sink.h"
 #include "export/sink_set.h"
 #include "export/sqlite_sink.h"
 #include "report/output.h"
@@ -51,6 +54,14 @@ bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& ma
   return false;
 }
 
+// Whether two names name one file that exists.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 void reportFileStatus(int status, const std::string& path) {
@@ -74,6 +85,8 @@ const char* runResultMessage(RunResult result) {
   switch (result) {
     case RUN_OUTPUT_ERROR: return "\nError: Specified output file cannot be created.\n";
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
+    case RUN_EXPORT_CONFLICT:
+      return "\nError: /JSON and /DB both write the output; choose one of them.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME:
     case RUN_CHECK_NO_FILENAME: return "\nError: No filename given.\n";
@@ -87,13 +100,43 @@ const char* runResultMessage(RunResult result) {
 
 namespace {
 
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
+
+// The files that the database holds, that pattern names, and that are not
+// there any more, as paths in the form the pattern gives them: their rows
+// must not go on claiming messages of a file that is gone.
+std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& pattern) {
+  std::vector<std::string> gone;
+  const std::string_view name = fileNamePart(pattern);
+  if (name.empty()) return gone;
+  const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
+  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (const StoredFile& stored : database.storedFilesIn(canonicalPath(folder))) {
+    if (!matchesPattern(name, stored.name)) continue;
+    const std::string path = dirPart + stored.name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+    gone.push_back(path);
+  }
+  return gone;
+}
+
 // The message of a lost output: its name and the system's reason.
-void reportWriteError(const RunSettings& settings, int error) {
+void reportWriteError(const RunSettings& settings, int error, bool mailboxLost,
+                      std::string_view databaseReason) {
+  if (mailboxLost) {
+    g_err.raw(writeErrorMessage(*settings.mbox, std::strerror(error != 0 ? error : EIO)));
+    g_err.flush();
+    return;
+  }
   const std::string target = settings.database     ? *settings.database
                              : settings.outputName ? *settings.outputName
                                                    : std::string("standard output");
   const std::string reason = settings.database && error == 0
-                                 ? std::string("the database could not be written")
+                                 ? std::string(databaseReason)
                                  : std::string(std::strerror(error != 0 ? error : EIO));
   g_err.raw(writeErrorMessage(target, reason));
   g_err.flush();
@@ -127,6 +170,7 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   Findings findings;
   Findings* noted = sink.collectsFindings() ? &findings : nullptr;
   const FileRecord file{path, type, noted};
+  if (const std::optional<FileStatus> known = sink.unchangedStatus(file)) return *known;
   const RecordSettings settings{translate, sink.textDemand(), noted};
   sink.beginFile(file);
   FileStatus status = statusOfUnknown(type);
@@ -154,6 +198,7 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
 
 RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   configureOutput(settings.layout);
+  if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
   const bool checking = settings.check != CheckOutput::None;
   if (settings.files.empty()) return checking ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
 
@@ -161,14 +206,17 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   // file that is one of them is refused before it is truncated.
   std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
 
-  // The sinks of the records: the database replaces every other output but
-  // the archive. The archive's folder is looked at and made before anything
-  // else is opened.
+  // The sinks of the records: the database replaces the CSV; the exports
+  // that write files of their own run beside the one that writes the
+  // output. The archive's folder is looked at and made before anything else
+  // is opened.
   SinkSet sinks;
   std::optional<SqliteSink> database;
+  std::optional<MboxSink> mbox;
   std::optional<CsvSink> csv;
-  std::optional<CheckSink> check;
+  std::optional<JsonSink> json;
   std::optional<HtmlSink> html;
+  std::optional<CheckSink> check;
   if (settings.htmlDir) {
     // The files the run hands on, in order: the pages are named after them.
     // A file the walk of a folder came upon is left out when it is no
@@ -193,13 +241,26 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(settings.databaseTexts);
+    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
+  // The mailbox is never the database or the output file as well: the two
+  // writers would destroy each other's work.
+  const bool writesOutputFile = settings.outputName && settings.writesOutput();
+  if (settings.mbox) {
+    if (outputIsInput(*settings.mbox, matches)) return RUN_OUTPUT_IS_INPUT;
+    if ((settings.database && sameFile(*settings.mbox, *settings.database)) ||
+        (writesOutputFile && sameFile(*settings.mbox, *settings.outputName)))
+      return RUN_OUTPUT_ERROR;
+    mbox.emplace();
+    if (!mbox->open(*settings.mbox, settings.append)) return RUN_OUTPUT_ERROR;
+    sinks.add(*mbox);
+  }
 
   OutputFile outFile;
-  if (settings.outputName && !settings.database) {
+  if (writesOutputFile) {
+    if (mbox && sameFile(*settings.mbox, *settings.outputName)) return RUN_OUTPUT_ERROR;
     if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
     if (!openOutputFile(*settings.outputName, settings.append, outFile)) return RUN_OUTPUT_ERROR;
     g_out.toFd(outFile.fd);
@@ -210,6 +271,10 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     // read as a record.
     if (!outFile.holdsData()) csv->writeHeader();
     sinks.add(*csv);
+  }
+  if (settings.json) {
+    json.emplace(settings.jsonTexts);
+    sinks.add(*json);
   }
   // The check writes its own line for every file, status and all.
   if (checking) {
@@ -222,13 +287,29 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     filesFound += found.files.size();
     for (const FoundFile& file : found.files) bytesFound += file.size;
   }
-  const int progressFd = database ? -1 : outFile.fd >= 0 ? outFile.fd : STDOUT_FILENO;
+  // Without anything for the output, the run writes files of its own only,
+  // as with a database.
+  const int progressFd = !settings.writesOutput() ? -1
+                         : outFile.fd >= 0        ? outFile.fd
+                                                  : STDOUT_FILENO;
   Progress progress(progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
 
   // After the first failed write nothing more is read: the output is lost.
-  const auto outputLost = [&] { return g_out.failed() || (database && !database->ok()); };
+  const auto outputLost = [&] {
+    return g_out.failed() || (database && !database->ok()) || (mbox && !mbox->ok()) ||
+           (json && !json->ok());
+  };
+  // Where the run stopped, when it did: the files from there on are not
+  // stored.
+  std::size_t stopArgument = matches.size(), stopFile = 0;
   for (std::size_t i = 0; i < settings.files.size() && !outputLost(); ++i) {
-    if (!matches[i].folder.empty() || matches[i].files.empty()) {
+    // The files the database holds that the argument names, or its
+    // wildcards match, but that are gone, get their rows marked as not found.
+    std::vector<std::string> gone;
+    if (database && matches[i].folder.empty() &&
+        (matches[i].files.empty() || hasWildcards(settings.files[i])))
+      gone = vanishedFiles(*database, settings.files[i]);
+    if (!matches[i].folder.empty() || (matches[i].files.empty() && gone.empty())) {
       progress.clear();
       // The check gives these their line among the others.
       const bool folder = !matches[i].folder.empty();
@@ -240,7 +321,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
         reportFileStatus(status, name);
       continue;
     }
-    for (const FoundFile& file : matches[i].files) {
+    for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
+      const FoundFile& file = matches[i].files[j];
       progress.begin(file.path, file.size);
       const auto type = static_cast<FileType>(detectFileType(file.path));
       // A folder holds other files besides filing-cabinet files; those that
@@ -256,12 +338,29 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       progress.done();
       if (status != STATUS_OK) progress.clear();
       if (!check) reportFileStatus(status, file.path);
-      if (outputLost()) break;
+      if (outputLost()) {
+        stopArgument = i;
+        stopFile = j + 1;
+        break;
+      }
+    }
+    if (outputLost()) break;
+    // Only the database knows them.
+    for (const std::string& path : gone) {
+      progress.clear();
+      reportFileStatus(
+          recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database), path);
     }
   }
   progress.clear();
+  if (database && !database->ok()) {
+    for (std::size_t i = stopArgument; i < matches.size(); ++i) {
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
+        database->notStored(matches[i].files[j].path);
+    }
+  }
 
-  bool writeOk = g_out.flush();
+  bool writeOk = g_out.flush() && (!json || json->ok());
   int writeError = g_out.failure();
   if (database) {
     writeOk = database->finish() && writeOk;
@@ -270,9 +369,29 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (!settings.quiet) {
       g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
                    fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+      if (const unsigned long long unchanged = database->filesUnchanged())
+        g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
+                     unchanged, unchanged == 1 ? "" : "s");
     }
     g_err.flush();
     database->close();
+  }
+  bool mailboxLost = false;
+  if (mbox) {
+    // The count is only told of a mailbox that was written whole.
+    if (mbox->finish()) {
+      const unsigned long long messageCount = mbox->messagesWritten();
+      if (!settings.quiet) {
+        g_err.format("%llu message%s written to the mailbox.\n", messageCount,
+                     messageCount == 1 ? "" : "s");
+      }
+    } else {
+      g_err.raw("The mailbox could not be written whole.\n");
+      mailboxLost = writeOk;
+      if (writeOk) writeError = mbox->failure();
+      writeOk = false;
+    }
+    g_err.flush();
   }
   bool archiveOk = true;
   if (html) {
@@ -288,13 +407,15 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   const bool quiet = g_out.brokenPipe();
   if (outFile.fd >= 0) {
     g_out.toMemory(nullptr);
-    if (!closeOutputFile(*settings.outputName, outFile, !writeOk) && writeOk) {
+    // An empty JSON Lines file is kept: it says that no message was found.
+    if (!closeOutputFile(*settings.outputName, outFile, !writeOk || settings.json) && writeOk) {
       writeOk = false;
       writeError = errno;
     }
   }
   if (!writeOk && !quiet) {
-    reportWriteError(settings, writeError);
+    reportWriteError(settings, writeError, mailboxLost,
+                     database ? database->error() : std::string());
     return RUN_WRITE_ERROR;
   }
   if (!archiveOk) {

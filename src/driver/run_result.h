@@ -19,17 +19,20 @@ enum RunResult : int {
   /// The archive folder holds files fileclerk did not write, and no
   /// --force; the process exits with 1.
   RUN_ARCHIVE_FOREIGN = -3,
+  /// Two exports that both write the output (/JSON and /DB); exits with 2.
+  RUN_EXPORT_CONFLICT = -4,
   /// A check found a file that is not whole or cannot be read; exits with 1.
-  RUN_CHECK_FAILED = -4,
+  RUN_CHECK_FAILED = -5,
   /// A check without a file to check; exits with 2, as a usage error.
-  RUN_CHECK_NO_FILENAME = -5,
+  RUN_CHECK_NO_FILENAME = -6,
 };
 
 /// The exit status of the process for result.
-/// The results below 0 are ways the output cannot be had, or a check that
-/// found a file that is not ok: 1; a check without a file is a usage error.
+/// A usage error found in the settings exits as one; the other results below
+/// 0 are ways the output cannot be had, or a check that found a file that is
+/// not ok: 1.
 inline int exitStatus(RunResult result) {
-  if (result == RUN_CHECK_NO_FILENAME) return RUN_BAD_OPTION;
+  if (result == RUN_EXPORT_CONFLICT || result == RUN_CHECK_NO_FILENAME) return RUN_BAD_OPTION;
   return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 

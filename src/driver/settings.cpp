@@ -8,8 +8,8 @@ namespace fileclerk {
 namespace {
 
 TextEncoding encodingFor(OptionFlags options, bool untranslated) {
-  // The database and the archive are always UTF-8, made from the
-  // untranslated text.
+  // The database, the mailbox, the JSON and the archive are always UTF-8,
+  // made from the untranslated text.
   if ((options & OPT_UTF8) || untranslated) return TextEncoding::Utf8;
   if (options & OPT_ANSI) return TextEncoding::Ansi;
   if (options & OPT_CP437) return TextEncoding::Cp437;
@@ -28,8 +28,13 @@ RunSettings resolveSettings(const CommandLine& cl) {
   RunSettings s;
   s.database = cl.databaseName;
   s.databaseTexts = (options & OPT_MESSAGE) != 0;
+  s.refresh = (options & OPT_REFRESH) != 0;
   s.csv = (options & OPT_DB) != 0 && !s.database;
   s.isoDates = (options & OPT_ISODATES) != 0;
+  s.mbox = cl.mboxName;
+  s.json = cl.json;
+  s.jsonTexts = (options & OPT_MESSAGE) != 0;
+  s.exportConflict = cl.json && (options & OPT_DB) != 0;
   s.outputName = cl.outputName;
   s.append = (options & OPT_APPEND) != 0;
   s.files = cl.files;
@@ -37,11 +42,16 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.quiet = (options & OPT_QUIET) != 0;
   s.htmlDir = cl.htmlDir;
   s.htmlForce = cl.force;
-  if (options & OPT_CHECK) {
-    s.check = (options & OPT_VERBOSE) ? CheckOutput::Verbose : CheckOutput::Lines;
+  if (cl.check) {
+    // The check is the one output: no export runs beside it, so none can
+    // conflict with another.
+    s.check = cl.verbose ? CheckOutput::Verbose : CheckOutput::Lines;
     s.database.reset();
     s.csv = false;
     s.htmlDir.reset();
+    s.mbox.reset();
+    s.json = false;
+    s.exportConflict = false;
   }
 
   const bool wrap = (options & OPT_WRAP) != 0;
@@ -54,7 +64,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   if (options & OPT_DB) margin = MARGIN_MIN;
   s.layout.margin = std::clamp(margin, MARGIN_MIN, MARGIN_MAX);
   s.layout.lineLength = std::clamp(lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-  s.layout.encoding = encodingFor(options, s.database.has_value() || s.htmlDir.has_value());
+  s.layout.encoding = encodingFor(options, s.database.has_value() || s.mbox.has_value() ||
+                                               s.json || s.htmlDir.has_value());
   s.layout.glyphs = glyphStyleFor(options, s.layout.encoding);
 
   if (options & OPT_MAXHEADER)

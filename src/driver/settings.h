@@ -34,6 +34,17 @@ struct RunSettings {
   std::optional<std::string> database;
   /// Whether the database reads and stores message texts (not with /NOM).
   bool databaseTexts = true;
+  /// Whether the database imports files again that it holds unchanged
+  /// (--refresh).
+  bool refresh = false;
+  /// The mailbox (/MBOX:, --mbox=), created, replaced or with /A appended to.
+  std::optional<std::string> mbox;
+  /// The JSON Lines export (/JSON, --json) to the output.
+  bool json = false;
+  /// Whether the JSON objects carry the bodies (not with /NOM).
+  bool jsonTexts = true;
+  /// /JSON and /DB were both given: both would write the output.
+  bool exportConflict = false;
 
   /// The folder of the HTML archive (/HTML:, --html=), and whether it may
   /// hold files that fileclerk did not write (--force).
@@ -54,21 +65,32 @@ struct RunSettings {
 
   /// Whether the views hand message records to sinks instead of printing.
   bool writesRecords() const {
-    return csv || database.has_value() || htmlDir.has_value() || check != CheckOutput::None;
+    return csv || json || database.has_value() || mbox.has_value() || htmlDir.has_value() ||
+           check != CheckOutput::None;
+  }
+  /// Whether anything is written to the output (standard output or /O:):
+  /// the report, the CSV, the JSON or the check; the database, the mailbox
+  /// and the archive alone write only their own files.
+  bool writesOutput() const {
+    return !writesRecords() || csv || json || check != CheckOutput::None;
   }
   /// Whether the readers translate strings and texts to code page 437.
   bool translate() const { return layout.encoding == TextEncoding::Cp437; }
 };
 
 /// The settings of the command line cl. Precedence:
-/// - the check replaces every other output; the database replaces every other
-///   output but the archive; /DB and the archive replace the report and the
-///   map; /MAP replaces a thread's message list; the archive runs with the
-///   CSV or the database;
+/// - the check replaces every other output; the database replaces the CSV;
+///   every export (/DB, /JSON, the database, the mailbox, the archive)
+///   replaces the report and the map, and they run together, except /JSON and
+///   /DB, which would both write the output: that is an error of the command
+///   line; /MAP replaces a thread's message list;
 /// - /MAXH gives the full header whatever /NOH says;
 /// - without wrapping the margin is 0 and the line length 80; the CSV export
 ///   has no margin; both are clamped to their ranges;
-/// - the text is UTF-8 with /UTF8, a database or an archive, else plain with /ANSI, else
+/// - the text is UTF-8 with /UTF8 or with any export but the CSV alone (the
+///   database, the mailbox, the JSON and the archive are made from
+///   untranslated text, and a CSV written with them is UTF-8 too), else plain
+///   with /ANSI, else
 ///   code page 437 with /CP437, else UTF-8; rules and tree lines are ASCII
 ///   with /ANSI, else in the text's character set.
 RunSettings resolveSettings(const CommandLine& cl);

@@ -20,6 +20,16 @@ class SinkSet final : public RecordSink {
     for (const RecordSink* sink : sinks_) most = std::max(most, sink->textDemand());
     return most;
   }
+  /// A status only when every sink holds the file unchanged, with that status.
+  std::optional<FileStatus> unchangedStatus(const FileRecord& file) override {
+    std::optional<FileStatus> common;
+    for (RecordSink* sink : sinks_) {
+      const std::optional<FileStatus> status = sink->unchangedStatus(file);
+      if (!status || (common && *common != *status)) return std::nullopt;
+      common = status;
+    }
+    return common;
+  }
   void beginFile(const FileRecord& file) override {
     for (RecordSink* sink : sinks_) sink->beginFile(file);
   }

@@ -1,15 +1,18 @@
 // The SQLite export (--sqlite): every file of a run written into one
 // database, with full-text search over subjects, authors and bodies. The rows
-// of one input file are committed together; a re-run over the same files
-// replaces their rows.
+// of one input file are committed together; a file is known by its resolved
+// path, so that a re-run replaces its rows, and skips it when it has not
+// changed since this version of the program wrote it the same way.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "export/file_facts.h"
 #include "report/message_record.h"
 
 struct sqlite3;
@@ -17,27 +20,54 @@ struct sqlite3_stmt;
 
 namespace fileclerk {
 
+/// How a SqliteSink treats the files of its run.
+struct DatabaseOptions {
+  /// Whether bodies are read and stored; without them (/NOM) the body column
+  /// stays NULL.
+  bool storesTexts = true;
+  /// Import every file again, also those unchanged since they were stored.
+  bool refresh = false;
+  /// How long to wait for another program that writes the database.
+  int busyTimeoutMs = 30'000;
+};
+
+/// A file that the database holds, as storedFilesIn finds it.
+struct StoredFile {
+  std::string name;  ///< the last part of its resolved path
+};
+
 /// The database of a run. Values are bound to prepared statements only; no
 /// SQL is ever built from file data. Text values are cabinet bytes
-/// (Windows-1252, untranslated); they are stored as UTF-8.
+/// (Windows-1252, untranslated); they are stored as UTF-8. Paths are stored
+/// as TEXT when they are UTF-8, else as a BLOB of their bytes.
 class SqliteSink final : public RecordSink {
  public:
-  /// storesTexts: whether bodies are read and stored; without them (/NOM)
-  /// the body column stays NULL.
-  explicit SqliteSink(bool storesTexts) : storesTexts_(storesTexts) {}
+  explicit SqliteSink(DatabaseOptions options);
   ~SqliteSink() override;
 
-  /// Opens or creates the database at path and its schema. False when it
-  /// cannot be opened, is no database, or has a newer schema.
+  /// What files.written_by says of the rows this program writes: its
+  /// version, the schema version, and "/NOM" without the texts. A file is
+  /// left alone on a re-run only when its row says the same.
+  static std::string writerStamp(bool storesTexts);
+
+  /// Opens or creates the database at path, bringing an older schema up to
+  /// date. False when it cannot be opened, is no database, has a newer
+  /// schema, or the schema cannot be written; SQLite's reason goes to
+  /// standard error, and a database file that this call made is removed
+  /// again.
   bool open(const std::string& path);
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
   TextDemand textDemand() const override {
-    return storesTexts_ ? TextDemand::All : TextDemand::None;
+    return options_.storesTexts ? TextDemand::All : TextDemand::None;
   }
-  /// A file of a known kind starts its rows: its old rows go, a new files
-  /// row is made. Files of no known kind get no row.
+  /// The stored status of a file whose resolved path, size and time are those
+  /// of its row, written by this version with the same storing switches
+  /// (never with DatabaseOptions::refresh).
+  std::optional<FileStatus> unchangedStatus(const FileRecord& file) override;
+  /// A file starts its rows: the old rows of the same file go, its files row
+  /// is made or brought up to date (kind NULL for no filing-cabinet file).
   void beginFile(const FileRecord& file) override;
   /// Adds one message with its recipients and items. When the database
   /// cannot take it, the file's rows go again and nothing more is written.
@@ -46,45 +76,99 @@ class SqliteSink final : public RecordSink {
   /// with those of the files before it that are not committed yet.
   void endFile(const FileRecord& file, FileStatus status) override;
 
-  /// Commits what is written; false when anything failed.
+  /// The files that the database holds directly in the folder canonicalFolder
+  /// (a resolved path): for finding the stored files that are gone.
+  std::vector<StoredFile> storedFilesIn(const std::string& canonicalFolder);
+
+  /// Commits what is written and tidies the search index when rows were
+  /// replaced. When anything failed, names every file that was not stored
+  /// on standard error ("Not stored: PATH"), and returns false; error()
+  /// then gives SQLite's reason.
   bool finish();
 
+  /// A file of the run that the run did not hand on after a failure.
+  void notStored(const std::string& path) { notStored_.push_back(path); }
+  /// SQLite's reason for the first failure; empty while all went well.
+  const std::string& error() const { return error_; }
+
+  /// What was committed.
   std::uint64_t filesWritten() const { return files_; }
   std::uint64_t messagesWritten() const { return messages_; }
+  /// The files left as they were stored.
+  std::uint64_t filesUnchanged() const { return unchanged_; }
   /// False once a statement failed.
   bool ok() const { return ok_; }
 
  private:
-  bool beginRows(std::string_view path, std::string_view kind, std::uint64_t size,
-                 const std::optional<std::string>& modified);
+  static int onBusy(void* self, int count);
+  void tellWaiting();
+  bool openDatabase(const std::string& path);
+  int readVersion();
+  bool schemaIsKnown(int version);
+  bool upgradeSchema();
+  void releaseHandle();
+  bool lockedOut() const;
+  void noteError(const char* message);
   bool exec(const char* sql);
+  bool step(sqlite3_stmt* st);
   sqlite3_stmt* prepare(const char* sql);
-  bool commit();
   void failFile();
+  bool commit();
   bool indexPending();
+  bool tidyIndex();
+  std::optional<std::int64_t> findFile(const FileFacts& facts, std::string_view path);
   void bindText(sqlite3_stmt* st, int index, std::string_view bytes);
+  void bindPath(sqlite3_stmt* st, int index, std::string_view path);
+  const FileFacts& factsOf(std::string_view path);
 
-  bool storesTexts_;
+  DatabaseOptions options_;
+  std::string writtenBy_;  // the program's version and storing switches
+  std::string path_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* deleteFile_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+  sqlite3_stmt* findFile_ = nullptr;
+  sqlite3_stmt* findLegacyFile_ = nullptr;
+  sqlite3_stmt* findUnchanged_ = nullptr;
+  sqlite3_stmt* deleteMessages_ = nullptr;
   sqlite3_stmt* insertFile_ = nullptr;
   sqlite3_stmt* updateFile_ = nullptr;
+  sqlite3_stmt* endFile_ = nullptr;
   sqlite3_stmt* insertMessage_ = nullptr;
   sqlite3_stmt* insertRecipient_ = nullptr;
   sqlite3_stmt* insertItem_ = nullptr;
-  sqlite3_stmt* findFile_ = nullptr;
   sqlite3_stmt* indexMessages_ = nullptr;
+  sqlite3_stmt* filesInFolder_ = nullptr;
+
+  FileHasher hasher_;
+  std::string factsPath_;  // the path that facts_ belong to
+  FileFacts facts_;
+  std::string skippedPath_;  // the file unchangedStatus last let go
+
   std::int64_t fileId_ = 0;
   std::int64_t position_ = 0;
   bool inFile_ = false;
   bool inTransaction_ = false;
+  bool replaced_ = false;  // rows of earlier runs were deleted
   std::uint64_t pendingBytes_ = 0;
-  std::int64_t firstUnindexed_ = 0;   // first message row not in the search index yet
+  std::int64_t firstUnindexed_ = 0;  // first message row not in the search index yet
   std::vector<std::string> scratch_;  // conversion buffers, one per parameter
   std::string body_;                  // the texts of a message joined
+
+  // What is written but not committed yet, and what will not be stored.
+  std::vector<std::string> pendingFiles_;
+  std::unordered_set<std::int64_t> filesInBatch_;  // their files rows
+  std::uint64_t pendingMessages_ = 0;
+  std::uint64_t fileMessages_ = 0;
+  std::vector<std::string> notStored_;
+
   bool ok_ = true;
+  std::string error_;  // SQLite's reason for the first failure
+  bool reported_ = false;
+  bool toldWaiting_ = false;
+  std::int64_t waitStartMs_ = 0;
   std::uint64_t files_ = 0;
   std::uint64_t messages_ = 0;
+  std::uint64_t unchanged_ = 0;
 };
 
 }  // namespace fileclerk

@@ -2,6 +2,7 @@
 #include "report/charset.h"
 
 #include <array>
+#include <cstring>
 
 namespace fileclerk {
 
@@ -37,17 +38,71 @@ const std::array<Utf8Form, 128> CP1252_UTF8 = makeUtf8Forms();
 
 std::string cp1252ToUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-    } else {
-      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
-      out.append(form.bytes.data(), form.size);
-    }
-  }
+  cp1252ToUtf8(bytes, out);
   return out;
+}
+
+void cp1252ToUtf8(std::string_view bytes, std::string& out) {
+  // Room for the longest form (3 bytes a character) first, cut to the
+  // length written at the end; ASCII, most of any text, is found eight
+  // bytes at a time and copied in runs.
+  out.resize(bytes.size() * 3);
+  char* to = out.data();
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from < end) {
+    const char* run = from;
+    while (end - run >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, run, 8);
+      if (word & 0x8080808080808080ULL) break;
+      run += 8;
+    }
+    while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
+    std::memcpy(to, from, static_cast<std::size_t>(run - from));
+    to += run - from;
+    from = run;
+    if (from == end) break;
+    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*from) - 0x80u];
+    std::memcpy(to, form.bytes.data(), 3);
+    to += form.size;
+    ++from;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < n) {
+    const unsigned char b = at(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // no overlong forms
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    if (at(i + 1) < low || at(i + 1) > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace fileclerk

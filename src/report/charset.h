@@ -24,4 +24,12 @@ extern const std::array<Utf8Form, 128> CP1252_UTF8;
 /// The UTF-8 form of Windows-1252 bytes.
 std::string cp1252ToUtf8(std::string_view bytes);
 
+/// Replaces out with the UTF-8 form of Windows-1252 bytes, reusing its
+/// storage; runs of ASCII are copied whole.
+void cp1252ToUtf8(std::string_view bytes, std::string& out);
+
+/// Whether bytes are well-formed UTF-8: no overlong forms, no surrogates,
+/// nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
 }  // namespace fileclerk

@@ -55,12 +55,18 @@ struct MessageRecord {
   std::uint32_t position = 0;  ///< 1 for the first message handed on from the file, and so on
   std::string_view forum;      ///< the forum, or the place a forum message names instead
   std::string_view section;
+  /// The ids the file keeps: a thread's messages and a forum message carry
+  /// them (the CSV and the database keep only a thread's).
   std::optional<std::uint32_t> messageId;
   std::optional<std::uint32_t> parentId;
   std::optional<std::uint32_t> threadId;
   std::string_view subject;
   std::string_view fromName;
   std::string_view fromAddress;
+  /// Who made a display article or a news story (its common header's
+  /// creator); empty for every other kind.
+  std::string_view creatorName;
+  std::string_view creatorAddress;
   std::vector<RecipientRecord> recipients;  ///< every list of every kind, in file order
   std::optional<DateStamp> created;
   std::optional<DateStamp> received;
@@ -109,6 +115,13 @@ class RecordSink {
 
   /// The texts this sink reads.
   virtual TextDemand textDemand() const = 0;
+  /// The status of the file when the sink holds it already, unchanged since
+  /// it was written: the file then needs no reading, and gets neither
+  /// beginFile nor endFile. Nothing when the sink wants the file.
+  virtual std::optional<FileStatus> unchangedStatus(const FileRecord& file) {
+    (void)file;
+    return std::nullopt;
+  }
   virtual void beginFile(const FileRecord& file) = 0;
   /// False when the sink can take no more of this file (its output failed):
   /// the view then stops reading the file.

@@ -60,6 +60,8 @@ FileStatus readArticleRecords(const std::string& path, WorkBuffer& buffer,
   record.kind = FILE_DISPLAY_ARTICLE;
   record.subject = common.subject.view();
   record.fromName = common.serviceName.view();
+  record.creatorName = common.creatorName.view();
+  record.creatorAddress = common.creatorAddress.view();
   record.created = common.creationDate;
   record.received = common.receiptDate;
   return handOnSingleMessage(record, settings, in, buffer, sink, [&] {

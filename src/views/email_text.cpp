@@ -116,9 +116,12 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
   record.textsRead = demand != TextDemand::None;
   if (demand == TextDemand::None && findings == nullptr) return STATUS_OK;
   // The texts are gathered one behind the other; the views into them are
-  // made once all are in, since appending may move them. With findings the
-  // items no sink asked for are read as well, only for what they show.
+  // made once all are in, since appending may move them. An item that cannot
+  // be loaded ends the texts; those read before it stay, as the report shows
+  // them. With findings the items no sink asked for are read as well, only
+  // for what they show.
   std::vector<std::size_t> ends;
+  FileStatus result = STATUS_OK;
   bool gathering = demand != TextDemand::None;
   std::uint32_t taker = 0;  // the item that took the rest of the text area
   bool stopped = false;     // an item could not be read: the rest is unknown
@@ -132,10 +135,11 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
       }
       if (taker == 0 && takesRest(item, email.itemCount)) taker = number;
     }
-    FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate, findings);
+    const FileStatus status =
+        loadItemText(item, email.itemCount, buffer, in, translate, findings);
     if (status != STATUS_OK) {
-      if (gathering) return status;
-      // Read for the findings only: what is gathered stands.
+      // An item read for the findings only changes nothing when it fails.
+      if (gathering) result = status;
       stopped = true;
       break;
     }
@@ -157,7 +161,7 @@ FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand 
     record.texts.push_back(std::string_view(texts).substr(start, end - start));
     start = end;
   }
-  return STATUS_OK;
+  return result;
 }
 
 }  // namespace fileclerk

@@ -33,10 +33,11 @@ FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer&
 /// Reads the texts that demand asks for (none, the first item's, or every
 /// item's) into record.texts in their export form: buffer receives each
 /// item's text, texts holds them all one behind the other, and record.texts
-/// are views into it. Returns 105 when an item's text cannot be loaded; an
-/// e-mail without items reads nothing. With findings, every item is read
-/// (up to the first that cannot be) and then what follows the last text,
-/// whatever demand asks for; the record and the result stay as without.
+/// are views into it. Returns 105 when an item's text cannot be loaded: the
+/// texts of the items before it stay in record.texts. An e-mail without
+/// items reads nothing. With findings, every item is read (up to the first
+/// that cannot be) and then what follows the last text, whatever demand
+/// asks for; the record and the result stay as without.
 FileStatus loadEmailTexts(const EmailHeader& email, InputStream& in, TextDemand demand,
                           bool translate, WorkBuffer& buffer, WorkBuffer& texts,
                           MessageRecord& record, Findings* findings = nullptr);

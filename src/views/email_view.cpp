@@ -192,13 +192,14 @@ FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuf
     record.items.push_back({item.itemType, typeName, item.subject.view(), item.fileName.view(),
                             item.pathName.view(), item.itemSize});
   }
-  // A text that cannot be read gives no record.
+  // A first text that cannot be read gives no record; a later one leaves
+  // the record with the texts read before it, and the file its status.
   const FileStatus status = loadEmailTexts(email, in, settings.demand, settings.translate, buffer,
                                            texts, record, findings);
   in.close();
-  if (status != STATUS_OK) return status;
+  if (status != STATUS_OK && record.texts.empty()) return status;
   sink.addMessage(record);
-  return STATUS_OK;
+  return status;
 }
 
 }  // namespace fileclerk

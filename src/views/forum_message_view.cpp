@@ -123,6 +123,9 @@ FileStatus readForumMessageRecords(const std::string& path, WorkBuffer& buffer,
   record.kind = FILE_FORUM_MESSAGE;
   record.forum = placeName(forum);
   record.section = forum.sectionName.view();
+  record.messageId = forum.messageId;
+  record.parentId = forum.parentId;
+  record.threadId = forum.threadId;
   record.subject = message.subject.view();
   record.fromName = message.authorName.view();
   record.fromAddress = message.authorAddress.view();

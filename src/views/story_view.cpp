@@ -81,6 +81,8 @@ FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
   record.kind = FILE_NEWS_STORY;
   record.subject = story.title.view();
   record.fromName = common.creatorName.view();
+  record.creatorName = common.creatorName.view();
+  record.creatorAddress = common.creatorAddress.view();
   record.created = story.creationDate;
   return handOnSingleMessage(record, settings, in, buffer, sink, [&] {
     return loadStoryBody(buffer, story.storySize, in, settings.translate, findings);

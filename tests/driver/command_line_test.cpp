@@ -106,6 +106,20 @@ TEST(ParseCommandLine, ArchiveSwitches) {
   EXPECT_EQ(c.files, std::vector<std::string>{"f"});
 }
 
+TEST(ParseCommandLine, MailboxAndJsonSwitches) {
+  CommandLine a = parseCommandLine({"/mbox:Out.MBX", "/json", "f"});
+  EXPECT_EQ(a.mboxName, std::string("Out.MBX"));
+  EXPECT_TRUE(a.json);
+  EXPECT_EQ(a.files, std::vector<std::string>{"f"});
+  CommandLine b = parseCommandLine({"--mbox=x.mbox", "--json", "f"});
+  EXPECT_EQ(b.mboxName, std::string("x.mbox"));
+  EXPECT_TRUE(b.json);
+  CommandLine c = parseCommandLine({"/MBOX", "/JSONX"});
+  EXPECT_FALSE(c.mboxName.has_value());
+  EXPECT_FALSE(c.json);
+  EXPECT_EQ(c.files, (std::vector<std::string>{"/MBOX", "/JSONX"}));
+}
+
 TEST(ParseCommandLine, NoCapOnFileArguments) {
   std::vector<std::string> args;
   for (int i = 0; i < 25; ++i) args.push_back("f" + std::to_string(i));
@@ -272,11 +286,14 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                  --output=file -o file --append --help --version\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
+      "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
+      "      /JSON   : one JSON object per message as output (--json)\n"
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
       "      -q      : no progress line and no summary lines (--quiet)\n"
       "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
       "      --force : write the archive into a folder that holds other files\n"
+      "      --refresh : store every file in the database again, also unchanged ones\n"
       "      /CHECK  : check that every file is whole, one line per file (--check);\n"
       "                --verbose gives each finding its own line\n";
   ASSERT_GE(text.size(), tail.size());

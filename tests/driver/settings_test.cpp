@@ -50,8 +50,10 @@ const char* glyphName(GlyphStyle style) {
 
 // Every field of the settings on one line, in a fixed order:
 // what the report shows | layout | character set | what the run writes
-// (the database with whether it stores the texts) |
-// the output file | the files | the archive.
+// (the database with whether it stores the texts) | the mailbox and the JSON
+// (with whether it has the texts), whether anything goes to the output, and
+// whether two exports both claim it | the output file | the files | the
+// archive.
 std::string describe(const RunSettings& s) {
   std::string d = std::string("header=") + headerName(s.report.header) +
                   " text=" + (s.report.text ? "1" : "0") + " wrap=" + (s.report.wrap ? "1" : "0") +
@@ -67,6 +69,9 @@ std::string describe(const RunSettings& s) {
        " records=" + (s.writesRecords() ? "1" : "0");
   if (s.check != CheckOutput::None)
     d += std::string(" check=") + (s.check == CheckOutput::Verbose ? "verbose" : "lines");
+  d += " | mbox=" + (s.mbox ? "'" + *s.mbox + "'" : std::string("-")) +
+       " json=" + (s.json ? (s.jsonTexts ? "texts" : "notexts") : "-") +
+       " out=" + (s.writesOutput() ? "1" : "0") + " conflict=" + (s.exportConflict ? "1" : "0");
   d += " | output=" + (s.outputName ? "'" + *s.outputName + "'" : std::string("-")) +
        " append=" + (s.append ? "1" : "0");
   d += " | files=";
@@ -88,6 +93,9 @@ constexpr const char* kReport = "header=short text=1 wrap=1 map=0";
 constexpr const char* kLayout = "margin=0 length=80";
 constexpr const char* kCharset = "utf8 unicode translate=0 readers=0";
 constexpr const char* kWrites = "csv=0 iso=0 db=- records=0";
+constexpr const char* kExports = "mbox=- json=- out=1 conflict=0";
+// A database alone writes nothing to the output.
+constexpr const char* kNoOutput = "mbox=- json=- out=0 conflict=0";
 constexpr const char* kOutput = "output=- append=0";
 constexpr const char* kFiles = "files=f";
 constexpr const char* kHtml = "html=- force=0";
@@ -97,13 +105,14 @@ struct Expected {
   const char* layout = kLayout;
   const char* charset = kCharset;
   const char* writes = kWrites;
+  const char* exports = kExports;
   const char* output = kOutput;
   const char* files = kFiles;
   const char* html = kHtml;
 
   std::string text() const {
     return std::string(report) + " | " + layout + " | " + charset + " | " + writes + " | " +
-           output + " | " + files + " | " + html;
+           exports + " | " + output + " | " + files + " | " + html;
   }
 };
 
@@ -158,24 +167,46 @@ TEST(ResolveSettings, TableOfCommandLines) {
        {.charset = "ansi ascii translate=0 readers=0",
         .writes = "csv=1 iso=0 db=- records=1"}},
       // A database is always UTF-8 from the untranslated text.
-      {{"/SQL:a.db", "/CP437", "f"}, {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
+      {{"/SQL:a.db", "/CP437", "f"}, {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
       {{"--sqlite=a.db", "/ANSI", "f"},
        {.charset = "utf8 ascii translate=0 readers=0",
-        .writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
+        .writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
       // The database replaces the CSV export, in either order; /NOM keeps
       // the texts out of it.
       {{"/DB", "/SQL:a.db", "f"},
-       {.layout = "margin=0 length=80", .writes = "csv=0 iso=0 db='a.db' texts=1 records=1"}},
-      {{"--sqlite=Run.DB", "--db", "f"}, {.writes = "csv=0 iso=0 db='Run.DB' texts=1 records=1"}},
+       {.layout = "margin=0 length=80", .writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .exports = kNoOutput}},
+      {{"--sqlite=Run.DB", "--db", "f"}, {.writes = "csv=0 iso=0 db='Run.DB' texts=1 records=1", .exports = kNoOutput}},
       {{"/SQL:a.db", "/NOM", "f"},
        {.report = "header=short text=0 wrap=1 map=0",
-        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1"}},
+        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1", .exports = kNoOutput}},
+      // The mailbox and the JSON run beside the other exports, and like the
+      // database make the run UTF-8 from the untranslated text, a CSV beside
+      // them too; only the CSV and the JSON write the output, and not both.
+      {{"/MBOX:Out.MBX", "/CP437", "f"},
+       {.writes = "csv=0 iso=0 db=- records=1", .exports = "mbox='Out.MBX' json=- out=0 conflict=0"}},
+      {{"/DB", "/CP437", "--mbox=m", "f"},
+       {.writes = "csv=1 iso=0 db=- records=1", .exports = "mbox='m' json=- out=1 conflict=0"}},
+      {{"--sqlite=a.db", "--mbox=m", "f"},
+       {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1",
+        .exports = "mbox='m' json=- out=0 conflict=0"}},
+      {{"/JSON", "/ANSI", "f"},
+       {.charset = "utf8 ascii translate=0 readers=0",
+        .writes = "csv=0 iso=0 db=- records=1",
+        .exports = "mbox=- json=texts out=1 conflict=0"}},
+      {{"--json", "/NOM", "--sqlite=a.db", "--mbox=m", "f"},
+       {.report = "header=short text=0 wrap=1 map=0",
+        .writes = "csv=0 iso=0 db='a.db' texts=0 records=1",
+        .exports = "mbox='m' json=notexts out=1 conflict=0"}},
+      {{"/JSON", "/DB", "f"},
+       {.layout = "margin=0 length=80",
+        .writes = "csv=1 iso=0 db=- records=1",
+        .exports = "mbox=- json=texts out=1 conflict=1"}},
       // ISO dates, with the CSV export or alone.
       {{"/DB", "/ISO", "f"}, {.writes = "csv=1 iso=1 db=- records=1"}},
       {{"--iso-dates", "f"}, {.writes = "csv=0 iso=1 db=- records=0"}},
       // The check replaces every other output; --verbose alone does nothing.
       {{"--check", "f"}, {.writes = "csv=0 iso=0 db=- records=1 check=lines"}},
-      {{"/DB", "/SQL:a.db", "/check", "--verbose", "--html=s", "f"},
+      {{"/DB", "/SQL:a.db", "/check", "--verbose", "--html=s", "--json", "--mbox=m", "f"},
        {.writes = "csv=0 iso=0 db=- records=1 check=verbose"}},
       {{"--verbose", "f"}, {}},
       // The output file and appending to it.
@@ -186,13 +217,15 @@ TEST(ResolveSettings, TableOfCommandLines) {
       // The archive: UTF-8 from the untranslated text like the database; it
       // replaces the report and runs with the CSV export or the database.
       {{"--html=Site", "/CP437", "f"},
-       {.writes = "csv=0 iso=0 db=- records=1", .html = "html='Site' force=0"}},
+       {.writes = "csv=0 iso=0 db=- records=1", .exports = kNoOutput, .html = "html='Site' force=0"}},
       {{"/DB", "/CP437", "/html:s", "--force", "f"},
        {.layout = "margin=0 length=80",
         .writes = "csv=1 iso=0 db=- records=1",
         .html = "html='s' force=1"}},
       {{"--sqlite=a.db", "--html=s", "f"},
-       {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1", .html = "html='s' force=0"}},
+       {.writes = "csv=0 iso=0 db='a.db' texts=1 records=1",
+        .exports = kNoOutput,
+        .html = "html='s' force=0"}},
       {{"--force", "f"}, {.html = "html=- force=1"}},
       // The files in order, as given.
       {{"b", "/NOH", "a", "b"}, {.report = "header=none text=1 wrap=1 map=0", .files = "files=b,a,b"}},

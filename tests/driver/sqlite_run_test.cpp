@@ -111,7 +111,7 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
             "0|Text message|||27\n5|Text object|||14\n2|GIF file|PIC.GIF|C:\\PIC.GIF|0");
   EXPECT_EQ(query(db, "SELECT message_id, parent_id FROM messages WHERE message_id IS NOT NULL "
                       "ORDER BY position"),
-            "1|0\n2|1\n3|1");
+            "1|0\n1|0\n2|1\n3|1");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
             "3");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'caf\u00E9'"),
@@ -122,9 +122,10 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
   EXPECT_EQ(self.status, 1);
   EXPECT_EQ(self.err, "\nError: Output file is one of the input files.\n");
 
-  // A second run over the same files replaces their rows, also of a file
-  // that two arguments name within one run; the search index stays whole.
-  auto again = runFileclerk({"*", "*.MSG", "--sqlite=" + db}, dir.path());
+  // A second run over the same files with --refresh replaces their rows,
+  // also of a file that two arguments name within one run; the search index
+  // stays whole.
+  auto again = runFileclerk({"*", "*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.err, "6 files and 8 messages written to the database.\n");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
@@ -185,19 +186,71 @@ TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
   EXPECT_EQ(r.err,
             "CUT.THR      - Error reading message body\n"
             "JUNK.THR     - Error: Invalid file format\n"
-            "1 file and 1 message written to the database.\n");
-  EXPECT_EQ(query(db, "SELECT path, status, status_text FROM files"),
-            "CUT.THR|105|Error reading message body");
+            "2 files and 1 message written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT path, kind, status, status_text FROM files ORDER BY path"),
+            "CUT.THR|Forum thread|105|Error reading message body\n"
+            "JUNK.THR|NULL|102|Error: Invalid file format");
+}
+
+TEST(SqliteRun, EmailKeepsTheTextsReadBeforeALaterItemFails) {
+  // The third text item finds the text area used up: the message
+  // stays with its first text, recipients and items, the file with 105.
+  writer::EmailFileSpec later;
+  later.message.primary = {{"Ben", "70000,2", 0}};
+  writer::ContentsItemSpec tooLong = writer::textItem("", 0);
+  tooLong.itemSize = 50;
+  later.email.items = {writer::textItem("First text.\r\n", 0), writer::textItem("Second.\r\n", 5),
+                       tooLong};
+  later.text = "First text.\r\nSecond.\r\n";
+  // The first item already fails (it has no length): no message, only the
+  // file's row.
+  writer::EmailFileSpec first = later;
+  writer::ContentsItemSpec empty = writer::textItem("", 0);
+  first.email.items = {empty, writer::textItem("First text.\r\n", 0)};
+  TempDir dir;
+  dir.write("LATER.MSG", writer::emailFile(later));
+  dir.write("FIRST.MSG", writer::emailFile(first));
+  const std::string db = dir.file("a.db");
+
+  auto r = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "FIRST.MSG    - Error reading message body\n"
+            "LATER.MSG    - Error reading message body\n"
+            "2 files and 1 message written to the database.\n");
+  EXPECT_EQ(query(db, "SELECT f.path, f.status, f.status_text, count(m.id) FROM files f "
+                      "LEFT JOIN messages m ON m.file_id = f.id GROUP BY f.id ORDER BY f.path"),
+            "FIRST.MSG|105|Error reading message body|0\n"
+            "LATER.MSG|105|Error reading message body|1");
+  EXPECT_EQ(query(db, "SELECT body FROM messages"), "First text.\n\nSecond. ");
+  EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM recipients), (SELECT count(*) FROM items)"),
+            "1|3");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'second'"), "1");
+
+  // The CSV reads the first item only: its record is the same as before.
+  auto csv = runFileclerk({"LATER.MSG", "FIRST.MSG", "/DB"}, dir.path());
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
+            "\"LATER.MSG\",\"E-Mail\",\"\",\"\",\"\",\"\",\"Subject\",\"Ben\",\"70000,2\","
+            "\"Author\",\"70000,1\",\"03/05/94\",\"14:07:09\",\"First text.\n\"\n");
+  EXPECT_EQ(csv.err, "FIRST.MSG    - Error reading message body\n");
 }
 
 TEST(SqliteRun, DatabaseThatCannotBeOpenedEndsTheRun) {
   TempDir dir;
   dir.write("NEWS.STY", writer::storyFile({}));
   dir.write("text.db", std::string(3000, 'x'));
-  for (const std::string& name : {dir.file("text.db"), dir.file("no/dir/a.db"), std::string()}) {
+  // SQLite's own reason comes first.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir.file("text.db"), "Error: Database " + dir.file("text.db") + ": file is not a database\n"},
+      {dir.file("no/dir/a.db"),
+       "Error: Database " + dir.file("no/dir/a.db") + ": unable to open database file\n"},
+      {std::string(), ""},
+  };
+  for (const auto& [name, reason] : cases) {
     auto r = runFileclerk({"NEWS.STY", "--sqlite=" + name}, dir.path());
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "\nError: Specified output file cannot be created.\n") << name;
+    EXPECT_EQ(r.err, reason + "\nError: Specified output file cannot be created.\n") << name;
   }
   EXPECT_EQ(test::readFile(dir.file("text.db")), std::string(3000, 'x'));
 }

@@ -183,7 +183,8 @@ TEST_F(LongRun, ProgressOnATerminalOnlyAndErasedAtTheEnd) {
   const std::size_t first = term.screen.find(found);
   ASSERT_NE(first, std::string::npos) << term.screen;
   EXPECT_EQ(term.screen[0], '\r');
-  EXPECT_NE(term.screen.find("MiB, long.thr\x1B[K"), std::string::npos) << term.screen;
+  // The bytes in MiB or, when a slow machine made the run long, in GiB.
+  EXPECT_NE(term.screen.find("iB, long.thr\x1B[K"), std::string::npos) << term.screen;
   // Nothing else reached the terminal, and the line is gone at the end.
   const std::string erase = "\r\x1B[K";
   ASSERT_GE(term.screen.size(), erase.size());

@@ -56,17 +56,20 @@ TEST(SqliteSink, RowsColumnsAndSearch) {
   std::string path = dir.file("a.db");
   const std::string mail = dir.write("MAIL.MSG", std::string(123, 'm'));
   {
-    SqliteSink db(true);
+    SqliteSink db(DatabaseOptions{});
     ASSERT_TRUE(db.open(path));
     const FileRecord file{mail, FILE_EMAIL};
     db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
     db.endFile(file, STATUS_OK);
     EXPECT_TRUE(db.ok());
+    // Counted once committed.
+    EXPECT_EQ(db.filesWritten(), 0u);
+    EXPECT_TRUE(db.finish());
     EXPECT_EQ(db.filesWritten(), 1u);
     EXPECT_EQ(db.messagesWritten(), 1u);
   }
-  EXPECT_EQ(queryOne(path, "PRAGMA user_version"), "1");
+  EXPECT_EQ(queryOne(path, "PRAGMA user_version"), "2");
   EXPECT_EQ(queryOne(path, "SELECT path||'|'||kind||'|'||size||'|'||status||'|'||"
                            "status_text FROM files"),
             mail + "|E-Mail|123|0|OK.");
@@ -94,7 +97,7 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
   const std::string mail = dir.write("MAIL.MSG", "m");
   const FileRecord file{mail, FILE_EMAIL};
   for (int run = 0; run < 2; ++run) {
-    SqliteSink db(true);
+    SqliteSink db(DatabaseOptions{});
     ASSERT_TRUE(db.open(path));
     db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
@@ -112,7 +115,7 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
 
 TEST(SqliteSink, RefusesWhatIsNoDatabase) {
   test::TempDir dir;
-  SqliteSink db(true);
+  SqliteSink db(DatabaseOptions{});
   EXPECT_FALSE(db.open(dir.write("text.db", std::string(4096, 'x'))));
   EXPECT_FALSE(db.open(dir.file("missing/dir/a.db")));
   EXPECT_FALSE(db.open(""));

@@ -1,6 +1,7 @@
 // Bounded work on hostile sizes: files of 1 GB (sparse, a valid header of
 // each kind and then zeros) and a thread of 300,000 minimal messages, each run
-// through the report, /MAP and /DB by the fileclerk program, must end within
+// through the report, /MAP, /DB, the JSON Lines (which hold a file's objects
+// until its end) and the mailbox by the fileclerk program, must end within
 // a bounded time and a bounded peak memory; so must their check (--check),
 // which reads every byte of them. Slow: registered only with
 // -DFILECLERK_SLOW_TESTS=ON, under the CTest label "slow".
@@ -77,7 +78,7 @@ std::string sparseFile(const test::TempDir& dir, const std::string& name, const 
 
 void runEveryMode(const std::string& path, const std::string& what) {
   const std::vector<std::vector<std::string>> modes = {
-      {}, {"/MAXH"}, {"/MAP"}, {"/DB"}, {"--check"}};
+      {}, {"/MAXH"}, {"/MAP"}, {"/DB"}, {"--json"}, {"--mbox=/dev/null"}, {"--check"}};
   for (const std::vector<std::string>& switches : modes) {
     std::vector<std::string> args{path, "/O:/dev/null"};
     args.insert(args.end(), switches.begin(), switches.end());

@@ -75,8 +75,9 @@ def main():
         if result.returncode != 0:
             failures.append(f"{where}: {command!r} exits with {result.returncode}:"
                             f" {result.stderr.strip()}")
-        elif result.stderr.strip() and "written to the database" not in result.stderr \
-                and "written to the archive" not in result.stderr:
+        elif result.stderr.strip() and not any(
+                summary in result.stderr for summary in
+                ("written to the database", "written to the archive", "written to the mailbox")):
             failures.append(f"{where}: {command!r} writes to standard error:"
                             f" {result.stderr.strip()}")
 

@@ -116,7 +116,8 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
   const std::string dbPath = dir.file("rows.db");
   DatabaseRun run;
   {
-    SqliteSink sink(withTexts);
+    // Stored every time, however often a test reads the same file.
+    SqliteSink sink(DatabaseOptions{withTexts, true});
     if (!sink.open(dbPath)) throw std::runtime_error("cannot open " + dbPath);
     CapturedOutput captured(OPT_DEFAULTS);
     WorkBuffers buffers;

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "cabinet/types.h"
+#include "export/file_facts.h"
+#include "export/sqlite_sink.h"
 #include "support/test_support.h"
 
 namespace fileclerk::test {
@@ -153,15 +155,27 @@ inline void expectWholeReportsInEveryMode(FileType kind, const std::string& path
 
 /// The database rows of the file at path, read by the view of kind into a
 /// database of its own (with the texts unless withTexts is false), against
-/// the template: "{path}" is the path, "{size}" the file's size, the file's
-/// modification time is kDatabaseFileTime, and text is UTF-8 in every mode.
+/// the template: "{path}" is the path, "{size}" the file's size,
+/// "{canonical}" its resolved path, "{sha256}" its digest, "{written_by}"
+/// this program with its storing switches; the file's modification time is
+/// kDatabaseFileTime, and text is UTF-8 in every mode.
 inline void expectDatabaseRows(FileType kind, const std::string& path, std::string_view rows,
                                const std::string& what, int expectedStatus = STATUS_OK,
                                bool withTexts = true) {
   const DatabaseRun run = runIntoDatabase(kind, path, withTexts);
   EXPECT_EQ(run.status, expectedStatus) << what;
-  EXPECT_REPORT(run.rows, expand(rows, kUtf8, path, 79, std::to_string(fileSize(path))),
-                what + " (database rows)");
+  std::string expected = expand(rows, kUtf8, path, 79, std::to_string(fileSize(path)));
+  const std::pair<std::string, std::string> fields[] = {
+      {"{canonical}", canonicalPath(path)},
+      {"{sha256}", FileHasher().sha256(path).value_or("(no digest)")},
+      {"{written_by}", SqliteSink::writerStamp(withTexts)},
+  };
+  for (const auto& [name, value] : fields) {
+    for (std::size_t at = expected.find(name); at != std::string::npos;
+         at = expected.find(name, at + value.size()))
+      expected.replace(at, name.size(), value);
+  }
+  EXPECT_REPORT(run.rows, expected, what + " (database rows)");
 }
 
 }  // namespace fileclerk::test

@@ -1,0 +1,371 @@
+// Writing records as JSON Lines.
+#include "export/json_sink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "report/charset.h"
+#include "report/date_format.h"
+#include "report/output.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr std::string_view kHex = "0123456789abcdef";
+
+// The escape of an ASCII byte, or nothing when it stands as it is.
+bool appendAsciiEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\b': out += "\\b"; return true;
+    case '\f': out += "\\f"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    default: break;
+  }
+  if (c >= 0x20) return false;
+  out += "\\u00";
+  out += kHex[c >> 4];
+  out += kHex[c & 0x0F];
+  return true;
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t length;
+  std::uint32_t low = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, low = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, low = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, low = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  std::uint32_t cp = c & (0x7Fu >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+void appendBase64(std::string& out, std::string_view bytes) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+}
+
+void appendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+void appendOptionalId(std::string& out, std::string_view name, std::optional<std::uint32_t> id) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  if (id) {
+    appendNumber(out, *id);
+  } else {
+    out += "null";
+  }
+}
+
+void appendStamp(std::string& out, std::string_view name, const std::optional<DateStamp>& stamp) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  std::optional<std::string> iso = stamp ? isoDateTime(*stamp) : std::nullopt;
+  if (!iso) {
+    out += "null";
+    return;
+  }
+  // ISO 8601: the date and the time joined by a "T"; the files keep no zone.
+  if (iso->size() > 10) (*iso)[10] = 'T';
+  out += '"';
+  out += *iso;
+  out += '"';
+}
+
+void appendParty(std::string& out, std::string_view name, std::string_view address) {
+  out += "{\"name\":";
+  appendJsonCabinetString(out, name);
+  out += ",\"address\":";
+  appendJsonCabinetString(out, address);
+  out += '}';
+}
+
+bool hasPlace(FileType kind) { return kind == FILE_FORUM_THREAD || kind == FILE_FORUM_MESSAGE; }
+
+// The bytes that a JSON string of cabinet text cannot take as they are.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+  return table;
+}();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The number of bytes from the start of text that need no escape, looked at
+// eight at a time: a word is plain when no byte has its high bit, is below
+// 0x20, or is '"' or '\\'.
+std::size_t plainPrefix(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t backslash = w ^ (kOnes * '\\');
+    const std::uint64_t special = (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                   ((backslash - kOnes) & ~backslash)) &
+                                  kHighBits;
+    if (special != 0) break;
+  }
+  while (i < text.size() && !kSpecial[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+}  // namespace
+
+void appendJsonCabinetString(std::string& out, std::string_view bytes) {
+  out += '"';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t run = plainPrefix(bytes.substr(i));
+    if (run > 0) {
+      out.append(bytes.data() + i, run);
+      i += run;
+      if (i == bytes.size()) break;
+    }
+    const char ch = bytes[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      const Utf8Form& form = CP1252_UTF8[c - 0x80];
+      out.append(form.bytes.data(), form.size);
+    } else if (!appendAsciiEscape(out, c)) {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void appendJsonUtf8String(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if (!appendAsciiEscape(out, c)) out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8SequenceLength(utf8, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    // The line and paragraph separators end a line for JavaScript.
+    const std::string_view sequence = utf8.substr(i, length);
+    if (sequence == "\xE2\x80\xA8") {
+      out += "\\u2028";
+    } else if (sequence == "\xE2\x80\xA9") {
+      out += "\\u2029";
+    } else {
+      out += sequence;
+    }
+    i += length;
+  }
+  out += '"';
+}
+
+JsonSink::~JsonSink() {
+  if (spill_ != nullptr) std::fclose(spill_);
+}
+
+void JsonSink::beginFile(const FileRecord&) {
+  pending_.clear();
+  spilled_ = false;
+  held_ = 0;
+}
+
+// Moves the objects held in memory into the temporary file. When there is
+// none to be had, or it cannot take them, they stay in memory.
+void JsonSink::hold() {
+  if (spill_ == nullptr) {
+    spill_ = std::tmpfile();
+    if (spill_ == nullptr) return;
+  }
+  if (!spilled_) {
+    std::rewind(spill_);
+    spilled_ = true;
+  }
+  if (std::fwrite(pending_.data(), 1, pending_.size(), spill_) == pending_.size()) {
+    pending_.clear();
+  } else {
+    ok_ = false;
+  }
+}
+
+// Writes whole lines of held objects, each behind the file member; a line
+// cut at the end of lines waits in carry for the rest.
+void JsonSink::writeHeld(std::string_view lines, std::string& carry) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos) {
+      carry.append(lines);
+      return;
+    }
+    g_out.raw(fileMember_);
+    if (!carry.empty()) {
+      g_out.raw(carry);
+      carry.clear();
+    }
+    g_out.raw(lines.substr(0, end + 1));
+    lines.remove_prefix(end + 1);
+  }
+}
+
+bool JsonSink::addMessage(const MessageRecord& m) {
+  std::string& out = pending_;
+  ++held_;
+  out += "\"position\":";
+  appendNumber(out, m.position);
+  out += ",\"forum\":";
+  if (hasPlace(m.kind)) {
+    appendJsonCabinetString(out, m.forum);
+  } else {
+    out += "null";
+  }
+  out += ",\"section\":";
+  if (hasPlace(m.kind)) {
+    appendJsonCabinetString(out, m.section);
+  } else {
+    out += "null";
+  }
+  appendOptionalId(out, "message_id", m.messageId);
+  appendOptionalId(out, "parent_id", m.parentId);
+  appendOptionalId(out, "thread_id", m.threadId);
+  out += ",\"subject\":";
+  appendJsonCabinetString(out, m.subject);
+  out += ",\"author\":";
+  appendParty(out, m.fromName, m.fromAddress);
+  out += ",\"creator\":";
+  if (m.kind == FILE_DISPLAY_ARTICLE || m.kind == FILE_NEWS_STORY) {
+    appendParty(out, m.creatorName, m.creatorAddress);
+  } else {
+    out += "null";
+  }
+  out += ",\"recipients\":[";
+  for (std::size_t i = 0; i < m.recipients.size(); ++i) {
+    const RecipientRecord& r = m.recipients[i];
+    if (i > 0) out += ',';
+    out += "{\"kind\":\"";
+    out += recipientKindName(r.kind);
+    out += "\",\"name\":";
+    appendJsonCabinetString(out, r.name);
+    out += ",\"address\":";
+    appendJsonCabinetString(out, r.address);
+    out += r.secondList ? ",\"second_list\":true}" : ",\"second_list\":false}";
+  }
+  out += ']';
+  appendStamp(out, "created", m.created);
+  appendStamp(out, "received", m.received);
+  out += ",\"reply_count\":";
+  if (m.replyCount) {
+    out += std::to_string(*m.replyCount);
+  } else {
+    out += "null";
+  }
+  out += ",\"items\":[";
+  for (std::size_t i = 0; i < m.items.size(); ++i) {
+    const ItemRecord& item = m.items[i];
+    if (i > 0) out += ',';
+    out += "{\"type\":";
+    appendNumber(out, item.itemType);
+    out += ",\"type_name\":";
+    appendJsonCabinetString(out, item.typeName);
+    out += ",\"subject\":";
+    appendJsonCabinetString(out, item.subject);
+    out += ",\"file_name\":";
+    appendJsonCabinetString(out, item.fileName);
+    out += ",\"path_name\":";
+    appendJsonCabinetString(out, item.pathName);
+    out += ",\"size\":";
+    appendNumber(out, item.size);
+    out += '}';
+  }
+  out += "],\"body\":";
+  if (withTexts_ && m.textsRead) {
+    body_.clear();
+    joinTexts(m, body_);
+    appendJsonCabinetString(out, body_);
+  } else {
+    out += "null";
+  }
+  out += "}\n";
+  if (pending_.size() >= kHeldBytes) hold();
+  return true;
+}
+
+void JsonSink::endFile(const FileRecord& file, FileStatus status) {
+  if (held_ == 0) return;
+  fileMember_.assign("{\"file\":{\"path\":");
+  appendJsonUtf8String(fileMember_, file.path);
+  if (!isValidUtf8(file.path)) {
+    // The exact bytes of a path that is no UTF-8; "path" shows it with
+    // U+FFFD for each byte that is not.
+    fileMember_ += ",\"path_base64\":\"";
+    appendBase64(fileMember_, file.path);
+    fileMember_ += '"';
+  }
+  fileMember_ += ",\"kind\":";
+  appendJsonCabinetString(fileMember_, kindName(file.kind));
+  fileMember_ += ",\"status\":";
+  fileMember_ += std::to_string(status);
+  fileMember_ += ",\"status_text\":";
+  appendJsonCabinetString(fileMember_, fileStatusMessage(status));
+  fileMember_ += "},";
+  std::string carry;
+  if (spilled_) {
+    // The objects in the temporary file come first, then those in memory.
+    const long size = std::ftell(spill_);
+    std::rewind(spill_);
+    std::vector<char> block(64 * 1024);
+    long left = size < 0 ? 0 : size;
+    while (left > 0) {
+      const std::size_t want = std::min(block.size(), static_cast<std::size_t>(left));
+      const std::size_t got = std::fread(block.data(), 1, want, spill_);
+      if (got == 0) {
+        ok_ = false;
+        break;
+      }
+      writeHeld(std::string_view(block.data(), got), carry);
+      left -= static_cast<long>(got);
+    }
+    if (size < 0) ok_ = false;
+    std::rewind(spill_);
+  }
+  writeHeld(pending_, carry);
+  messages_ += held_;
+  pending_.clear();
+  spilled_ = false;
+  held_ = 0;
+}
+
+}  // namespace fileclerk

@@ -1,0 +1,71 @@
+// The JSON Lines export (--json, /JSON): one JSON object per message on one
+// line of the output, for jq, scripts and loaders. All JSON escaping lives
+// here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/charset.h"
+#include "report/message_record.h"
+
+namespace fileclerk {
+
+/// A JSON string of cabinet text (Windows-1252), quoted: UTF-8, with '"',
+/// '\' and the control characters escaped. Appends to out.
+void appendJsonCabinetString(std::string& out, std::string_view bytes);
+
+/// A JSON string of UTF-8 text, quoted: as appendJsonCabinetString, and
+/// U+2028 and U+2029 escaped; a byte that is not part of valid UTF-8 becomes
+/// U+FFFD. Appends to out.
+void appendJsonUtf8String(std::string& out, std::string_view utf8);
+
+/// Writes one line per message to g_out. A file's objects carry its status,
+/// which is known only at its end, so they wait until then: in memory, and
+/// past kHeldBytes in an unnamed temporary file, so that memory stays bounded
+/// whatever the number of messages in one file.
+class JsonSink final : public RecordSink {
+ public:
+  /// The bytes of held objects kept in memory.
+  static constexpr std::size_t kHeldBytes = 8u << 20;
+
+  /// withTexts: the body is read and written (not with /NOM, then null).
+  explicit JsonSink(bool withTexts) : withTexts_(withTexts) {}
+  ~JsonSink() override;
+  JsonSink(const JsonSink&) = delete;
+  JsonSink& operator=(const JsonSink&) = delete;
+
+  TextDemand textDemand() const override {
+    return withTexts_ ? TextDemand::All : TextDemand::None;
+  }
+  void beginFile(const FileRecord& file) override;
+  bool addMessage(const MessageRecord& message) override;
+  void endFile(const FileRecord& file, FileStatus status) override;
+
+  std::uint64_t messagesWritten() const { return messages_; }
+  /// False once held objects could not be kept or read back: the output
+  /// then lacks them.
+  bool ok() const { return ok_; }
+
+ private:
+  void hold();
+  void writeHeld(std::string_view lines, std::string& carry);
+
+  bool withTexts_;
+  // The members of the file's objects after "file", each object ending in
+  // its line end (the only LF in it).
+  std::string pending_;
+  std::FILE* spill_ = nullptr;  // objects held beyond kHeldBytes
+  bool spilled_ = false;
+  std::uint64_t held_ = 0;      // the objects of the file
+  std::string fileMember_;
+  bool ok_ = true;
+  std::string body_;
+  std::uint64_t messages_ = 0;
+};
+
+}  // namespace fileclerk

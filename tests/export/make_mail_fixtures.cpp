@@ -1,0 +1,162 @@
+// Writes the files that the tests of the mbox and JSON Lines exports read
+// back with mail and JSON readers:
+//   make-mail-fixtures DIR
+// Each file holds one case that a reader could get wrong: names that need
+// quotes or encoded words, a body line "From here", a line longer than a
+// message may have, a stamp that is no date, Internet addresses, and a
+// thread whose replies a mail client must thread.
+#include <cstdio>
+#include <string>
+
+#include "writer/cabinet_writer.h"
+#include "writer/email_writer.h"
+#include "writer/forum_message_writer.h"
+#include "writer/story_writer.h"
+#include "writer/thread_writer.h"
+
+namespace {
+
+using namespace fileclerk;
+using namespace fileclerk::writer;
+
+bool save(const std::string& dir, const std::string& name, const std::string& bytes) {
+  return saveFile(dir + "/" + name, bytes);
+}
+
+std::string awkwardEmail() {
+  EmailFileSpec layout;
+  // Quotes, a backslash, a tab and a control character in a name; a
+  // Windows-1252 name; a name that looks like an encoded word.
+  layout.common.subject = "Caf\xE9 \"au lait\" \x96 =?utf-8?q?no?= price\\list";
+  layout.message.authorName = "Ann \"the\" B\\ker\tjr\x01";
+  layout.message.authorAddress = "70000,1";
+  layout.message.creationDate = makeStamp(1996, 2, 29, 23, 59, 58);
+  layout.message.primary = {{"J\xF6rg M\xFCller", "70000,2", 0},
+                            {"Plain Name", "INTERNET:plain@example.org", 0},
+                            {"", "76543,210", 0}};
+  layout.message.morePrimary = std::vector<RecipientSpec>{{"Second List", "70000,3", 0}};
+  layout.email.copies = {{"Copy, with comma", "joe.bloggs@mail.example.com", 0},
+                         {"=?utf-8?b?SGk=?=", "EVIL@HOST", 0}};
+  layout.email.blind = {{"Blind  Two Blanks ", "SYSOP", 0}};
+  const std::string text =
+      "First line.\r\n"
+      "From here the mbox must quote.\r\n"
+      ">From there too.\r\n"
+      ">>From even here.\r\n"
+      "From\r\n"
+      "Fromage is no From line.\r\n"
+      "\r\n"
+      "Trailing blanks   \r\n"
+      "=3D stays as it is.\r\n";
+  const std::string second = "Second text \x80 5.\r\n";
+  layout.email.items = {textItem(text, 0), textItem(second, 5)};
+  ContentsItemSpec file;
+  file.itemId = 3;
+  file.itemType = 3;
+  file.fileName = "DATA.ZIP";
+  file.pathName = "C:\\FILES\\DATA.ZIP";
+  layout.email.items.push_back(file);
+  layout.text = text + second;
+  return emailFile(layout);
+}
+
+std::string longLineEmail() {
+  EmailFileSpec layout;
+  layout.common.subject = std::string(200, 'S') + " long subject \xE9t\xE9";
+  layout.message.authorName = "Long Liner";
+  layout.message.authorAddress = "70000,9";
+  std::string text;
+  // One paragraph of some 3,000 bytes: joined, it passes 998 bytes.
+  for (int i = 0; i < 300; ++i) text += "word\xE9 ";
+  text += "= end\r\nFrom a short line.\r\n";
+  layout.email.items = {textItem(text, 0)};
+  layout.text = text;
+  return emailFile(layout);
+}
+
+std::string badDateEmail() {
+  EmailFileSpec layout;
+  layout.common.subject = "No date";
+  layout.message.creationDate = DateStamp{70, 70, 30, 15, 13, 26};
+  layout.message.authorName = "";
+  layout.message.authorAddress = "";
+  layout.email.items = {textItem("Undated.\r\n", 0)};
+  layout.text = "Undated.\r\n";
+  return emailFile(layout);
+}
+
+std::string sampleThread() {
+  ThreadFileSpec layout;
+  layout.thread.forumName = "Sailing Forum";
+  layout.thread.sectionName = "Dinghies";
+  layout.thread.subject = "Which dinghy for a beginner?";
+  layout.common.subject = layout.thread.subject;
+  struct Entry {
+    std::uint32_t id, parent;
+    const char* author;
+    const char* text;
+  };
+  const Entry entries[] = {
+      {101, 0, "Ann Archer", "Which dinghy would you start with?\r\n"},
+      {102, 101, "Ben Baker", "A Topper, without a doubt.\r\n"},
+      {103, 102, "Cid Carter", "From my own start: a Mirror.\r\n"},
+      {104, 101, "Dan Dunn", "Whatever the club lends you.\r\n"},
+      {102, 101, "Ben Baker", "A repeat of 102, which is left out.\r\n"},
+      {105, 104, "Eve Ellis", "Agreed.\r\n"},
+  };
+  int minute = 0;
+  for (const Entry& e : entries) {
+    ThreadMessageSpec m;
+    m.messageId = e.id;
+    m.parentId = e.parent;
+    m.authorName = e.author;
+    m.authorAddress = "7100" + std::to_string(e.id) + ",1";
+    m.creationDate = makeStamp(1995, 6, 1, 12, minute++, 0);
+    m.text = e.text;
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = static_cast<std::uint16_t>(layout.messages.size());
+  return threadFile(layout);
+}
+
+std::string forumReply(std::uint32_t id, std::uint32_t parent, const char* subject) {
+  ForumMessageFileSpec layout;
+  layout.forum.messageId = id;
+  layout.forum.parentId = parent;
+  layout.forum.threadId = 900;
+  layout.forum.forumName = std::string("Sailing Forum");
+  layout.forum.sectionName = "Keelboats";
+  layout.message.subject = subject;
+  layout.message.authorName = "Forum Author";
+  layout.message.authorAddress = "72000," + std::to_string(id);
+  layout.message.recipientName = "All";
+  layout.text = std::string("Forum message ") + std::to_string(id) + ".\r\n";
+  return forumMessageFile(layout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-mail-fixtures DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  ArticleFileSpec article;
+  article.common.subject = "Article with a creator";
+  article.common.creatorName = "Forum Staff";
+  article.common.creatorAddress = "76000,100";
+  NewsStoryFileSpec story;
+  story.story.title = "Story \xAB title \xBB";
+  story.common.creatorName = "News Desk";
+  story.common.creatorAddress = "";
+  const bool ok = save(dir, "AWKWARD.MSG", awkwardEmail()) &&
+                  save(dir, "LONGLINE.MSG", longLineEmail()) &&
+                  save(dir, "BADDATE.MSG", badDateEmail()) &&
+                  save(dir, "DINGHY.THR", sampleThread()) &&
+                  save(dir, "KEEL1.FRM", forumReply(500, 0, "Keel bolts")) &&
+                  save(dir, "KEEL2.FRM", forumReply(501, 500, "Re: Keel bolts")) &&
+                  save(dir, "ARTICLE.ART", articleFile(article)) &&
+                  save(dir, "STORY.STY", storyFile(story));
+  return ok ? 0 : 1;
+}
