@@ -115,7 +115,24 @@ CREATE INDEX messages_created ON messages(created);
 CREATE INDEX messages_forum ON messages(forum, created);
 )sql";
 
-constexpr std::array<SchemaStep, 2> kSchemaSteps = {{{1, kVersion1}, {2, kVersion2}}};
+// Version 3: what the reading of each file noticed: its damage as text (NULL
+// for a file in which none was seen, and for the rows written before this
+// version until their files are read again) and every finding as a row.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE files ADD COLUMN damage TEXT;
+CREATE TABLE findings(
+  file_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,
+  message INTEGER,
+  item INTEGER,
+  offset INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  severity TEXT NOT NULL CHECK (severity IN ('damage','unusual')),
+  text TEXT NOT NULL);
+CREATE INDEX findings_file ON findings(file_id);
+)sql";
+
+constexpr std::array<SchemaStep, 3> kSchemaSteps = {
+    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}}};
 constexpr int kSchemaVersion = kSchemaSteps.back().version;
 
 void bindPlatform(sqlite3_stmt* st, int index, std::string_view bytes) {
@@ -318,13 +335,19 @@ bool SqliteSink::openDatabase(const std::string& path) {
       "SELECT status, size, modified_ns, written_by, kind IS NOT NULL FROM files "
       "WHERE canonical_path = ?1");
   deleteMessages_ = prepare("DELETE FROM messages WHERE file_id = ?1");
+  deleteFindings_ = prepare("DELETE FROM findings WHERE file_id = ?1");
   insertFile_ = prepare(
       "INSERT INTO files(path, canonical_path, kind, size, modified, modified_ns, sha256, status, "
       "status_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '')");
   updateFile_ = prepare(
       "UPDATE files SET path = ?1, canonical_path = ?2, kind = ?3, size = ?4, modified = ?5, "
-      "modified_ns = ?6, sha256 = ?7, written_by = NULL, status = 0, status_text = '' WHERE id = ?8");
-  endFile_ = prepare("UPDATE files SET status = ?1, status_text = ?2, written_by = ?3 WHERE id = ?4");
+      "modified_ns = ?6, sha256 = ?7, written_by = NULL, status = 0, status_text = '', "
+      "damage = NULL WHERE id = ?8");
+  endFile_ = prepare(
+      "UPDATE files SET status = ?1, status_text = ?2, written_by = ?3, damage = ?4 WHERE id = ?5");
+  insertFinding_ = prepare(
+      "INSERT INTO findings(file_id, message, item, offset, kind, severity, text) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   insertMessage_ = prepare(
       "INSERT INTO messages(file_id, position, forum, section, message_id, parent_id, subject, "
       "from_name, from_id, created, received, reply_count, body, thread_id) "
@@ -389,9 +412,9 @@ bool SqliteSink::lockedOut() const {
 void SqliteSink::releaseHandle() {
   for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
   statements_.clear();
-  findFile_ = findLegacyFile_ = findUnchanged_ = deleteMessages_ = insertFile_ = updateFile_ =
-      endFile_ = insertMessage_ = insertRecipient_ = insertItem_ = indexMessages_ = filesInFolder_ =
-          nullptr;
+  findFile_ = findLegacyFile_ = findUnchanged_ = deleteMessages_ = deleteFindings_ = insertFile_ =
+      updateFile_ = endFile_ = insertFinding_ = insertMessage_ = insertRecipient_ = insertItem_ =
+          indexMessages_ = filesInFolder_ = nullptr;
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -501,6 +524,12 @@ void SqliteSink::beginFile(const FileRecord& file) {
       return;
     }
     if (sqlite3_changes(db_) > 0) replaced_ = true;
+    // A file's findings are those of its last reading only.
+    sqlite3_bind_int64(deleteFindings_, 1, *known);
+    if (!step(deleteFindings_)) {
+      failFile();
+      return;
+    }
     st = updateFile_;
     sqlite3_bind_int64(st, 8, *known);
   }
@@ -583,13 +612,20 @@ bool SqliteSink::addMessage(const MessageRecord& m) {
   return true;
 }
 
-void SqliteSink::endFile(const FileRecord&, FileStatus status) {
+void SqliteSink::endFile(const FileRecord& file, FileStatus status) {
   if (!inFile_) return;
+  const Findings* findings = file.findings;
   sqlite3_bind_int(endFile_, 1, status);
   bindPlatform(endFile_, 2, fileStatusMessage(status));
   bindPlatform(endFile_, 3, writtenBy_);
-  sqlite3_bind_int64(endFile_, 4, fileId_);
-  if (!step(endFile_) || !exec("RELEASE file")) {
+  // The texts of findings are ASCII, made by the program, not cabinet text.
+  if (findings != nullptr && findings->damaged()) {
+    bindPlatform(endFile_, 4, findings->damageSummary());
+  } else {
+    sqlite3_bind_null(endFile_, 4);
+  }
+  sqlite3_bind_int64(endFile_, 5, fileId_);
+  if (!step(endFile_) || !insertFindings(findings) || !exec("RELEASE file")) {
     failFile();
     return;
   }
@@ -603,6 +639,24 @@ void SqliteSink::endFile(const FileRecord&, FileStatus status) {
     // can take its turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool SqliteSink::insertFindings(const Findings* findings) {
+  if (findings == nullptr) return true;
+  for (const Finding& f : findings->list()) {
+    sqlite3_stmt* st = insertFinding_;
+    sqlite3_bind_int64(st, 1, fileId_);
+    // The file's own headers belong to no message, and most findings to no
+    // item: NULL then.
+    if (f.message != 0) sqlite3_bind_int64(st, 2, f.message);
+    if (f.item != 0) sqlite3_bind_int64(st, 3, f.item);
+    sqlite3_bind_int64(st, 4, static_cast<sqlite3_int64>(f.offset));
+    bindPlatform(st, 5, findingKindName(f.kind));
+    bindPlatform(st, 6, severityName(f.severity));
+    bindPlatform(st, 7, f.text);
+    if (!step(st)) return false;
+  }
+  return true;
 }
 
 void SqliteSink::failFile() {

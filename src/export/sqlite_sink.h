@@ -72,9 +72,12 @@ class SqliteSink final : public RecordSink {
   /// Adds one message with its recipients and items. When the database
   /// cannot take it, the file's rows go again and nothing more is written.
   bool addMessage(const MessageRecord& message) override;
-  /// Records the file's status. The rows of a file are committed together,
-  /// with those of the files before it that are not committed yet.
+  /// Records the file's status, its damage and its findings. The rows of a
+  /// file are committed together, with those of the files before it that
+  /// are not committed yet.
   void endFile(const FileRecord& file, FileStatus status) override;
+  /// The damage and the findings of every file are stored with it.
+  bool collectsFindings() const override { return true; }
 
   /// The files that the database holds directly in the folder canonicalFolder
   /// (a resolved path): for finding the stored files that are gone.
@@ -111,6 +114,8 @@ class SqliteSink final : public RecordSink {
   void noteError(const char* message);
   bool exec(const char* sql);
   bool step(sqlite3_stmt* st);
+  /// The findings of the file being written, as rows; false when one fails.
+  bool insertFindings(const Findings* findings);
   sqlite3_stmt* prepare(const char* sql);
   void failFile();
   bool commit();
@@ -130,9 +135,11 @@ class SqliteSink final : public RecordSink {
   sqlite3_stmt* findLegacyFile_ = nullptr;
   sqlite3_stmt* findUnchanged_ = nullptr;
   sqlite3_stmt* deleteMessages_ = nullptr;
+  sqlite3_stmt* deleteFindings_ = nullptr;
   sqlite3_stmt* insertFile_ = nullptr;
   sqlite3_stmt* updateFile_ = nullptr;
   sqlite3_stmt* endFile_ = nullptr;
+  sqlite3_stmt* insertFinding_ = nullptr;
   sqlite3_stmt* insertMessage_ = nullptr;
   sqlite3_stmt* insertRecipient_ = nullptr;
   sqlite3_stmt* insertItem_ = nullptr;

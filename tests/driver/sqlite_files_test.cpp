@@ -322,7 +322,7 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   auto r = runFileclerk({"MAIL.MSG", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "1 file and 1 message written to the database.\n");
-  EXPECT_EQ(query(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(query(db, "PRAGMA user_version"), "3");
   // The old rows stay, their new columns NULL; the row of the same path is
   // taken over by the new import, with the same id.
   EXPECT_EQ(query(db, "SELECT id, path, canonical_path IS NULL, sha256 IS NULL, status FROM files "
@@ -338,13 +338,15 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   EXPECT_EQ(query(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
                       "'messages_%' ORDER BY name"),
             "messages_created\nmessages_file\nmessages_forum");
+  EXPECT_EQ(query(db, "SELECT id, damage IS NULL FROM files ORDER BY id"), "1|1\n2|1");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM findings"), "0");
   EXPECT_EQ(query(db, "PRAGMA foreign_key_check"), "");
   // The cascades hold after the upgrade.
   ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(handle, "PRAGMA foreign_keys = ON; DELETE FROM files WHERE id = 1",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(handle, "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(handle, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(handle);
   EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM messages), (SELECT count(*) FROM recipients)"),
             "1|1");
@@ -353,7 +355,7 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   auto newer = runFileclerk({"MAIL.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
   EXPECT_EQ(newer.status, 1);
   EXPECT_EQ(newer.err, "Error: Database " + db +
-                           ": its schema version 3 is newer than this program's (2)\n"
+                           ": its schema version 4 is newer than this program's (3)\n"
                            "\nError: Specified output file cannot be created.\n");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages"), "1");
 }

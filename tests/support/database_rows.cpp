@@ -101,6 +101,7 @@ std::string databaseRows(const std::string& dbPath) {
   appendRows(db, "messages", "id", out);
   appendRows(db, "recipients", "message, position", out);
   appendRows(db, "items", "message, position", out);
+  appendRows(db, "findings", "file_id, rowid", out);
   sqlite3_close(db);
   return out;
 }

@@ -95,7 +95,7 @@ TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
 }
 
 // The rows of the article in the database: the service as author.
-constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Display article' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Display article' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage=NULL
 messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL parent_id=NULL subject='Welcome aboard' from_name='Sailing Forum' from_id=NULL created='1995-05-02 10:00:00' received='1995-06-12 09:01:58' reply_count=NULL body='Our sysop René answers questions.\n\nWelcome! ' thread_id=NULL
 )";
 

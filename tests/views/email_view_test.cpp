@@ -325,7 +325,7 @@ TEST(EmailView, ExportOneRecordPerRecipient) {
 // The rows of the e-mail in the database: one message with every recipient
 // under its kind, in file order, and every contents item; the body holds the
 // texts of all items.
-constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='E-Mail' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='E-Mail' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage=NULL
 messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL parent_id=NULL subject='Greetings' from_name='André Duval' from_id='70000,1' created='1994-03-04 10:11:12' received='1994-03-04 12:00:00' reply_count=NULL body='Café at noon?\nSee "you".\n\nGIF file to send: C:\\PHOTO.GIF\n\nUnknown item type identifier.' thread_id=NULL
 recipients: message=1 position=1 kind='to' name='Ann Archer' address='70001,1'
 recipients: message=1 position=2 kind='to' name='Bob Baker' address='70002,2'

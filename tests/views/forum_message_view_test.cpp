@@ -149,11 +149,11 @@ TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
 
 // The rows of the message in the database, with its forum name and, below,
 // without one: then the service is the place.
-constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage=NULL
 messages: id=1 file_id=1 position=1 forum='Sailing Forum' section='Wooden Boats' message_id=316084 parent_id=316073 subject='Teak deck' from_name='José Alvarez' from_id='71234,567' created='1995-06-14 19:20:44' received='1995-06-15 07:02:09' reply_count=2 body='Scrub it with "salt" water, Sam.\n\nJosé ' thread_id=316065
 recipients: message=1 position=1 kind='to' name='Sam Archer' address='INTERNET:sam.archer@harbour-boatyard.example'
 )";
-constexpr std::string_view kRowsWithoutForumName = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRowsWithoutForumName = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum message' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage=NULL
 messages: id=1 file_id=1 position=1 forum='Online Service' section='Wooden Boats' message_id=316084 parent_id=316073 subject='Teak deck' from_name='José Alvarez' from_id='71234,567' created='1995-06-14 19:20:44' received='1995-06-15 07:02:09' reply_count=2 body='Scrub it with "salt" water, Sam.\n\nJosé ' thread_id=316065
 recipients: message=1 position=1 kind='to' name='Sam Archer' address='INTERNET:sam.archer@harbour-boatyard.example'
 )";

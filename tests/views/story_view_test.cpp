@@ -103,8 +103,9 @@ TEST(StoryView, WholeReportsAndRecordInEveryMode) {
 
 // The rows of the story in the database: the story's own title and date,
 // the creator as author, no forum, ids, recipients or items.
-constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='News story' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='News story' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage=NULL
 messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL parent_id=NULL subject='Café pier reopens' from_name='News Desk' from_id=NULL created='1995-06-20 18:42:05' received=NULL reply_count=NULL body='"René Martin" reopens the old harbour pier on Monday, after the winter storms broke it in two. ' thread_id=NULL
+findings: file_id=1 message=1 item=NULL offset=116 kind='body-length' severity='unusual' text='a body length of 97 bytes, less than the story size 200'
 )";
 
 TEST(StoryView, DatabaseRows) {

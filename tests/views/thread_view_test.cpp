@@ -230,13 +230,14 @@ TEST(ThreadView, ExportRecords) {
 
 // The rows of the thread in the database: one message row for each message,
 // each with the thread's forum, section and subject and its own recipient.
-constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum thread' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.'
+constexpr std::string_view kRows = R"(files: id=1 path='{path}' canonical_path='{canonical}' kind='Forum thread' size={size} modified='1995-07-01 12:00:00' modified_ns=804600000000000000 sha256='{sha256}' written_by='{written_by}' status=0 status_text='OK.' damage='offset 416: the thread header gives 9 messages, the file holds 3'
 messages: id=1 file_id=1 position=1 forum='Sailing Forum' section='Wooden Boats' message_id=100 parent_id=0 subject='Café talk' from_name='René Dubois' from_id='71234,567' created='1995-06-12 09:02:00' received='1995-06-12 09:03:00' reply_count=2 body='Hello there. Second line.' thread_id=316065
 messages: id=2 file_id=1 position=2 forum='Sailing Forum' section='Wooden Boats' message_id=101 parent_id=100 subject='Café talk' from_name='Sam Archer' from_id='76543,210' created='1995-06-13 10:00:05' received='1995-06-13 10:01:00' reply_count=1 body='Thanks, "mate".' thread_id=316065
 messages: id=3 file_id=1 position=3 forum='Sailing Forum' section='Wooden Boats' message_id=102 parent_id=100 subject='Café talk' from_name='Ingrid Holm' from_id='75022,318' created='1995-06-14 07:45:00' received='1994-03-06 08:30:00' reply_count=7 body='Use epoxy. Really.' thread_id=316065
 recipients: message=1 position=1 kind='to' name='All' address='ALL'
 recipients: message=2 position=1 kind='to' name='René Dubois' address='71234,567'
 recipients: message=3 position=1 kind='to' name='René Dubois' address='71234,567'
+findings: file_id=1 message=NULL item=NULL offset=416 kind='message-count' severity='damage' text='the thread header gives 9 messages, the file holds 3'
 )";
 
 TEST(ThreadView, DatabaseRows) {
