@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "cabinet/findings.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 #include "report/output.h"
@@ -241,6 +242,46 @@ void JsonSink::writeHeld(std::string_view lines, std::string& carry) {
   }
 }
 
+// The file member's "damaged", "findings" and "findings_dropped". A file
+// whose findings were not collected is taken as one in which none were seen.
+void JsonSink::appendFindings(const Findings* findings) {
+  std::string& out = fileMember_;
+  out += findings != nullptr && findings->damaged() ? ",\"damaged\":true" : ",\"damaged\":false";
+  out += ",\"findings\":[";
+  if (findings != nullptr) {
+    bool first = true;
+    for (const Finding& f : findings->list()) {
+      out += first ? "{\"kind\":\"" : ",{\"kind\":\"";
+      first = false;
+      out += findingKindName(f.kind);
+      out += "\",\"severity\":\"";
+      out += severityName(f.severity);
+      // The file's own headers belong to no message, most findings to no
+      // item: null then.
+      out += "\",\"message\":";
+      if (f.message != 0) {
+        appendNumber(out, f.message);
+      } else {
+        out += "null";
+      }
+      out += ",\"item\":";
+      if (f.item != 0) {
+        appendNumber(out, f.item);
+      } else {
+        out += "null";
+      }
+      out += ",\"offset\":";
+      appendNumber(out, f.offset);
+      out += ",\"text\":";
+      // The program's own text, not cabinet text.
+      appendJsonUtf8String(out, f.text);
+      out += '}';
+    }
+  }
+  out += "],\"findings_dropped\":";
+  appendNumber(out, findings != nullptr ? findings->dropped() : 0);
+}
+
 bool JsonSink::addMessage(const MessageRecord& m) {
   std::string& out = pending_;
   ++held_;
@@ -340,6 +381,7 @@ void JsonSink::endFile(const FileRecord& file, FileStatus status) {
   fileMember_ += std::to_string(status);
   fileMember_ += ",\"status_text\":";
   appendJsonCabinetString(fileMember_, fileStatusMessage(status));
+  appendFindings(file.findings);
   fileMember_ += "},";
   std::string carry;
   if (spilled_) {

@@ -24,10 +24,12 @@ void appendJsonCabinetString(std::string& out, std::string_view bytes);
 /// U+FFFD. Appends to out.
 void appendJsonUtf8String(std::string& out, std::string_view utf8);
 
-/// Writes one line per message to g_out. A file's objects carry its status,
-/// which is known only at its end, so they wait until then: in memory, and
+/// Writes one line per message to g_out. A file's objects carry its status
+/// and what its reading noticed (whether it is damaged, and its findings),
+/// which are known only at its end, so they wait until then: in memory, and
 /// past kHeldBytes in an unnamed temporary file, so that memory stays bounded
-/// whatever the number of messages in one file.
+/// whatever the number of messages in one file. The findings of a file are
+/// as many as Findings keeps; those noticed beyond are counted.
 class JsonSink final : public RecordSink {
  public:
   /// The bytes of held objects kept in memory.
@@ -42,6 +44,7 @@ class JsonSink final : public RecordSink {
   TextDemand textDemand() const override {
     return withTexts_ ? TextDemand::All : TextDemand::None;
   }
+  bool collectsFindings() const override { return true; }
   void beginFile(const FileRecord& file) override;
   bool addMessage(const MessageRecord& message) override;
   void endFile(const FileRecord& file, FileStatus status) override;
@@ -54,6 +57,7 @@ class JsonSink final : public RecordSink {
  private:
   void hold();
   void writeHeld(std::string_view lines, std::string& carry);
+  void appendFindings(const Findings* findings);
 
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in

@@ -88,7 +88,8 @@ TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   g_out.flush();
   const std::string head =
       "{\"file\":{\"path\":\"dir/T.THR\",\"kind\":\"Forum thread\",\"status\":105,"
-      "\"status_text\":\"Error reading message body\"},";
+      "\"status_text\":\"Error reading message body\",\"damaged\":false,\"findings\":[],"
+      "\"findings_dropped\":0},";
   const std::string rest =
       "\"forum\":\"\",\"section\":\"\",\"message_id\":";
   EXPECT_EQ(captured.out(),
@@ -150,6 +151,88 @@ TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
   }
   EXPECT_TRUE(sink.ok());
   EXPECT_EQ(sink.messagesWritten(), 28u);
+}
+
+TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
+  test::CapturedOutput captured;
+  JsonSink sink(false);
+  EXPECT_TRUE(sink.collectsFindings());
+  struct Case {
+    const char* name;
+    void (*fill)(Findings&);
+    std::string expected;  // the file member after "status_text"
+  };
+  const Case cases[] = {
+      {"whole", [](Findings&) {}, "\"damaged\":false,\"findings\":[],\"findings_dropped\":0"},
+      // Unusual alone is no damage; a place of 0 is null.
+      {"unusual",
+       [](Findings& f) {
+         f.at(1);
+         f.unusual(FindingKind::BadDate, 60, "creation date is no \"valid\" date");
+       },
+       "\"damaged\":false,\"findings\":[{\"kind\":\"bad-date\",\"severity\":\"unusual\","
+       "\"message\":1,\"item\":null,\"offset\":60,"
+       "\"text\":\"creation date is no \\\"valid\\\" date\"}],\"findings_dropped\":0"},
+      // In the order noticed, damage and unusual alike.
+      {"damaged",
+       [](Findings& f) {
+         f.at(2, 3);
+         f.unusual(FindingKind::ItemSizes, 5000000000u, "sizes");
+         f.at(0);
+         f.damage(FindingKind::MessageCount, 400, "count");
+       },
+       "\"damaged\":true,\"findings\":[{\"kind\":\"item-sizes\",\"severity\":\"unusual\","
+       "\"message\":2,\"item\":3,\"offset\":5000000000,\"text\":\"sizes\"},"
+       "{\"kind\":\"message-count\",\"severity\":\"damage\",\"message\":null,\"item\":null,"
+       "\"offset\":400,\"text\":\"count\"}],\"findings_dropped\":0"},
+  };
+  for (const Case& c : cases) {
+    captured.clear();
+    Findings findings;
+    const FileRecord file{c.name, FILE_EMAIL, &findings};
+    sink.beginFile(file);
+    MessageRecord m;
+    m.kind = file.kind;
+    m.position = 1;
+    ASSERT_TRUE(sink.addMessage(m));
+    m.position = 2;
+    ASSERT_TRUE(sink.addMessage(m));
+    // Complete only at the end of the file.
+    c.fill(findings);
+    sink.endFile(file, STATUS_OK);
+    g_out.flush();
+    const std::string member = std::string("\"status_text\":\"OK.\",") + c.expected + "},";
+    const std::string& out = captured.out();
+    const std::size_t first = out.find(member);
+    ASSERT_NE(first, std::string::npos) << c.name << "\n" << out;
+    EXPECT_NE(out.find(member, first + 1), std::string::npos) << c.name;
+  }
+}
+
+TEST(JsonSink, FindingsBeyondTheBoundAreCounted) {
+  test::CapturedOutput captured;
+  JsonSink sink(false);
+  Findings findings;
+  const FileRecord file{"T.THR", FILE_FORUM_THREAD, &findings};
+  sink.beginFile(file);
+  MessageRecord m;
+  m.kind = FILE_FORUM_THREAD;
+  m.position = 1;
+  ASSERT_TRUE(sink.addMessage(m));
+  for (std::size_t i = 0; i < Findings::kKeep + 4; ++i) {
+    findings.at(static_cast<std::uint32_t>(i + 1));
+    findings.damage(FindingKind::TextNul, i, "nul");
+  }
+  sink.endFile(file, STATUS_OK);
+  g_out.flush();
+  const std::string& out = captured.out();
+  std::size_t kept = 0;
+  for (std::size_t at = out.find("\"kind\":\"text-nul\""); at != std::string::npos;
+       at = out.find("\"kind\":\"text-nul\"", at + 1))
+    ++kept;
+  EXPECT_EQ(kept, Findings::kKeep);
+  EXPECT_NE(out.find("\"damaged\":true,"), std::string::npos);
+  EXPECT_NE(out.find("],\"findings_dropped\":4},\"position\":1,"), std::string::npos) << out;
 }
 
 }  // namespace
