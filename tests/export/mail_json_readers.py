@@ -8,7 +8,10 @@ through one run that writes the database and the mailbox together, and one
 that writes JSON Lines. Python's sqlite3 reads the database, json (and jq)
 the JSON Lines, mailbox and email (policy.default) the mailbox; every header
 and body the mail reader decodes must equal the text of the message, and the
-counts must equal the database's.
+counts must equal the database's. Damaged fixtures (files cut short, a thread
+of more findings than are kept) go through --json, --check --verbose and
+--sqlite: the findings the JSON Lines carry must equal the check's lines and
+the database's findings table.
 """
 
 import base64
@@ -106,6 +109,25 @@ def phrase(name):
     """A display name as a mail reader gives it back: a tab in a phrase is
     white space like a blank, and readers return it as one."""
     return name.replace("\t", " ")
+
+
+def findings_table(db):
+    """{path: [(message, item, offset, kind, severity, text)]} and {path: damage}
+    of a database, read with Python's sqlite3."""
+    con = sqlite3.connect(db)
+    found = {}
+    for row in con.execute(
+            "SELECT f.path, g.message, g.item, g.offset, g.kind, g.severity, g.text "
+            "FROM findings g JOIN files f ON f.id = g.file_id ORDER BY g.rowid"):
+        found.setdefault(row[0], []).append(tuple(row[1:]))
+    damage = dict(con.execute("SELECT path, damage FROM files"))
+    con.close()
+    return found, damage
+
+
+def json_findings(obj):
+    return [(f["message"], f["item"], f["offset"], f["kind"], f["severity"], f["text"])
+            for f in obj["file"]["findings"]]
 
 
 def sender_of(obj):
@@ -214,6 +236,16 @@ class Exports(unittest.TestCase):
                 self.assertEqual(iso.replace("T", " ") if iso else None, created)
                 if kind == "Forum thread":
                     self.assertEqual((obj["message_id"], obj["parent_id"]), (mid, pid))
+
+    def test_json_findings_equal_the_database(self):
+        found, damage = findings_table(self.db)
+        self.assertIn(os.path.join(self.input, "BADDATE.MSG"), found)
+        for obj in self.objects:
+            path = obj["file"]["path"]
+            with self.subTest(path=path, position=obj["position"]):
+                self.assertEqual(json_findings(obj), found.get(path, []))
+                self.assertEqual(obj["file"]["damaged"], damage[path] is not None)
+                self.assertEqual(obj["file"]["findings_dropped"], 0)
 
     def test_json_keeps_quotes_backslash_tab_and_control_characters(self):
         (obj, _), = self.by_path("AWKWARD.MSG")
@@ -438,6 +470,141 @@ class Exports(unittest.TestCase):
         self.assertTrue(out.stdout.startswith(b'"File","Type"'))
         out.stdout.decode("utf-8")  # UTF-8 beside an export of untranslated text
         self.assertGreater(len(read_mbox(box)), 0)
+
+
+def check_lines(out):
+    """{path: (verdict, [finding line], dropped)} of --check --verbose."""
+    files = {}
+    path = None
+    for line in out.decode().splitlines():
+        if line.startswith("  and ") and line.endswith(" more"):
+            files[path][2] = int(line[6:-5])
+        elif line.startswith("  "):
+            files[path][1].append(line[2:])
+        else:
+            path, verdict = line.rsplit(": ", 1)
+            files[path] = [verdict, [], 0]
+    return files
+
+
+def check_line_of(finding):
+    """A finding of the JSON Lines as --check --verbose writes it."""
+    place = ""
+    if finding["message"] is not None:
+        place += "message %d, " % finding["message"]
+    if finding["item"] is not None:
+        place += "item %d, " % finding["item"]
+    return "%s: %soffset %d: %s" % (finding["severity"], place, finding["offset"], finding["text"])
+
+
+class DamagedFindings(unittest.TestCase):
+    """Files cut short and a thread of many findings: the JSON Lines carry
+    the same findings as the check and the database."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="fileclerk-findings-")
+        subprocess.run([MAKE_FIXTURES, cls.tmp, "--damaged"], check=True, capture_output=True)
+        cls.files = sorted(os.path.join(cls.tmp, f) for f in os.listdir(cls.tmp))
+        cls.db = os.path.join(cls.tmp, "findings.db")
+        cls.run_json = run(cls.files + ["--json"])
+        cls.run_nom = run(cls.files + ["/JSON", "/NOM"])
+        cls.run_check = run(cls.files + ["--check", "--verbose"])
+        cls.run_db = run(cls.files + ["--sqlite=" + cls.db])
+        cls.objects = [json.loads(line) for line in cls.run_json.stdout.splitlines()]
+        cls.checked = check_lines(cls.run_check.stdout)
+        cls.found, cls.damage = findings_table(cls.db)
+        cls.files_of_json = {}
+        for obj in cls.objects:
+            cls.files_of_json.setdefault(obj["file"]["path"], []).append(obj)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_runs(self):
+        self.assertEqual(self.run_json.returncode, 0, self.run_json.stderr)
+        self.assertEqual(self.run_db.returncode, 0, self.run_db.stderr)
+        self.assertEqual(self.run_check.returncode, 1, self.run_check.stderr)
+        # Every fixture has messages, so every one has objects.
+        self.assertEqual(sorted(self.files_of_json), self.files)
+        self.assertEqual(sorted(self.checked), self.files)
+
+    def test_every_object_of_a_file_carries_the_same_file_member(self):
+        for path, objects in self.files_of_json.items():
+            with self.subTest(path=path):
+                self.assertEqual([o["position"] for o in objects],
+                                 list(range(1, len(objects) + 1)))
+                for obj in objects[1:]:
+                    self.assertEqual(obj["file"], objects[0]["file"])
+
+    def test_findings_equal_the_check_lines(self):
+        for path, objects in self.files_of_json.items():
+            member = objects[0]["file"]
+            verdict, lines, dropped = self.checked[path]
+            with self.subTest(path=path):
+                self.assertEqual(member["damaged"], verdict == "damaged")
+                self.assertEqual([check_line_of(f) for f in member["findings"]], lines)
+                self.assertEqual(member["findings_dropped"], dropped)
+
+    def test_findings_equal_the_database(self):
+        for path, objects in self.files_of_json.items():
+            member = objects[0]["file"]
+            with self.subTest(path=path):
+                self.assertEqual(json_findings(objects[0]), self.found.get(path, []))
+                self.assertEqual(member["damaged"], self.damage[path] is not None)
+                self.assertEqual(member["status"] != 0, path.endswith("CUT.MSG"))
+
+    def test_the_cases_of_the_fixtures(self):
+        cut = self.files_of_json[os.path.join(self.tmp, "CUT.THR")][0]["file"]
+        self.assertTrue(cut["damaged"])
+        self.assertEqual(cut["status_text"], "OK.")
+        self.assertIn(("text-short", "damage", 3),
+                      [(f["kind"], f["severity"], f["message"]) for f in cut["findings"]])
+        self.assertIn(("message-count", None),
+                      [(f["kind"], f["message"]) for f in cut["findings"]])
+        mail = self.files_of_json[os.path.join(self.tmp, "CUT.MSG")][0]["file"]
+        self.assertEqual([f["item"] for f in mail["findings"]], [1, 2])
+        whole = self.files_of_json[os.path.join(self.tmp, "WHOLE.THR")][0]["file"]
+        self.assertEqual((whole["damaged"], whole["findings"], whole["findings_dropped"]),
+                         (False, [], 0))
+        # 130 texts cut by a NUL, 65 dates: 50 of each severity are kept.
+        many = self.files_of_json[os.path.join(self.tmp, "MANY.THR")][0]["file"]
+        severities = [f["severity"] for f in many["findings"]]
+        self.assertEqual((severities.count("damage"), severities.count("unusual")), (50, 50))
+        self.assertEqual(many["findings_dropped"], 130 + 65 - 100)
+
+    def test_findings_without_the_texts(self):
+        # /NOM leaves the bodies out, not what the reading of the texts found
+        # (the status is that of a run without the texts, as ever).
+        objects = [json.loads(line) for line in self.run_nom.stdout.splitlines()]
+        self.assertEqual(len(objects), len(self.objects))
+        member = ("damaged", "findings", "findings_dropped")
+        for nom, full in zip(objects, self.objects):
+            self.assertIsNone(nom["body"])
+            self.assertEqual([nom["file"][k] for k in member], [full["file"][k] for k in member])
+
+    def test_jq_lists_the_damaged_files_and_their_findings(self):
+        jq = shutil.which("jq")
+        if jq is None:
+            self.skipTest("jq is not installed")
+        # The examples of the README.
+        out = subprocess.run([jq, "-r", "select(.file.damaged) | .file.path"],
+                             input=self.run_json.stdout, capture_output=True)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        listed = list(dict.fromkeys(out.stdout.decode().splitlines()))
+        self.assertEqual(listed, [p for p in self.files if self.checked[p][0] == "damaged"])
+        self.assertEqual(len(listed), 4)
+        out = subprocess.run(
+            [jq, "-r", "select(.position == 1) | .file.path as $path | .file.findings[] | "
+                       "[$path, .severity, .kind, .message, .offset, .text] | @tsv"],
+            input=self.run_json.stdout, capture_output=True)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        rows = [line.split("\t") for line in out.stdout.decode().splitlines()]
+        want = [[path, sev, kind, "" if msg is None else str(msg), str(off), text]
+                for path in self.files
+                for (msg, _, off, kind, sev, text) in self.found.get(path, [])]
+        self.assertEqual(rows, want)
 
 
 if __name__ == "__main__":

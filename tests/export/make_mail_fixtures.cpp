@@ -1,12 +1,15 @@
 // Writes the files that the tests of the mbox and JSON Lines exports read
 // back with mail and JSON readers:
-//   make-mail-fixtures DIR
+//   make-mail-fixtures DIR [--damaged]
 // Each file holds one case that a reader could get wrong: names that need
 // quotes or encoded words, a body line "From here", a line longer than a
 // message may have, a stamp that is no date, Internet addresses, and a
-// thread whose replies a mail client must thread.
+// thread whose replies a mail client must thread. With --damaged, files
+// whose findings the JSON Lines must carry instead: those files cut short
+// inside a text, and a thread of more findings than are kept.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "writer/cabinet_writer.h"
 #include "writer/email_writer.h"
@@ -134,14 +137,51 @@ std::string forumReply(std::uint32_t id, std::uint32_t parent, const char* subje
   return forumMessageFile(layout);
 }
 
+// bytes cut a few bytes after the start of marker: inside a text.
+std::string cutAfter(const std::string& bytes, std::string_view marker) {
+  const std::size_t at = bytes.find(marker);
+  return bytes.substr(0, at == std::string::npos ? bytes.size() / 2 : at + 5);
+}
+
+// Every message's text is cut by a NUL byte with bytes behind it (damage),
+// and every other message has a stamp that is no date (unusual): more
+// findings of each severity than a file keeps.
+std::string manyFindingsThread() {
+  ThreadFileSpec layout;
+  layout.thread.forumName = "Sailing Forum";
+  layout.thread.sectionName = "Noise";
+  layout.thread.subject = "Many findings";
+  layout.common.subject = layout.thread.subject;
+  for (std::uint32_t i = 1; i <= 130; ++i) {
+    ThreadMessageSpec m;
+    m.messageId = 2000 + i;
+    m.parentId = i == 1 ? 0 : 2001;
+    m.text = std::string("Text ") + std::to_string(i) + std::string(1, '\0') + "behind\r\n";
+    if (i % 2 == 0) m.creationDate = DateStamp{70, 70, 30, 15, 13, 26};
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = static_cast<std::uint16_t>(layout.messages.size());
+  return threadFile(layout);
+}
+
+bool saveDamaged(const std::string& dir) {
+  return save(dir, "CUT.THR", cutAfter(sampleThread(), "From my own start")) &&
+         save(dir, "CUT.MSG", cutAfter(awkwardEmail(), "Fromage")) &&
+         save(dir, "CUTFORUM.FRM", cutAfter(forumReply(502, 500, "Re: Keel bolts"), "Forum message")) &&
+         save(dir, "MANY.THR", manyFindingsThread()) &&
+         save(dir, "WHOLE.THR", sampleThread());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-mail-fixtures DIR\n");
+  const bool damaged = argc == 3 && std::string_view(argv[2]) == "--damaged";
+  if (argc != 2 && !damaged) {
+    std::fprintf(stderr, "usage: make-mail-fixtures DIR [--damaged]\n");
     return 2;
   }
   const std::string dir = argv[1];
+  if (damaged) return saveDamaged(dir) ? 0 : 1;
   ArticleFileSpec article;
   article.common.subject = "Article with a creator";
   article.common.creatorName = "Forum Staff";
