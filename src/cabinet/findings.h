@@ -92,6 +92,9 @@ class Findings {
   /// Findings noticed but not kept.
   std::uint64_t dropped() const { return droppedDamage_ + droppedUnusual_; }
   bool damaged() const { return damageCount_ > 0; }
+  /// Every finding of a severity noticed, kept or not.
+  std::uint64_t damageCount() const { return damageCount_; }
+  std::uint64_t unusualCount() const { return keptUnusual_ + droppedUnusual_; }
   /// A read of the file failed with an error (not merely at its end): what
   /// lies behind it is unknown. Not a finding: the file may be whole.
   void noteReadError() { readFailed_ = true; }

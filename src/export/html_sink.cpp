@@ -72,8 +72,16 @@ std::string_view kindTitle(FileType kind) {
 
 bool isCabinet(FileType kind) { return !kindName(kind).empty(); }
 
+// Damaged by its status or by what its reading noticed: a file can be read
+// with status OK and still be cut or overwritten.
 bool isDamaged(const HtmlSink::FileEntry& file) {
-  return file.read && isCabinet(file.kind) && file.status != STATUS_OK;
+  return file.read && isCabinet(file.kind) &&
+         (file.status != STATUS_OK || file.damageFindings != 0 || file.readFailed);
+}
+
+// "1 finding", "3 findings".
+std::string findingsCount(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " finding" : " findings");
 }
 
 // The beginning of a page, up to the opening of its main part.
@@ -151,8 +159,32 @@ void textBlock(std::string& out, std::string_view text) {
   out.append("</pre>\n");
 }
 
+// One finding as a list item: its place in the file, then its text.
+void findingItem(std::string& out, const Finding& f) {
+  out.append("<li><span class=\"place\">");
+  if (f.message != 0) out.append("message ").append(number(f.message)).append(", ");
+  if (f.item != 0) out.append("item ").append(number(f.item)).append(", ");
+  out.append("byte offset ").append(number(f.offset)).append("</span>: ");
+  appendHtmlEscaped(out, f.text);
+  out.append("</li>\n");
+}
+
+// The findings of one severity as a list; "and N more" for those not kept.
+void findingList(std::string& out, const Findings& findings, Severity severity,
+                 std::uint64_t noticed) {
+  out.append("<ul class=\"findings\">\n");
+  std::uint64_t listed = 0;
+  for (const Finding& f : findings.list()) {
+    if (f.severity != severity) continue;
+    findingItem(out, f);
+    ++listed;
+  }
+  if (noticed > listed) out.append("<li>and ").append(number(noticed - listed)).append(" more</li>\n");
+  out.append("</ul>\n");
+}
+
 // What a damaged file's page says about what could be read and what not.
-void damageNotice(std::string& out, const HtmlSink::FileEntry& file) {
+void damageNotice(std::string& out, const HtmlSink::FileEntry& file, const Findings* findings) {
   out.append("<section class=\"damage\">\n<h2>This file is damaged</h2>\n<p>Status: ");
   out.append(fileStatusMessage(file.status));
   out.append("</p>\n<p>What could be read: ");
@@ -172,9 +204,32 @@ void damageNotice(std::string& out, const HtmlSink::FileEntry& file) {
       break;
     case STATUS_OPEN_ERROR:
     case STATUS_NOT_FOUND: out.append("the file could not be opened; nothing of it is shown."); break;
-    default: out.append("what follows the last message shown."); break;
+    default:
+      if (file.damageFindings != 0)
+        out.append("what the damage below names; everything the file still holds is shown.");
+      else
+        out.append("what follows the last message shown.");
+      break;
   }
-  out.append("</p>\n</section>\n");
+  if (file.readFailed)
+    out.append(" A read error kept the rest of the file from being read; it may be whole.");
+  out.append("</p>\n");
+  if (findings != nullptr && file.damageFindings != 0) {
+    out.append("<h3>Damage (").append(findingsCount(file.damageFindings)).append(")</h3>\n");
+    findingList(out, *findings, Severity::Damage, file.damageFindings);
+  }
+  out.append("</section>\n");
+}
+
+// What is unusual about a file (damaged or not): less prominent than damage,
+// as such files may well be whole.
+void unusualNotice(std::string& out, const HtmlSink::FileEntry& file, const Findings& findings) {
+  out.append("<section class=\"unusual\">\n<h2>Unusual (");
+  out.append(findingsCount(file.unusualFindings));
+  out.append(")</h2>\n<p>What the records allow but is out of the ordinary, or beyond what is "
+             "read; the file may be whole.</p>\n");
+  findingList(out, findings, Severity::Unusual, file.unusualFindings);
+  out.append("</section>\n");
 }
 
 // The reply tree of a thread as nested lists, from the map's walk: the
@@ -428,12 +483,17 @@ void HtmlSink::appendMessage(const MessageRecord& m) {
   out.append("</article>\n");
 }
 
-void HtmlSink::endFile(const FileRecord&, FileStatus status) {
+void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   if (files_.empty()) return;
   FileEntry& file = files_.back();
   file.status = status;
+  if (record.findings != nullptr) {
+    file.damageFindings = record.findings->damageCount();
+    file.unusualFindings = record.findings->unusualCount();
+    file.readFailed = record.findings->readFailed();
+  }
   linkMapEntries(tree_);
-  writeFilePage(file, files_.size() - 1);
+  writeFilePage(file, files_.size() - 1, record.findings);
   if (spillFd_ >= 0) {
     ::close(spillFd_);
     spillFd_ = -1;
@@ -444,7 +504,8 @@ void HtmlSink::endFile(const FileRecord&, FileStatus status) {
   treeDates_.clear();
 }
 
-void HtmlSink::writeFilePage(const FileEntry& entry, std::size_t index) {
+void HtmlSink::writeFilePage(const FileEntry& entry, std::size_t index,
+                             const Findings* findings) {
   if (!ok_) return;
   ArchiveFolder::File page;
   if (!folder_.create(page)) {
@@ -482,8 +543,9 @@ void HtmlSink::writeFilePage(const FileEntry& entry, std::size_t index) {
     out.append(entry.kind == FILE_CANNOT_OPEN
                    ? "<p class=\"notice\">The file could not be opened; nothing of it is shown.</p>\n"
                    : "<p class=\"notice\">This is no filing-cabinet file; nothing of it is shown.</p>\n");
-  } else if (isDamaged(entry)) {
-    damageNotice(out, entry);
+  } else {
+    if (isDamaged(entry)) damageNotice(out, entry, findings);
+    if (findings != nullptr && entry.unusualFindings != 0) unusualNotice(out, entry, *findings);
   }
   if (entry.kind == FILE_FORUM_THREAD && entry.messages != 0)
     writeTree(out, tree_, treeDates_, entry.messages);
@@ -550,6 +612,16 @@ void HtmlSink::writeIndex() {
   out.append(messageEntries_.size() == 1 ? " message" : " messages");
   if (damaged != 0) out.append(", ").append(number(damaged)).append(" damaged");
   out.append(".</p>\n");
+  std::uint64_t damage = 0;
+  std::uint64_t unusual = 0;
+  for (const FileEntry& file : files_) {
+    damage += file.damageFindings;
+    unusual += file.unusualFindings;
+  }
+  if (damage + unusual != 0) {
+    out.append("<p>Findings: ").append(number(damage)).append(" of damage, ");
+    out.append(number(unusual)).append(" unusual; the page of each file lists its own.</p>\n");
+  }
 
   // By kind in a fixed order, then by forum, then in the order of the run.
   auto kindOrder = [](FileType kind) {
@@ -598,7 +670,8 @@ void HtmlSink::writeIndex() {
         out.append(forumEnd - at == 1 ? " file)</h3>\n" : " files)</h3>\n");
       }
       out.append("<table>\n<thead><tr><th>No.</th><th>File</th><th>Subject</th>"
-                 "<th>Messages</th><th>Dates</th><th>Status</th></tr></thead>\n<tbody>\n");
+                 "<th>Messages</th><th>Dates</th><th>Status</th><th>Findings</th></tr>"
+                 "</thead>\n<tbody>\n");
       for (; at < forumEnd; ++at) {
         const std::size_t i = order[at];
         const FileEntry& file = files_[i];
@@ -615,8 +688,17 @@ void HtmlSink::writeIndex() {
             out.append(" to ").append(dateText(file.lastDate, true));
         }
         out.append("</td><td>");
-        if (isDamaged(file)) out.append("<strong>damaged</strong>: ");
-        out.append(fileStatusMessage(file.status)).append("</td></tr>\n");
+        // A file can be damaged and still be read with status OK.
+        if (isDamaged(file))
+          out.append(file.status == STATUS_OK ? "<strong>damaged</strong>; status "
+                                              : "<strong>damaged</strong>: ");
+        out.append(fileStatusMessage(file.status)).append("</td><td>");
+        if (file.damageFindings != 0) {
+          out.append("<strong>").append(number(file.damageFindings)).append(" damage</strong>");
+          if (file.unusualFindings != 0) out.append(", ");
+        }
+        if (file.unusualFindings != 0) out.append(number(file.unusualFindings)).append(" unusual");
+        out.append("</td></tr>\n");
         page.flush();
       }
       out.append("</tbody>\n</table>\n");
@@ -826,6 +908,11 @@ void HtmlSink::writeStylesheet() {
       "tbody tr:nth-child(odd) { background: #f4f4f4; }\n"
       "tr.damaged td { color: #900; }\n"
       "section.damage { border: 2px solid #900; padding: 0 1em; margin: 1em 0; }\n"
+      "section.unusual { color: #555; font-size: 0.9em; margin: 1em 0; }\n"
+      "section.unusual h2 { font-size: 1em; }\n"
+      "ul.findings { padding-left: 1.2em; }\n"
+      "ul.findings li { overflow-wrap: anywhere; }\n"
+      ".place { font-weight: bold; }\n"
       ".notice, .note { font-style: italic; }\n"
       "@media (max-width: 30em) {\n"
       "  body { padding: 0 0.5em; }\n"

@@ -31,6 +31,9 @@ class HtmlSink final : public RecordSink {
   bool open();
 
   TextDemand textDemand() const override { return TextDemand::All; }
+  /// A file's page lists what its reading noticed, and the index marks the
+  /// damaged files.
+  bool collectsFindings() const override { return true; }
   void beginFile(const FileRecord& file) override;
   bool addMessage(const MessageRecord& message) override;
   void endFile(const FileRecord& file, FileStatus status) override;
@@ -56,6 +59,9 @@ class HtmlSink final : public RecordSink {
     std::uint64_t lastDate = 0;
     FileStatus status = STATUS_OK;
     bool read = false;  ///< false for a file the run stopped before
+    std::uint64_t damageFindings = 0;   ///< noticed, kept or not
+    std::uint64_t unusualFindings = 0;  ///< noticed, kept or not
+    bool readFailed = false;  ///< a read error kept the rest of the file from being read
   };
   /// What the indexes keep of one message: its texts in arena_.
   struct MessageEntry {
@@ -71,7 +77,7 @@ class HtmlSink final : public RecordSink {
  private:
   void appendMessage(const MessageRecord& m);
   void spillBody();
-  void writeFilePage(const FileEntry& entry, std::size_t index);
+  void writeFilePage(const FileEntry& entry, std::size_t index, const Findings* findings);
   void writePlaceholder(std::size_t index);
   void writeIndex();
   void writeByDate();

@@ -1,4 +1,4 @@
-// Address specifications, encoded words, dates and body encodings of the
+// Bare addresses, encoded words, dates and body encodings of the
 // mbox export.
 #include "export/mail_format.h"
 

@@ -1,5 +1,5 @@
-// The pieces of an Internet message as the mbox export writes them: address
-// specifications, display names and unstructured header fields with their
+// The pieces of an Internet message as the mbox export writes them: bare
+// addresses, display names and unstructured header fields with their
 // encoded words, dates, and the body in 8bit or quoted-printable form. All
 // escaping for mail headers lives here. Inputs are UTF-8 unless a function
 // says otherwise; every output line ends with a single LF.
@@ -18,12 +18,12 @@ inline constexpr std::string_view kUserDomain = "users.fileclerk.invalid";
 /// The address written for a party that has no address at all.
 inline constexpr std::string_view kNoAddress = "unknown@nowhere.fileclerk.invalid";
 
-/// Whether text is an addr-spec of the form local@domain that every mail
+/// Whether text is an bare address of the form local@domain that every mail
 /// reader takes: a dot-atom local part and a domain of dot-separated labels
 /// of letters, digits and inner hyphens.
 bool isInternetAddress(std::string_view text);
 
-/// The addr-spec for an address of the file (cabinet bytes):
+/// The bare address for an address of the file (cabinet bytes):
 /// - a valid Internet address (also behind an "INTERNET:" prefix) as it is;
 /// - no address at all: kNoAddress;
 /// - anything else, as the service's numbers "70000,123" or a member name:
@@ -35,7 +35,7 @@ bool isInternetAddress(std::string_view text);
 ///   "70000,123" -> "70000.123@users.fileclerk.invalid".
 std::string mailAddress(std::string_view address);
 
-/// "Name <addr-spec>", or the addr-spec alone for an empty name. The name
+/// "Name <bare address>", or the bare address alone for an empty name. The name
 /// (UTF-8) is written as atoms where it is plain words, as a quoted string
 /// where it is other printable ASCII, else as encoded words; folding places
 /// line breaks only between encoded words.

@@ -230,12 +230,26 @@ def main():
             fail("pages no link leads to: %s" % sorted(unreached))
 
         # Text that looks like markup reads as that text.
-        hostile = facts["0005-hostile-thr.html"]["text"] if "0005-hostile-thr.html" in facts else ""
+        def page_text(suffix):
+            names = [name for name in facts if name.endswith(suffix)]
+            return facts[names[0]]["text"] if names else ""
+
+        hostile = page_text("-hostile-thr.html")
         for expected in ['<script>alert("s")</script> & "quoted" \'single\' javascript:alert(1)',
                          '<a href="javascript:alert(4)">click</a> & "x" \'y\'',
                          "<img src=x onerror=alert(2)> (javascript:alert(6))"]:
             if expected not in hostile:
                 fail("the hostile thread does not show as text: %r" % expected)
+
+        # A damaged file read with status OK says what is missing, and the
+        # index marks it.
+        half = page_text("-half-thr.html")
+        for expected in ["This file is damaged", "Damage (2 findings)",
+                         "byte offset 345: the thread header gives 8 messages, the file holds 3"]:
+            if expected not in half:
+                fail("the page of the thread cut in half does not say: %r" % expected)
+        if "damaged; status OK." not in facts["index.html"]["text"]:
+            fail("the index does not mark the files damaged by their findings")
 
         # The reply tree and a screenshot at the width of a phone.
         browser.call("Emulation.setDeviceMetricsOverride",

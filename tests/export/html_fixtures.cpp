@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
                   writer::saveFile(dir + "/HOSTILE.MSG", test::hostileEmail()) &&
                   writer::saveFile(dir + "/TREE.THR", test::treeThread()) &&
                   writer::saveFile(dir + "/DAMAGED.THR", test::damagedThread()) &&
+                  writer::saveFile(dir + "/HALF.THR", test::halfThread()) &&
+                  writer::saveFile(dir + "/SHORT.MSG", test::shortForumMessage()) &&
+                  writer::saveFile(dir + "/NUL.MSG", test::nulForumMessage()) &&
                   writer::saveFile(dir + "/a<b>&\"c'.THR", test::hostileThread()) &&
                   writer::saveFile(dir + "/NOTES.TXT", "Not a filing-cabinet file.\n");
   return ok ? 0 : 1;

@@ -1,6 +1,6 @@
 // Files for the tests of the HTML archive, made with the project's writer:
 // text that tries to become markup, a thread whose tree has every shape the
-// map knows, and a damaged thread. Shared by the unit tests and by the
+// map knows, and damaged files whose findings the pages list. Shared by the unit tests and by the
 // html-fixtures tool that the browser test runs.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "writer/email_writer.h"
+#include "writer/forum_message_writer.h"
 #include "writer/thread_writer.h"
 
 namespace fileclerk::test {
@@ -95,6 +96,42 @@ inline std::string damagedThread() {
   spec.thread.messageCount = 3;
   const std::string whole = writer::threadFile(spec);
   return whole.substr(0, whole.size() - spec.messages.back().text.size());
+}
+
+/// A thread of eight messages cut in the middle of the file: its status is
+/// that of the messages it still holds, its findings say what is gone.
+inline std::string halfThread() {
+  writer::ThreadFileSpec spec;
+  spec.thread.subject = "Cut in half";
+  for (std::uint32_t i = 1; i <= 8; ++i) {
+    writer::ThreadMessageSpec m;
+    m.messageId = i;
+    m.parentId = i / 2;
+    m.authorName = "Half " + std::to_string(i);
+    m.text = "Message " + std::to_string(i) + " of the thread.\r\n";
+    spec.messages.push_back(m);
+  }
+  spec.thread.messageCount = 8;
+  const std::string whole = writer::threadFile(spec);
+  return whole.substr(0, whole.size() / 2);
+}
+
+/// A forum message whose text is cut short (and with a date that is no
+/// date, which is only unusual).
+inline std::string shortForumMessage() {
+  writer::ForumMessageFileSpec spec;
+  spec.common.creationDate = DateStamp{0, 0, 25, 1, 1, 25};
+  spec.text = "A text that the file no longer holds to its end.\r\n";
+  const std::string whole = writer::forumMessageFile(spec);
+  return whole.substr(0, whole.size() - 20);
+}
+
+/// A forum message with a NUL byte inside its text: the text ends there,
+/// and the file is read with status OK.
+inline std::string nulForumMessage() {
+  writer::ForumMessageFileSpec spec;
+  spec.text = std::string("Before the NUL\0after it.\r\n", 27);
+  return writer::forumMessageFile(spec);
 }
 
 }  // namespace fileclerk::test

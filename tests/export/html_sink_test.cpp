@@ -396,6 +396,139 @@ TEST(HtmlArchive, DamagedFilesSayWhatIsMissing) {
   EXPECT_EQ(readFile(site + "/0003-whole-thr.html").find("damaged"), std::string::npos);
 }
 
+// The findings of a page's list of a severity ("damage" or "unusual"), as
+// plain text in the form of the check's lines: "message 4, offset 345: ...".
+std::vector<std::string> pageFindings(const std::string& page, const std::string& section) {
+  std::vector<std::string> found;
+  const std::size_t start = page.find("<section class=\"" + section + "\">");
+  if (start == std::string::npos) return found;
+  const std::size_t end = page.find("</section>", start);
+  static const std::regex item("<li><span class=\"place\">([^<]*)</span>: ([^<]*)</li>");
+  const std::string part = page.substr(start, end - start);
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    std::string place = (*it)[1];
+    const std::size_t at = place.find("byte offset");
+    if (at != std::string::npos) place.erase(at, 5);
+    std::string text = (*it)[2];
+    // The finding texts hold only the escapes of & < > " '.
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}}) {
+      for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + 1))
+        text.replace(p, from.size(), to);
+    }
+    found.push_back(place + ": " + text);
+  }
+  return found;
+}
+
+// The findings of the check's verbose lines of one file, by severity.
+std::vector<std::string> checkFindings(const std::string& out, const std::string& severity) {
+  std::vector<std::string> found;
+  const std::string prefix = "  " + severity + ": ";
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return found;
+}
+
+// Files that read with status OK and are damaged all the same: their pages
+// list what the check finds, damage and unusual apart, and the index marks
+// them by their findings.
+TEST(HtmlArchive, DamagedPagesListTheFindingsOfTheCheck) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* page;
+    std::size_t damage;
+    std::size_t unusual;
+  };
+  const std::vector<Case> cases = {
+      {"HALF.THR", test::halfThread(), "0001-half-thr.html", 2, 0},
+      {"SHORT.MSG", test::shortForumMessage(), "0002-short-msg.html", 1, 1},
+      {"NUL.MSG", test::nulForumMessage(), "0003-nul-msg.html", 1, 0},
+  };
+  TempDir dir;
+  std::vector<std::string> inputs;
+  for (const Case& c : cases) inputs.push_back(dir.write(c.name, c.bytes));
+  const std::string whole = dir.write("WHOLE.THR", test::treeThread());
+  inputs.push_back(whole);
+  const std::string site = dir.file("site");
+  std::vector<std::string> args = inputs;
+  args.push_back("--html=" + site);
+  const test::RunOutcome run = runFileclerk(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The status lines stay those of every run: none of these files has one.
+  EXPECT_EQ(run.err, "4 files and 82 messages written to the archive.\n");
+  const std::string index = readFile(site + "/index.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::RunOutcome check = runFileclerk({"--check", "--verbose", dir.file(c.name)});
+    EXPECT_EQ(check.status, 1);
+    const std::string page = readFile(site + "/" + c.page);
+    const std::vector<std::string> damage = checkFindings(check.out, "damage");
+    const std::vector<std::string> unusual = checkFindings(check.out, "unusual");
+    EXPECT_EQ(damage.size(), c.damage);
+    EXPECT_EQ(unusual.size(), c.unusual);
+    EXPECT_EQ(pageFindings(page, "damage"), damage);
+    EXPECT_EQ(pageFindings(page, "unusual"), unusual);
+    EXPECT_NE(page.find("<h2>This file is damaged</h2>\n<p>Status: OK.</p>"), std::string::npos);
+    EXPECT_NE(page.find("<h3>Damage (" + std::to_string(c.damage) +
+                        (c.damage == 1 ? " finding)</h3>" : " findings)</h3>")),
+              std::string::npos);
+    // The unusual findings come after the damage, apart from it.
+    if (c.unusual != 0)
+      EXPECT_GT(page.find("<section class=\"unusual\">"), page.find("<section class=\"damage\">"));
+    else
+      EXPECT_EQ(page.find("<section class=\"unusual\">"), std::string::npos);
+    std::string row = "<tr class=\"damaged\"><td>";
+    row += std::string(c.page).substr(3, 1) + "</td><td><a href=\"" + c.page + "\">";
+    EXPECT_NE(index.find(row), std::string::npos);
+    const std::size_t end = index.find("</tr>", index.find(row));
+    const std::string cells = index.substr(index.find(row), end - index.find(row));
+    EXPECT_NE(cells.find("<strong>damaged</strong>; status OK."), std::string::npos);
+    std::string count = "<strong>" + std::to_string(c.damage) + " damage</strong>";
+    if (c.unusual != 0) count += ", " + std::to_string(c.unusual) + " unusual";
+    EXPECT_NE(cells.find("<td>" + count + "</td>"), std::string::npos) << cells;
+  }
+  EXPECT_NE(index.find("4 files, 82 messages, 3 damaged.</p>\n<p>Findings: 4 of damage, 1 unusual;"),
+            std::string::npos);
+  const std::string wholePage = readFile(site + "/0004-whole-thr.html");
+  EXPECT_EQ(wholePage.find("class=\"damage\""), std::string::npos);
+  EXPECT_EQ(wholePage.find("class=\"findings\""), std::string::npos);
+}
+
+// More findings than a file keeps: the page says how many more there were.
+TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
+  TempDir dir;
+  const std::string site = dir.file("site");
+  HtmlSink sink(site, false, {"T.THR"});
+  ASSERT_EQ(sink.check(), FolderCheck::Ok);
+  ASSERT_TRUE(sink.open());
+  Findings findings;
+  findings.at(2, 1);
+  for (std::size_t i = 0; i < Findings::kKeep + 3; ++i)
+    findings.damage(FindingKind::TextShort, i, "a text <cut> & \"short\"");
+  findings.unusual(FindingKind::BadDate, 7, "a date");
+  const FileRecord record{"T.THR", FILE_FORUM_THREAD, &findings};
+  sink.beginFile(record);
+  sink.endFile(record, STATUS_OK);
+  ASSERT_TRUE(sink.finish());
+  const std::string page = readFile(site + "/0001-t-thr.html");
+  EXPECT_NE(page.find("<h3>Damage (53 findings)</h3>"), std::string::npos);
+  EXPECT_NE(page.find("<li><span class=\"place\">message 2, item 1, byte offset 0</span>: "
+                      "a text &lt;cut&gt; &amp; &quot;short&quot;</li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li>and 3 more</li>\n</ul>\n</section>\n<section class=\"unusual\">"),
+            std::string::npos);
+  EXPECT_NE(readFile(site + "/index.html").find("<td><strong>53 damage</strong>, 1 unusual</td>"),
+            std::string::npos);
+}
+
 // A thread whose messages outgrow the memory a page keeps them in: the
 // rest waits in a scratch file and the page still holds all, in order.
 TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {

@@ -1,5 +1,5 @@
 // The pieces of the mbox export that a mail reader is strict about: the
-// addr-specs made from the service's addresses, the quoting of display names,
+// bare addresses made from the service's addresses, the quoting of display names,
 // dates and their weekdays, and the quoted-printable form.
 #include "export/mail_format.h"
 
@@ -24,7 +24,7 @@ TEST(MailAddress, ServiceAddressesAndInternetAddresses) {
       {"INTERNET:joe.b@mail.example.org", "joe.b@mail.example.org"},
       {"internet:joe@example.org", "joe@example.org"},
       {"", "unknown@nowhere.fileclerk.invalid"},
-      // What no addr-spec may hold is written as "=" and hex digits.
+      // What no bare address may hold is written as "=" and hex digits.
       {"John Doe", "John=20Doe@users.fileclerk.invalid"},
       {"a=b", "a=3Db@users.fileclerk.invalid"},
       {",70000,,1.", "=2C70000=2C=2C1=2E@users.fileclerk.invalid"},
