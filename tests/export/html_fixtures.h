@@ -22,10 +22,10 @@ inline constexpr const char* kHostileText =
     "<img src=x onerror=alert(5)> &amp; \x81\x1B[31m\r\n";
 
 inline std::string hostileThread() {
-  writer::ThreadFileSpec spec;
-  spec.thread.subject = kHostileSubject;
-  spec.thread.forumName = "<b>Forum</b> & co";
-  spec.thread.sectionName = "<i>Section</i>";
+  writer::ThreadFileSpec layout;
+  layout.thread.subject = kHostileSubject;
+  layout.thread.forumName = "<b>Forum</b> & co";
+  layout.thread.sectionName = "<i>Section</i>";
   writer::ThreadMessageSpec first;
   first.messageId = 1;
   first.authorName = "<img src=x onerror=alert(2)>";
@@ -36,30 +36,30 @@ inline std::string hostileThread() {
   reply.messageId = 2;
   reply.parentId = 1;
   reply.authorName = "\"quoted\" & <b>bold</b>";
-  spec.messages = {first, reply};
-  spec.thread.messageCount = 2;
-  return writer::threadFile(spec);
+  layout.messages = {first, reply};
+  layout.thread.messageCount = 2;
+  return writer::threadFile(layout);
 }
 
 inline std::string hostileEmail() {
-  writer::EmailFileSpec spec;
-  spec.common.subject = kHostileSubject;
-  spec.message.subject = kHostileSubject;
-  spec.message.authorName = "<script>x</script>";
-  spec.message.authorAddress = "javascript:alert(7)";
-  spec.message.primary = {{"\"To\" <b>", "javascript:alert(8)", 0}};
-  spec.email.items = {writer::textItem(kHostileText)};
-  spec.text = kHostileText;
-  return writer::emailFile(spec);
+  writer::EmailFileSpec layout;
+  layout.common.subject = kHostileSubject;
+  layout.message.subject = kHostileSubject;
+  layout.message.authorName = "<script>x</script>";
+  layout.message.authorAddress = "javascript:alert(7)";
+  layout.message.primary = {{"\"To\" <b>", "javascript:alert(8)", 0}};
+  layout.email.items = {writer::textItem(kHostileText)};
+  layout.text = kHostileText;
+  return writer::emailFile(layout);
 }
 
 /// A thread whose reply tree holds a chain of 70 replies (deeper than the
 /// map draws), a message naming itself, two naming each other, a reply to a
 /// message that is not in the file, and a late second reply to the root.
 inline std::string treeThread() {
-  writer::ThreadFileSpec spec;
-  spec.thread.subject = "Shapes of a tree";
-  std::vector<writer::ThreadMessageSpec>& messages = spec.messages;
+  writer::ThreadFileSpec layout;
+  layout.thread.subject = "Shapes of a tree";
+  std::vector<writer::ThreadMessageSpec>& messages = layout.messages;
   auto add = [&](std::uint32_t id, std::uint32_t parent, const std::string& name) {
     writer::ThreadMessageSpec m;
     m.messageId = id;
@@ -76,62 +76,62 @@ inline std::string treeThread() {
   add(401, 400, "Reply to unknown");
   add(500, 1, "Late reply to root");
   add(501, 3, "Reply to 3");
-  spec.thread.messageCount = static_cast<std::uint16_t>(messages.size());
-  return writer::threadFile(spec);
+  layout.thread.messageCount = static_cast<std::uint16_t>(messages.size());
+  return writer::threadFile(layout);
 }
 
 /// A thread of three messages cut right after the third one's header: its
 /// text cannot be read.
 inline std::string damagedThread() {
-  writer::ThreadFileSpec spec;
-  spec.thread.subject = "Cut short";
+  writer::ThreadFileSpec layout;
+  layout.thread.subject = "Cut short";
   for (std::uint32_t i = 1; i <= 3; ++i) {
     writer::ThreadMessageSpec m;
     m.messageId = i;
     m.parentId = i - 1;
     m.authorName = "Writer " + std::to_string(i);
     m.text = std::string(200, static_cast<char>('a' + i)) + "\r\n";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  spec.thread.messageCount = 3;
-  const std::string whole = writer::threadFile(spec);
-  return whole.substr(0, whole.size() - spec.messages.back().text.size());
+  layout.thread.messageCount = 3;
+  const std::string whole = writer::threadFile(layout);
+  return whole.substr(0, whole.size() - layout.messages.back().text.size());
 }
 
 /// A thread of eight messages cut in the middle of the file: its status is
 /// that of the messages it still holds, its findings say what is gone.
 inline std::string halfThread() {
-  writer::ThreadFileSpec spec;
-  spec.thread.subject = "Cut in half";
+  writer::ThreadFileSpec layout;
+  layout.thread.subject = "Cut in half";
   for (std::uint32_t i = 1; i <= 8; ++i) {
     writer::ThreadMessageSpec m;
     m.messageId = i;
     m.parentId = i / 2;
     m.authorName = "Half " + std::to_string(i);
     m.text = "Message " + std::to_string(i) + " of the thread.\r\n";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
-  spec.thread.messageCount = 8;
-  const std::string whole = writer::threadFile(spec);
+  layout.thread.messageCount = 8;
+  const std::string whole = writer::threadFile(layout);
   return whole.substr(0, whole.size() / 2);
 }
 
 /// A forum message whose text is cut short (and with a date that is no
 /// date, which is only unusual).
 inline std::string shortForumMessage() {
-  writer::ForumMessageFileSpec spec;
-  spec.common.creationDate = DateStamp{0, 0, 25, 1, 1, 25};
-  spec.text = "A text that the file no longer holds to its end.\r\n";
-  const std::string whole = writer::forumMessageFile(spec);
+  writer::ForumMessageFileSpec layout;
+  layout.common.creationDate = DateStamp{0, 0, 25, 1, 1, 25};
+  layout.text = "A text that the file no longer holds to its end.\r\n";
+  const std::string whole = writer::forumMessageFile(layout);
   return whole.substr(0, whole.size() - 20);
 }
 
 /// A forum message with a NUL byte inside its text: the text ends there,
 /// and the file is read with status OK.
 inline std::string nulForumMessage() {
-  writer::ForumMessageFileSpec spec;
-  spec.text = std::string("Before the NUL\0after it.\r\n", 27);
-  return writer::forumMessageFile(spec);
+  writer::ForumMessageFileSpec layout;
+  layout.text = std::string("Before the NUL\0after it.\r\n", 27);
+  return writer::forumMessageFile(layout);
 }
 
 }  // namespace fileclerk::test

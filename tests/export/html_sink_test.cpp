@@ -532,16 +532,16 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
 // A thread whose messages outgrow the memory a page keeps them in: the
 // rest waits in a scratch file and the page still holds all, in order.
 TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
-  writer::ThreadFileSpec spec;
+  writer::ThreadFileSpec layout;
   for (std::uint32_t i = 1; i <= 400; ++i) {
     writer::ThreadMessageSpec m;
     m.messageId = i;
     m.parentId = i / 2;
     m.text = "Text " + std::to_string(i) + " " + std::string(4000, 'x') + "\r\n";
-    spec.messages.push_back(m);
+    layout.messages.push_back(m);
   }
   TempDir dir;
-  const std::string thread = dir.write("LONG.THR", writer::threadFile(spec));
+  const std::string thread = dir.write("LONG.THR", writer::threadFile(layout));
   ASSERT_EQ(runFileclerk({thread, "--html=" + dir.file("site")}).status, 0);
   const std::string page = readFile(dir.file("site/0001-long-thr.html"));
   EXPECT_GT(page.size(), 1600000u);
