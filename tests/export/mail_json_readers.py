@@ -59,7 +59,7 @@ def is_internet(text):
 
 
 def mail_address(address):
-    """The addr-spec the README documents for an address of the file."""
+    """The mail address the README documents for an address of the file."""
     if not address:
         return "unknown@nowhere.fileclerk.invalid"
     if is_internet(address):
