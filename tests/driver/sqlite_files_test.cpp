@@ -29,28 +29,7 @@ using test::TempDir;
 
 // The rows of a query, each row's values joined by "|" (NULL for a null).
 std::string query(const std::string& dbPath, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return "(cannot open)";
-  }
-  sqlite3_stmt* st = nullptr;
-  std::string rows;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    rows = std::string("(error: ") + sqlite3_errmsg(db) + ")";
-  } else {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      if (!rows.empty()) rows += "\n";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i > 0) rows += "|";
-        const unsigned char* text = sqlite3_column_text(st, i);
-        rows += text ? reinterpret_cast<const char*>(text) : "NULL";
-      }
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
+  return test::queryRows(dbPath, sql);
 }
 
 // Runs a shell command; its standard output and exit status.

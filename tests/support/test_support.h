@@ -92,6 +92,11 @@ std::uint64_t fileSize(const std::string& path);
 /// (\n, \r, \t, \xNN).
 std::string databaseRows(const std::string& dbPath);
 
+/// The rows that sql gives in the database at dbPath (opened read-only),
+/// one line per row, its values joined by "|" and NULL for a null;
+/// "(cannot open)" or "(error: ...)" when the query cannot run.
+std::string queryRows(const std::string& dbPath, const std::string& sql);
+
 /// What reading one file into a database stored, and its status.
 struct DatabaseRun {
   int status = -1;
