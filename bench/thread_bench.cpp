@@ -78,7 +78,8 @@ void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlag
     out.clear();
     int status;
     if (settings.csv) {
-      fileclerk::CsvSink csv(false);
+      fileclerk::RunOutput output{fileclerk::g_out};
+      fileclerk::CsvSink csv(output, false);
       status = fileclerk::recordFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers, false, csv);
     } else {
       status = fileclerk::reportFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers,

@@ -127,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
   // Every run replaces the rows of the one path, whatever its size and time.
-  static SqliteSink database(DatabaseOptions{true, true});
-  static SqliteSink index(DatabaseOptions{false, true});
-  static const bool opened = database.open(":memory:") && index.open(":memory:");
+  static SqliteSink database(":memory:", DatabaseOptions{true, true});
+  static SqliteSink index(":memory:", DatabaseOptions{false, true});
+  static const bool opened = database.open() == Refusal::None && index.open() == Refusal::None;
   if (!opened) std::abort();
   file.write(data, size);
   const auto type = static_cast<FileType>(detectFileType(file.path()));
@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_out.setVisibleControls(s.terminal);
     int status;
     if (run.csv) {
-      CsvSink csv(run.isoDates);
+      RunOutput output{g_out};
+      CsvSink csv(output, run.isoDates);
       status = recordFile(type, file.path(), buffers, run.translate(), csv);
     } else {
       status = reportFile(type, file.path(), buffers, run.report);
@@ -171,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     out.clear();
     g_out.toMemory(&out);
-    CheckSink check(true);
+    RunOutput output{g_out};
+    CheckSink check(output, true);
     const FileStatus status = recordFile(type, file.path(), buffers, false, check);
     g_out.flush();
     g_out.toMemory(nullptr);
@@ -191,11 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     HtmlSink html(file.site(), false, {file.path()});
-    if (html.check() != FolderCheck::Ok || !html.open()) std::abort();
+    if (html.prepare() != Refusal::None || html.open() != Refusal::None) std::abort();
     const FileStatus status = recordFile(type, file.path(), buffers, false, html);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
-    if (!html.finish()) std::abort();
+    if (!html.finish().whole) std::abort();
   }
   // The mailbox and the JSON Lines of the file, read together.
   static std::string mailbox;
@@ -203,14 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   out.clear();
   g_out.toMemory(&out);
   {
-    MboxSink mbox;
-    mbox.toMemory(&mailbox);
-    JsonSink json(true);
+    MboxSink mbox(&mailbox);
+    RunOutput output{g_out};
+    JsonSink json(output, true);
     SinkSet both;
     both.add(mbox);
     both.add(json);
     recordFile(type, file.path(), buffers, false, both);
-    if (!mbox.finish()) std::abort();
+    if (!mbox.finish().whole) std::abort();
   }
   g_out.flush();
   g_out.toMemory(nullptr);

@@ -10,17 +10,12 @@
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
+#include "driver/exports.h"
 #include "driver/file_search.h"
-#include "driver/output_file.h"
 #include "driver/progress.h"
-#include "export/check_sink.h"
-#include "export/csv_sink.h"
+#include "export/export.h"
+#include "export/export_set.h"
 #include "export/file_facts.h"
-#include "export/html_sink.h"
-#include "export/json_sink.h"
-#include "export/mbox_sink.h"
-#include "export/sink_set.h"
-#include "export/sqlite_sink.h"
 #include "report/output.h"
 #include "views/article_view.h"
 #include "views/email_view.h"
@@ -32,8 +27,8 @@ namespace fileclerk {
 
 namespace {
 
-// The output file may never be one of the files that are read: opening it
-// for writing would destroy them. A folder walk comes upon the output of an
+// An output may never be one of the files that are read: opening it for
+// writing would destroy them. A folder walk comes upon the output of an
 // earlier run, though, which is no filing-cabinet file: that one is left out
 // of the files, and the run goes on.
 bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& matches) {
@@ -54,12 +49,202 @@ bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& ma
   return false;
 }
 
-// Whether two names name one file that exists.
-bool sameFile(const std::string& a, const std::string& b) {
+// Whether two names name one file: the same file when both exist, the same
+// name in the same folder when neither does yet.
+bool sameTarget(const std::string& a, const std::string& b) {
   struct stat sa {};
   struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  const bool aExists = ::stat(a.c_str(), &sa) == 0;
+  const bool bExists = ::stat(b.c_str(), &sb) == 0;
+  if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (aExists || bExists) return false;
+  const auto resolved = [](const std::string& path) {
+    const std::string_view name = fileNamePart(path);
+    const std::string folder = path.substr(0, path.size() - name.size());
+    return canonicalPath(folder.empty() ? std::string(".") : folder) + "/" + std::string(name);
+  };
+  return resolved(a) == resolved(b);
+}
+
+// What a refused export means for the run.
+RunResult refusalResult(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None: break;
+    case Refusal::CannotCreate: return RUN_OUTPUT_ERROR;
+    case Refusal::IsInput: return RUN_OUTPUT_IS_INPUT;
+    case Refusal::FolderUnusable: return RUN_ARCHIVE_ERROR;
+    case Refusal::FolderForeign: return RUN_ARCHIVE_FOREIGN;
+  }
+  return RUN_OK;
+}
+
+// Opens the exports, after checking every file they would write against the
+// inputs and against each other: no export is opened when one of them
+// cannot be written.
+RunResult openExports(ExportSet& exports, std::vector<ArgumentFiles>& matches) {
+  std::vector<std::string> targets;
+  for (const auto& output : exports.exports()) {
+    for (const std::string& target : output->targets()) {
+      if (outputIsInput(target, matches)) return RUN_OUTPUT_IS_INPUT;
+      // Two writers of one file would destroy each other's work.
+      for (const std::string& other : targets) {
+        if (sameTarget(target, other)) return RUN_OUTPUT_ERROR;
+      }
+      targets.push_back(target);
+    }
+  }
+  for (const auto& output : exports.exports()) {
+    if (const Refusal refusal = output->prepare(); refusal != Refusal::None)
+      return refusalResult(refusal);
+  }
+  for (const auto& output : exports.exports()) {
+    if (const Refusal refusal = output->open(); refusal != Refusal::None)
+      return refusalResult(refusal);
+  }
+  return RUN_OK;
+}
+
+// The notices of the exports go to standard error, behind what the output
+// holds so far.
+class ErrorNotices final : public Notices {
+ public:
+  void tell(std::string_view line) override {
+    g_out.flush();
+    g_err.raw(line);
+    g_err.flush();
+  }
+};
+
+bool hasWildcards(std::string_view pattern) {
+  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
+}
+
+// A file that an export holds from an earlier run but that is gone.
+struct VanishedFile {
+  Export* holder;
+  std::string path;
+};
+
+// The files that the exports hold, that pattern names, and that are not
+// there any more, as paths in the form the pattern gives them.
+std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::string& pattern) {
+  std::vector<VanishedFile> gone;
+  const std::string_view name = fileNamePart(pattern);
+  if (name.empty()) return gone;
+  const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
+  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string resolved = canonicalPath(folder);
+  for (const auto& holder : exports.exports()) {
+    for (const std::string& held : holder->heldFilesIn(resolved)) {
+      if (!matchesPattern(name, held)) continue;
+      std::string path = dirPart + held;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      gone.push_back({holder.get(), std::move(path)});
+    }
+  }
+  return gone;
+}
+
+// The status of a file of no known kind.
+FileStatus statusOfUnknown(FileType type) {
+  return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
+}
+
+// Reads every file that the arguments found, into the report or the
+// exports, until an export is lost.
+void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& matches,
+               ExportSet& exports, WorkBuffers& buffers) {
+  std::uint64_t filesFound = 0, bytesFound = 0;
+  for (const ArgumentFiles& found : matches) {
+    filesFound += found.files.size();
+    for (const FoundFile& file : found.files) bytesFound += file.size;
+  }
+  Progress progress(progressWanted(settings.quiet, exports.streamFd()), filesFound, bytesFound);
+  const bool ownStatuses = exports.writesStatuses();
+  // Where the run stopped, when it did: the exports that were lost are told
+  // of the files from there on.
+  std::size_t stopArgument = matches.size(), stopFile = 0;
+  for (std::size_t i = 0; i < matches.size() && !exports.lost(); ++i) {
+    const ArgumentFiles& found = matches[i];
+    // The files the exports hold that the argument names, or its wildcards
+    // match, but that are gone.
+    std::vector<VanishedFile> gone;
+    if (found.folder.empty() && (found.files.empty() || hasWildcards(settings.files[i])))
+      gone = vanishedFiles(exports, settings.files[i]);
+    if (!found.folder.empty() || (found.files.empty() && gone.empty())) {
+      progress.clear();
+      const bool folder = !found.folder.empty();
+      const std::string& name = folder ? found.folder : settings.files[i];
+      const FileStatus status = folder ? STATUS_IS_FOLDER : STATUS_NOT_FOUND;
+      if (ownStatuses)
+        exports.unreadable(name, status);
+      else
+        reportFileStatus(status, name);
+      continue;
+    }
+    for (std::size_t j = 0; j < found.files.size(); ++j) {
+      const FoundFile& file = found.files[j];
+      progress.begin(file.path, file.size);
+      const auto type = static_cast<FileType>(detectFileType(file.path));
+      // A folder holds other files besides filing-cabinet files; those that
+      // the walk came upon pass without a word.
+      if (file.walked && type == FILE_NOT_CABINET) {
+        progress.done();
+        continue;
+      }
+      const FileStatus status =
+          settings.writesRecords()
+              ? recordFile(type, file.path, buffers, settings.translate(), exports)
+              : reportFile(type, file.path, buffers, settings.report);
+      progress.done();
+      if (status != STATUS_OK) progress.clear();
+      if (!ownStatuses) reportFileStatus(status, file.path);
+      if (exports.lost()) {
+        stopArgument = i;
+        stopFile = j + 1;
+        break;
+      }
+    }
+    if (exports.lost()) break;
+    for (const VanishedFile& file : gone) {
+      progress.clear();
+      reportFileStatus(
+          recordFile(FILE_CANNOT_OPEN, file.path, buffers, settings.translate(), *file.holder),
+          file.path);
+    }
+  }
+  progress.clear();
+  for (const auto& output : exports.exports()) {
+    if (!output->lost()) continue;
+    for (std::size_t i = stopArgument; i < matches.size(); ++i) {
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
+        output->notRead(matches[i].files[j].path);
+    }
+  }
+}
+
+// Finishes the exports, the last opened first, with their lines on standard
+// error; the first failure that has a message decides the run.
+RunResult finishExports(ExportSet& exports, bool quiet) {
+  std::string failure;
+  bool checkFailed = false;
+  const auto& all = exports.exports();
+  for (auto output = all.rbegin(); output != all.rend(); ++output) {
+    const ExportEnd end = (*output)->finish();
+    g_err.raw(end.notes);
+    if (!quiet) g_err.raw(end.summary);
+    g_err.flush();
+    if (!end.whole && failure.empty()) failure = end.failure;
+    checkFailed = checkFailed || end.checkFailed;
+  }
+  if (!failure.empty()) {
+    g_err.raw(failure);
+    g_err.flush();
+    return RUN_WRITE_ERROR;
+  }
+  return checkFailed ? RUN_CHECK_FAILED : RUN_OK;
 }
 
 }  // namespace
@@ -97,57 +282,6 @@ const char* runResultMessage(RunResult result) {
     default: return nullptr;
   }
 }
-
-namespace {
-
-bool hasWildcards(std::string_view pattern) {
-  return fileNamePart(pattern).find_first_of("*?") != std::string_view::npos;
-}
-
-// The files that the database holds, that pattern names, and that are not
-// there any more, as paths in the form the pattern gives them: their rows
-// must not go on claiming messages of a file that is gone.
-std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& pattern) {
-  std::vector<std::string> gone;
-  const std::string_view name = fileNamePart(pattern);
-  if (name.empty()) return gone;
-  const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
-  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  for (const StoredFile& stored : database.storedFilesIn(canonicalPath(folder))) {
-    if (!matchesPattern(name, stored.name)) continue;
-    const std::string path = dirPart + stored.name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
-    gone.push_back(path);
-  }
-  return gone;
-}
-
-// The message of a lost output: its name and the system's reason.
-void reportWriteError(const RunSettings& settings, int error, bool mailboxLost,
-                      std::string_view databaseReason) {
-  if (mailboxLost) {
-    g_err.raw(writeErrorMessage(*settings.mbox, std::strerror(error != 0 ? error : EIO)));
-    g_err.flush();
-    return;
-  }
-  const std::string target = settings.database     ? *settings.database
-                             : settings.outputName ? *settings.outputName
-                                                   : std::string("standard output");
-  const std::string reason = settings.database && error == 0
-                                 ? std::string(databaseReason)
-                                 : std::string(std::strerror(error != 0 ? error : EIO));
-  g_err.raw(writeErrorMessage(target, reason));
-  g_err.flush();
-}
-
-// The status of a file of no known kind.
-FileStatus statusOfUnknown(FileType type) {
-  return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
-}
-
-}  // namespace
 
 FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       const ReportSettings& settings) {
@@ -199,232 +333,18 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
 RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   configureOutput(settings.layout);
   if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
-  const bool checking = settings.check != CheckOutput::None;
-  if (settings.files.empty()) return checking ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
+  if (settings.files.empty())
+    return settings.check != CheckOutput::None ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
 
-  // The matches are found before the output file is opened, so that an output
-  // file that is one of them is refused before it is truncated.
+  // The files are found before any output is opened, so that an output that
+  // is one of them is refused before it is truncated.
   std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
-
-  // The sinks of the records: the database replaces the CSV; the exports
-  // that write files of their own run beside the one that writes the
-  // output. The archive's folder is looked at and made before anything else
-  // is opened.
-  SinkSet sinks;
-  std::optional<SqliteSink> database;
-  std::optional<MboxSink> mbox;
-  std::optional<CsvSink> csv;
-  std::optional<JsonSink> json;
-  std::optional<HtmlSink> html;
-  std::optional<CheckSink> check;
-  if (settings.htmlDir) {
-    // The files the run hands on, in order: the pages are named after them.
-    // A file the walk of a folder came upon is left out when it is no
-    // filing-cabinet file, as the run below leaves it out.
-    std::vector<std::string> paths;
-    for (const ArgumentFiles& found : matches) {
-      if (!found.folder.empty()) continue;
-      for (const FoundFile& file : found.files) {
-        if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
-        paths.push_back(file.path);
-      }
-    }
-    html.emplace(*settings.htmlDir, settings.htmlForce, std::move(paths));
-    switch (html->check()) {
-      case FolderCheck::Ok: break;
-      case FolderCheck::Unusable: return RUN_ARCHIVE_ERROR;
-      case FolderCheck::Foreign: return RUN_ARCHIVE_FOREIGN;
-      case FolderCheck::HoldsInput: return RUN_OUTPUT_IS_INPUT;
-    }
-    if (!html->open()) return RUN_ARCHIVE_ERROR;
-    sinks.add(*html);
-  }
-  if (settings.database) {
-    if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
-    if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
-    sinks.add(*database);
-  }
-  // The mailbox is never the database or the output file as well: the two
-  // writers would destroy each other's work.
-  const bool writesOutputFile = settings.outputName && settings.writesOutput();
-  if (settings.mbox) {
-    if (outputIsInput(*settings.mbox, matches)) return RUN_OUTPUT_IS_INPUT;
-    if ((settings.database && sameFile(*settings.mbox, *settings.database)) ||
-        (writesOutputFile && sameFile(*settings.mbox, *settings.outputName)))
-      return RUN_OUTPUT_ERROR;
-    mbox.emplace();
-    if (!mbox->open(*settings.mbox, settings.append)) return RUN_OUTPUT_ERROR;
-    sinks.add(*mbox);
-  }
-
-  OutputFile outFile;
-  if (writesOutputFile) {
-    if (mbox && sameFile(*settings.mbox, *settings.outputName)) return RUN_OUTPUT_ERROR;
-    if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
-    if (!openOutputFile(*settings.outputName, settings.append, outFile)) return RUN_OUTPUT_ERROR;
-    g_out.toFd(outFile.fd);
-  }
-  if (settings.csv) {
-    csv.emplace(settings.isoDates);
-    // Appended to a file that has one already, the header line would be
-    // read as a record.
-    if (!outFile.holdsData()) csv->writeHeader();
-    sinks.add(*csv);
-  }
-  if (settings.json) {
-    json.emplace(settings.jsonTexts);
-    sinks.add(*json);
-  }
-  // The check writes its own line for every file, status and all.
-  if (checking) {
-    check.emplace(settings.check == CheckOutput::Verbose);
-    sinks.add(*check);
-  }
-
-  std::uint64_t filesFound = 0, bytesFound = 0;
-  for (const ArgumentFiles& found : matches) {
-    filesFound += found.files.size();
-    for (const FoundFile& file : found.files) bytesFound += file.size;
-  }
-  // Without anything for the output, the run writes files of its own only,
-  // as with a database.
-  const int progressFd = !settings.writesOutput() ? -1
-                         : outFile.fd >= 0        ? outFile.fd
-                                                  : STDOUT_FILENO;
-  Progress progress(progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
-
-  // After the first failed write nothing more is read: the output is lost.
-  const auto outputLost = [&] {
-    return g_out.failed() || (database && !database->ok()) || (mbox && !mbox->ok()) ||
-           (json && !json->ok());
-  };
-  // Where the run stopped, when it did: the files from there on are not
-  // stored.
-  std::size_t stopArgument = matches.size(), stopFile = 0;
-  for (std::size_t i = 0; i < settings.files.size() && !outputLost(); ++i) {
-    // The files the database holds that the argument names, or its
-    // wildcards match, but that are gone, get their rows marked as not found.
-    std::vector<std::string> gone;
-    if (database && matches[i].folder.empty() &&
-        (matches[i].files.empty() || hasWildcards(settings.files[i])))
-      gone = vanishedFiles(*database, settings.files[i]);
-    if (!matches[i].folder.empty() || (matches[i].files.empty() && gone.empty())) {
-      progress.clear();
-      // The check gives these their line among the others.
-      const bool folder = !matches[i].folder.empty();
-      const std::string& name = folder ? matches[i].folder : settings.files[i];
-      const FileStatus status = folder ? STATUS_IS_FOLDER : STATUS_NOT_FOUND;
-      if (check)
-        check->unreadable(name, status);
-      else
-        reportFileStatus(status, name);
-      continue;
-    }
-    for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
-      const FoundFile& file = matches[i].files[j];
-      progress.begin(file.path, file.size);
-      const auto type = static_cast<FileType>(detectFileType(file.path));
-      // A folder holds other files besides filing-cabinet files; those that
-      // the walk came upon pass without a word.
-      if (file.walked && type == FILE_NOT_CABINET) {
-        progress.done();
-        continue;
-      }
-      const FileStatus status =
-          settings.writesRecords()
-              ? recordFile(type, file.path, buffers, settings.translate(), sinks)
-              : reportFile(type, file.path, buffers, settings.report);
-      progress.done();
-      if (status != STATUS_OK) progress.clear();
-      if (!check) reportFileStatus(status, file.path);
-      if (outputLost()) {
-        stopArgument = i;
-        stopFile = j + 1;
-        break;
-      }
-    }
-    if (outputLost()) break;
-    // Only the database knows them.
-    for (const std::string& path : gone) {
-      progress.clear();
-      reportFileStatus(
-          recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database), path);
-    }
-  }
-  progress.clear();
-  if (database && !database->ok()) {
-    for (std::size_t i = stopArgument; i < matches.size(); ++i) {
-      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
-        database->notStored(matches[i].files[j].path);
-    }
-  }
-
-  bool writeOk = g_out.flush() && (!json || json->ok());
-  int writeError = g_out.failure();
-  if (database) {
-    writeOk = database->finish() && writeOk;
-    const unsigned long long fileCount = database->filesWritten();
-    const unsigned long long messageCount = database->messagesWritten();
-    if (!settings.quiet) {
-      g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
-                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
-      if (const unsigned long long unchanged = database->filesUnchanged())
-        g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
-                     unchanged, unchanged == 1 ? "" : "s");
-    }
-    g_err.flush();
-    database->close();
-  }
-  bool mailboxLost = false;
-  if (mbox) {
-    // The count is only told of a mailbox that was written whole.
-    if (mbox->finish()) {
-      const unsigned long long messageCount = mbox->messagesWritten();
-      if (!settings.quiet) {
-        g_err.format("%llu message%s written to the mailbox.\n", messageCount,
-                     messageCount == 1 ? "" : "s");
-      }
-    } else {
-      g_err.raw("The mailbox could not be written whole.\n");
-      mailboxLost = writeOk;
-      if (writeOk) writeError = mbox->failure();
-      writeOk = false;
-    }
-    g_err.flush();
-  }
-  bool archiveOk = true;
-  if (html) {
-    archiveOk = html->finish();
-    const unsigned long long fileCount = html->filesWritten();
-    const unsigned long long messageCount = html->messagesWritten();
-    if (!settings.quiet) {
-      g_err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
-                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
-    }
-    g_err.flush();
-  }
-  const bool quiet = g_out.brokenPipe();
-  if (outFile.fd >= 0) {
-    g_out.toMemory(nullptr);
-    // An empty JSON Lines file is kept: it says that no message was found.
-    if (!closeOutputFile(*settings.outputName, outFile, !writeOk || settings.json) && writeOk) {
-      writeOk = false;
-      writeError = errno;
-    }
-  }
-  if (!writeOk && !quiet) {
-    reportWriteError(settings, writeError, mailboxLost,
-                     database ? database->error() : std::string());
-    return RUN_WRITE_ERROR;
-  }
-  if (!archiveOk) {
-    g_err.raw(writeErrorMessage(*settings.htmlDir, "the archive could not be written"));
-    g_err.flush();
-    return RUN_WRITE_ERROR;
-  }
-  if (check && check->failures() > 0) return RUN_CHECK_FAILED;
-  return RUN_OK;
+  ErrorNotices notices;
+  RunOutput output{g_out};
+  ExportSet exports(buildExports(settings, matches, output, notices));
+  if (const RunResult refused = openExports(exports, matches); refused != RUN_OK) return refused;
+  readFiles(settings, matches, exports, buffers);
+  return finishExports(exports, settings.quiet);
 }
 
 int runProgram(const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "export/export.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -12,14 +13,24 @@ namespace fileclerk {
 /// Writes "<path>: ok", "<path>: damaged: <finding>; <finding>", "<path>: not
 /// a filing-cabinet file", or "<path>: <status message>" for a file that
 /// cannot be opened, whose headers cannot be read without damage being seen,
-/// or that a read error keeps from being read to its end, to g_out at the
-/// end of each file. The texts are read for the findings only: a text that
+/// or that a read error keeps from being read to its end, to the run's
+/// output at the end of each file. The texts are read for the findings only: a text that
 /// is refused or empty leaves the status OK (both are unusual findings).
 /// Verbose: "<path>: damaged" (or "ok", ...) and then every finding, damage
 /// and unusual alike, on a line of its own, indented by two blanks.
-class CheckSink final : public RecordSink {
+class CheckSink final : public Export {
  public:
-  explicit CheckSink(bool verbose) : verbose_(verbose) {}
+  CheckSink(RunOutput& output, bool verbose) : output_(output), verbose_(verbose) {}
+
+  Refusal open() override { return Refusal::None; }
+  /// A check that found a file that is not ok fails.
+  ExportEnd finish() override {
+    ExportEnd end;
+    end.checkFailed = failures_ > 0;
+    return end;
+  }
+  /// Its lines replace the status lines.
+  bool writesStatuses() const override { return true; }
 
   /// The texts are read for the findings, not handed on.
   TextDemand textDemand() const override { return TextDemand::None; }
@@ -30,13 +41,14 @@ class CheckSink final : public RecordSink {
 
   /// The line of what the run cannot read at all: a file argument that
   /// matches no file, or a folder named without --recursive.
-  void unreadable(std::string_view name, FileStatus status);
+  void unreadable(std::string_view name, FileStatus status) override;
   /// Files that are not ok: damaged, unreadable or of no known kind.
   std::uint64_t failures() const { return failures_; }
 
  private:
   void writeLine(std::string_view path, std::string_view verdict, std::string_view detail);
 
+  RunOutput& output_;
   bool verbose_;
   std::uint64_t failures_ = 0;
 };

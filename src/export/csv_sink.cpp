@@ -92,7 +92,10 @@ void writeCsvField(std::string_view text) {
   g_out.raw("\",");
 }
 
-void CsvSink::writeHeader() { g_out.raw(kCsvHeaderLine); }
+Refusal CsvSink::open() {
+  if (!output_.holdsData) g_out.raw(kCsvHeaderLine);
+  return Refusal::None;
+}
 
 void CsvSink::writeRecord(const MessageRecord& m, std::string_view toName, std::string_view toId,
                           std::string_view body) {

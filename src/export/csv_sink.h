@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/export.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -25,18 +26,22 @@ void prepareCsvBody(std::string_view text, std::string& body);
 /// doubled, at most 255 characters, never ending in half a doubled quote.
 void writeCsvField(std::string_view text);
 
-/// Writes one record per message to g_out: an e-mail gives one record per
+/// Writes one record per message to the run's output: an e-mail gives one record per
 /// recipient (primary, then copy, then blind copy), its first item's text in
 /// the first record only; every other message one record. Only a thread's
 /// messages fill the two id columns.
-class CsvSink final : public RecordSink {
+class CsvSink final : public Export {
  public:
-  /// isoDates: "Creation Date" as YYYY-MM-DD (four-digit year) in place of
-  /// MM/DD/YY.
-  explicit CsvSink(bool isoDates) : isoDates_(isoDates) {}
+  /// Writes into output. isoDates: "Creation Date" as YYYY-MM-DD (four-digit
+  /// year) in place of MM/DD/YY.
+  CsvSink(RunOutput& output, bool isoDates) : output_(output), isoDates_(isoDates) {}
 
-  /// Writes the header line.
-  void writeHeader();
+  /// Writes the header line, unless the output is a file appended to that
+  /// holds something already: there the header line would be read as a
+  /// record.
+  Refusal open() override;
+  /// The output export writes out what the records left in the output.
+  ExportEnd finish() override { return {}; }
 
   TextDemand textDemand() const override { return TextDemand::First; }
   void beginFile(const FileRecord& file) override { path_ = file.path; }
@@ -47,6 +52,7 @@ class CsvSink final : public RecordSink {
   void writeRecord(const MessageRecord& message, std::string_view toName, std::string_view toId,
                    std::string_view body);
 
+  RunOutput& output_;
   bool isoDates_;
   std::string_view path_;
   std::string body_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "export/html_text.h"
+#include "export/output_file.h"
 #include "report/date_format.h"
 
 namespace fileclerk {
@@ -305,13 +306,19 @@ HtmlSink::~HtmlSink() {
   if (spillFd_ >= 0) ::close(spillFd_);
 }
 
-FolderCheck HtmlSink::check() {
-  return folder_.check(dir_, force_, planned_, paths_);
+Refusal HtmlSink::prepare() {
+  switch (folder_.check(dir_, force_, planned_, paths_)) {
+    case FolderCheck::Ok: break;
+    case FolderCheck::Unusable: return Refusal::FolderUnusable;
+    case FolderCheck::Foreign: return Refusal::FolderForeign;
+    case FolderCheck::HoldsInput: return Refusal::IsInput;
+  }
+  return Refusal::None;
 }
 
-bool HtmlSink::open() {
+Refusal HtmlSink::open() {
   opened_ = folder_.open(planned_);
-  return opened_;
+  return opened_ ? Refusal::None : Refusal::FolderUnusable;
 }
 
 std::string HtmlSink::pageOf(std::size_t index) const {
@@ -930,7 +937,18 @@ void HtmlSink::writeStylesheet() {
   commit(sheet, std::string(kStylesheet));
 }
 
-bool HtmlSink::finish() {
+ExportEnd HtmlSink::finish() {
+  ExportEnd end;
+  if (!finishFolder()) {
+    end.whole = false;
+    end.failure = writeErrorMessage(dir_, "the archive could not be written");
+  }
+  end.summary = countOf(filesWritten_, "file") + " and " +
+                countOf(messageEntries_.size(), "message") + " written to the archive.\n";
+  return end;
+}
+
+bool HtmlSink::finishFolder() {
   if (!opened_) return false;
   // The planned pages of files the run stopped before (or handed on under
   // another name) keep the links of their neighbours working.

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "export/export.h"
 #include "export/html_folder.h"
 #include "report/message_record.h"
 #include "views/thread_map.h"
 
 namespace fileclerk {
 
-class HtmlSink final : public RecordSink {
+class HtmlSink final : public Export {
  public:
   /// paths: every file the run hands on, in order; their pages are named
   /// after them, so that each page can link to the next one before it is
@@ -26,9 +27,9 @@ class HtmlSink final : public RecordSink {
   ~HtmlSink() override;
 
   /// Checks the folder (nothing is written yet).
-  FolderCheck check();
-  /// Creates the folder and its manifest; false when it cannot.
-  bool open();
+  Refusal prepare() override;
+  /// Creates the folder and its manifest.
+  Refusal open() override;
 
   TextDemand textDemand() const override { return TextDemand::All; }
   /// A file's page lists what its reading noticed, and the index marks the
@@ -39,9 +40,9 @@ class HtmlSink final : public RecordSink {
   void endFile(const FileRecord& file, FileStatus status) override;
 
   /// Writes the indexes and the stylesheet, removes the pages of the last
-  /// run that this one did not write, and writes the manifest. False when
-  /// anything of the archive could not be written.
-  bool finish();
+  /// run that this one did not write, and writes the manifest. Not whole
+  /// when anything of the archive could not be written.
+  ExportEnd finish() override;
 
   unsigned long long filesWritten() const { return filesWritten_; }
   unsigned long long messagesWritten() const { return messageEntries_.size(); }
@@ -75,6 +76,7 @@ class HtmlSink final : public RecordSink {
   };
 
  private:
+  bool finishFolder();
   void appendMessage(const MessageRecord& m);
   void spillBody();
   void writeFilePage(const FileEntry& entry, std::size_t index, const Findings* findings);

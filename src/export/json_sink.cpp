@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "cabinet/findings.h"
+#include "export/output_file.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 #include "report/output.h"
@@ -408,6 +410,15 @@ void JsonSink::endFile(const FileRecord& file, FileStatus status) {
   pending_.clear();
   spilled_ = false;
   held_ = 0;
+}
+
+ExportEnd JsonSink::finish() {
+  ExportEnd end;
+  if (ok_) return end;
+  // The objects of a file did not fit the temporary file that holds them.
+  end.whole = false;
+  end.failure = writeErrorMessage(output_.name, std::strerror(EIO));
+  return end;
 }
 
 }  // namespace fileclerk

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export.h"
 #include "report/charset.h"
 #include "report/message_record.h"
 
@@ -30,13 +31,14 @@ void appendJsonUtf8String(std::string& out, std::string_view utf8);
 /// past kHeldBytes in an unnamed temporary file, so that memory stays bounded
 /// whatever the number of messages in one file. The findings of a file are
 /// as many as Findings keeps; those noticed beyond are counted.
-class JsonSink final : public RecordSink {
+class JsonSink final : public Export {
  public:
   /// The bytes of held objects kept in memory.
   static constexpr std::size_t kHeldBytes = 8u << 20;
 
   /// withTexts: the body is read and written (not with /NOM, then null).
-  explicit JsonSink(bool withTexts) : withTexts_(withTexts) {}
+  /// Writes into output; withTexts: the objects carry the bodies.
+  JsonSink(RunOutput& output, bool withTexts) : output_(output), withTexts_(withTexts) {}
   ~JsonSink() override;
   JsonSink(const JsonSink&) = delete;
   JsonSink& operator=(const JsonSink&) = delete;
@@ -54,11 +56,17 @@ class JsonSink final : public RecordSink {
   /// then lacks them.
   bool ok() const { return ok_; }
 
+  Refusal open() override { return Refusal::None; }
+  /// The objects held for a file could not be kept.
+  bool lost() const override { return !ok_; }
+  ExportEnd finish() override;
+
  private:
   void hold();
   void writeHeld(std::string_view lines, std::string& carry);
   void appendFindings(const Findings* findings);
 
+  RunOutput& output_;
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in
   // its line end (the only LF in it).

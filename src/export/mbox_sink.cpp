@@ -9,9 +9,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "export/mail_format.h"
+#include "export/output_file.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 
@@ -121,9 +123,16 @@ void appendAddressField(std::string& out, std::string_view name, const MessageRe
 
 }  // namespace
 
-MboxSink::~MboxSink() { finish(); }
+MboxSink::~MboxSink() { close(); }
 
-bool MboxSink::open(const std::string& path, bool append) {
+Refusal MboxSink::open() {
+  if (inMemory_) return Refusal::None;
+  return openFile() ? Refusal::None : Refusal::CannotCreate;
+}
+
+bool MboxSink::openFile() {
+  const std::string& path = path_;
+  const bool append = append_;
   if (path.empty()) return false;
   // Appending reads the end of the mailbox first, where it may be read.
   const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
@@ -155,8 +164,20 @@ bool MboxSink::open(const std::string& path, bool append) {
   return true;
 }
 
-bool MboxSink::finish() {
-  if (fd_ < 0) return true;
+ExportEnd MboxSink::finish() {
+  ExportEnd end;
+  if (close()) {
+    end.summary = countOf(messages_, "message") + " written to the mailbox.\n";
+    return end;
+  }
+  end.whole = false;
+  end.notes = "The mailbox could not be written whole.\n";
+  end.failure = writeErrorMessage(path_, std::strerror(failure() != 0 ? failure() : EIO));
+  return end;
+}
+
+bool MboxSink::close() {
+  if (fd_ < 0) return ok();
   bool ok = out_.flush();
   if (!ok) failure_ = out_.failure() != 0 ? out_.failure() : EIO;
   out_.toMemory(nullptr);

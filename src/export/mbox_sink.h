@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "export/export.h"
 #include "export/file_digest.h"
 #include "report/message_record.h"
 #include "report/output.h"
@@ -21,23 +23,27 @@ namespace fileclerk {
 /// from the SHA-256 of the file's bytes (or of a forum message's own ids), so
 /// the same files give the same ids in every run, and the replies of a
 /// thread or a forum name their parents in In-Reply-To and References.
-class MboxSink final : public RecordSink {
+class MboxSink final : public Export {
  public:
-  MboxSink() = default;
-  ~MboxSink() override;
-
-  /// Opens the mailbox at path: appended to with append, else created or
-  /// replaced. False when it cannot be opened.
-  bool open(const std::string& path, bool append);
-  /// Appends the mailbox to target instead (tests and fuzzers); target must
+  /// The mailbox at path: appended to with append, else created or
+  /// replaced.
+  MboxSink(std::string path, bool append) : path_(std::move(path)), append_(append) {}
+  /// A mailbox appended to target instead (tests and fuzzers); target must
   /// outlive the sink's use.
-  void toMemory(std::string* target) {
+  explicit MboxSink(std::string* target) {
     out_.toMemory(target);
     inMemory_ = true;
   }
-  /// Writes out what is buffered and closes the file; false when any write
-  /// failed.
-  bool finish();
+  ~MboxSink() override;
+
+  std::vector<std::string> targets() const override {
+    return inMemory_ ? std::vector<std::string>{} : std::vector<std::string>{path_};
+  }
+  Refusal open() override;
+  bool lost() const override { return !ok(); }
+  /// Writes out what is buffered and closes the file; the count of messages
+  /// is told only of a mailbox that was written whole.
+  ExportEnd finish() override;
 
   TextDemand textDemand() const override { return TextDemand::All; }
   void beginFile(const FileRecord& file) override;
@@ -70,11 +76,15 @@ class MboxSink final : public RecordSink {
   /// Writes the message of one record as the mailbox holds it, from the
   /// "From " line to the blank line after the body: what is not written yet
   /// is left in out.
+  bool openFile();
+  bool close();
   void writeMessage(const MessageRecord& message, std::string& out);
 
   std::string messageIdOf(const MessageRecord& message, std::uint32_t id) const;
   void appendReferences(const MessageRecord& message, std::string& out) const;
 
+  std::string path_;
+  bool append_ = false;
   OutputSink out_;
   int fd_ = -1;
   bool inMemory_ = false;

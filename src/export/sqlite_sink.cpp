@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "export/output_file.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 #include "report/output.h"
@@ -174,8 +175,17 @@ std::string SqliteSink::writerStamp(bool storesTexts) {
          (storesTexts ? "" : " /NOM");
 }
 
-SqliteSink::SqliteSink(DatabaseOptions options)
-    : options_(options), writtenBy_(writerStamp(options.storesTexts)) {}
+SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notices)
+    : options_(options),
+      notices_(notices),
+      writtenBy_(writerStamp(options.storesTexts)),
+      path_(std::move(path)) {}
+
+Refusal SqliteSink::open() {
+  // A copy: opening starts by forgetting what the sink held.
+  const std::string path = path_;
+  return openPath(path) ? Refusal::None : Refusal::CannotCreate;
+}
 
 SqliteSink::~SqliteSink() { close(); }
 
@@ -239,10 +249,9 @@ sqlite3_stmt* SqliteSink::prepare(const char* sql) {
 void SqliteSink::tellWaiting() {
   if (toldWaiting_) return;
   toldWaiting_ = true;
-  g_out.flush();
-  g_err.format("Waiting for another program that writes the database (at most %d seconds)...\n",
-               (options_.busyTimeoutMs + 999) / 1000);
-  g_err.flush();
+  if (notices_ == nullptr) return;
+  notices_->tell("Waiting for another program that writes the database (at most " +
+                 std::to_string((options_.busyTimeoutMs + 999) / 1000) + " seconds)...\n");
 }
 
 int SqliteSink::onBusy(void* self, int count) {
@@ -366,11 +375,10 @@ bool SqliteSink::openDatabase(const std::string& path) {
   return ok_;
 }
 
-bool SqliteSink::open(const std::string& path) {
+bool SqliteSink::openPath(const std::string& path) {
   close();
   ok_ = true;
   error_.clear();
-  reported_ = false;
   path_ = path;
   if (path.empty()) return false;
   struct stat st {};
@@ -388,13 +396,7 @@ bool SqliteSink::open(const std::string& path) {
     error_.clear();
   }
   if (ok_ && db_ != nullptr) return true;
-  g_out.flush();
-  g_err.raw("Error: Database ");
-  g_err.raw(path);
-  g_err.raw(": ");
-  g_err.raw(error_);
-  g_err.raw('\n');
-  g_err.flush();
+  if (notices_ != nullptr) notices_->tell("Error: Database " + path + ": " + error_ + "\n");
   const bool locked = lockedOut();
   releaseHandle();
   // A database that this run made and could not even give its schema (a
@@ -421,7 +423,7 @@ void SqliteSink::releaseHandle() {
 
 void SqliteSink::close() {
   if (db_ == nullptr) return;
-  finish();
+  commitRun();
   releaseHandle();
 }
 
@@ -721,8 +723,8 @@ bool SqliteSink::tidyIndex() {
   return false;
 }
 
-std::vector<StoredFile> SqliteSink::storedFilesIn(const std::string& canonicalFolder) {
-  std::vector<StoredFile> found;
+std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
+  std::vector<std::string> found;
   if (db_ == nullptr || canonicalFolder.empty()) return found;
   // The resolved paths of the folder's files lie between "folder/" and
   // "folder0" ('0' follows '/'); those of the folders below it are passed
@@ -745,7 +747,7 @@ std::vector<StoredFile> SqliteSink::storedFilesIn(const std::string& canonicalFo
       if (bytes == nullptr || size <= low.size()) continue;
       std::string name(bytes + low.size(), size - low.size());
       if (name.find('/') != std::string::npos) continue;
-      found.push_back({std::move(name)});
+      found.push_back(std::move(name));
     }
     sqlite3_reset(filesInFolder_);
     sqlite3_clear_bindings(filesInFolder_);
@@ -753,7 +755,24 @@ std::vector<StoredFile> SqliteSink::storedFilesIn(const std::string& canonicalFo
   return found;
 }
 
-bool SqliteSink::finish() {
+ExportEnd SqliteSink::finish() {
+  ExportEnd end;
+  if (!commitRun()) {
+    end.whole = false;
+    for (const std::string& path : notStored_) end.notes += "Not stored: " + path + "\n";
+    end.failure = writeErrorMessage(path_, error_);
+  }
+  notStored_.clear();
+  end.summary = countOf(files_, "file") + " and " + countOf(messages_, "message") +
+                " written to the database.\n";
+  if (unchanged_ != 0)
+    end.summary += countOf(unchanged_, "unchanged file") +
+                   " left as stored (--refresh stores them again).\n";
+  close();
+  return end;
+}
+
+bool SqliteSink::commitRun() {
   if (db_ == nullptr) return false;
   if (inFile_) failFile();
   commit();
@@ -761,17 +780,6 @@ bool SqliteSink::finish() {
     replaced_ = false;
     tidyIndex();
   }
-  if (!ok_ && !reported_) {
-    reported_ = true;
-    g_out.flush();
-    for (const std::string& path : notStored_) {
-      g_err.raw("Not stored: ");
-      g_err.raw(path);
-      g_err.raw('\n');
-    }
-    g_err.flush();
-  }
-  notStored_.clear();
   return ok_;
 }
 

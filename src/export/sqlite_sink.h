@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "export/export.h"
 #include "export/file_facts.h"
 #include "report/message_record.h"
 
@@ -31,18 +32,15 @@ struct DatabaseOptions {
   int busyTimeoutMs = 30'000;
 };
 
-/// A file that the database holds, as storedFilesIn finds it.
-struct StoredFile {
-  std::string name;  ///< the last part of its resolved path
-};
-
 /// The database of a run. Values are bound to prepared statements only; no
 /// SQL is ever built from file data. Text values are cabinet bytes
 /// (Windows-1252, untranslated); they are stored as UTF-8. Paths are stored
 /// as TEXT when they are UTF-8, else as a BLOB of their bytes.
-class SqliteSink final : public RecordSink {
+class SqliteSink final : public Export {
  public:
-  explicit SqliteSink(DatabaseOptions options);
+  /// The database at path; what it has to say while it opens (that it waits
+  /// for another writer, why it cannot open) goes to notices, when given.
+  SqliteSink(std::string path, DatabaseOptions options, Notices* notices = nullptr);
   ~SqliteSink() override;
 
   /// What files.written_by says of the rows this program writes: its
@@ -50,12 +48,12 @@ class SqliteSink final : public RecordSink {
   /// left alone on a re-run only when its row says the same.
   static std::string writerStamp(bool storesTexts);
 
-  /// Opens or creates the database at path, bringing an older schema up to
-  /// date. False when it cannot be opened, is no database, has a newer
-  /// schema, or the schema cannot be written; SQLite's reason goes to
-  /// standard error, and a database file that this call made is removed
-  /// again.
-  bool open(const std::string& path);
+  std::vector<std::string> targets() const override { return {path_}; }
+  /// Opens or creates the database, bringing an older schema up to date.
+  /// Refused when it cannot be opened, is no database, has a newer schema, or
+  /// the schema cannot be written; SQLite's reason goes to the notices, and
+  /// a database file that this call made is removed again.
+  Refusal open() override;
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
@@ -80,17 +78,18 @@ class SqliteSink final : public RecordSink {
   bool collectsFindings() const override { return true; }
 
   /// The files that the database holds directly in the folder canonicalFolder
-  /// (a resolved path): for finding the stored files that are gone.
-  std::vector<StoredFile> storedFilesIn(const std::string& canonicalFolder);
+  /// (a resolved path), by the last part of their path.
+  std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) override;
+  bool lost() const override { return !ok_; }
 
-  /// Commits what is written and tidies the search index when rows were
-  /// replaced. When anything failed, names every file that was not stored
-  /// on standard error ("Not stored: PATH"), and returns false; error()
-  /// then gives SQLite's reason.
-  bool finish();
+  /// Commits what is written, tidies the search index when rows were
+  /// replaced, and closes the database. When anything failed, the notes name
+  /// every file that was not stored ("Not stored: PATH"), and error() gives
+  /// SQLite's reason.
+  ExportEnd finish() override;
 
   /// A file of the run that the run did not hand on after a failure.
-  void notStored(const std::string& path) { notStored_.push_back(path); }
+  void notRead(const std::string& path) override { notStored_.push_back(path); }
   /// SQLite's reason for the first failure; empty while all went well.
   const std::string& error() const { return error_; }
 
@@ -103,6 +102,8 @@ class SqliteSink final : public RecordSink {
   bool ok() const { return ok_; }
 
  private:
+  bool openPath(const std::string& path);
+  bool commitRun();
   static int onBusy(void* self, int count);
   void tellWaiting();
   bool openDatabase(const std::string& path);
@@ -127,6 +128,7 @@ class SqliteSink final : public RecordSink {
   const FileFacts& factsOf(std::string_view path);
 
   DatabaseOptions options_;
+  Notices* notices_;
   std::string writtenBy_;  // the program's version and storing switches
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -170,7 +172,6 @@ class SqliteSink final : public RecordSink {
 
   bool ok_ = true;
   std::string error_;  // SQLite's reason for the first failure
-  bool reported_ = false;
   bool toldWaiting_ = false;
   std::int64_t waitStartMs_ = 0;
   std::uint64_t files_ = 0;

@@ -421,15 +421,18 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
   const std::string b = dir.write("B.MSG", mailWith("B", "Text.\r\n"));
   const std::string db = dir.file("a.db");
   {
-    SqliteSink sink(DatabaseOptions{});
-    ASSERT_TRUE(sink.open(db));
+    SqliteSink sink(db, DatabaseOptions{});
+    ASSERT_EQ(sink.open(), Refusal::None);
   }
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  test::CapturedOutput captured;
-  SqliteSink sink(DatabaseOptions{true, false, 200});
-  ASSERT_TRUE(sink.open(db));
+  struct Told final : Notices {
+    void tell(std::string_view line) override { text += line; }
+    std::string text;
+  } told;
+  SqliteSink sink(db, DatabaseOptions{true, false, 200}, &told);
+  ASSERT_EQ(sink.open(), Refusal::None);
   for (const std::string& path : {a, b}) {
     const FileRecord file{path, FILE_EMAIL};
     sink.beginFile(file);
@@ -438,11 +441,13 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
     EXPECT_FALSE(sink.addMessage(m));
     sink.endFile(file, STATUS_OK);
   }
-  EXPECT_FALSE(sink.finish());
+  const ExportEnd end = sink.finish();
+  EXPECT_FALSE(end.whole);
   EXPECT_EQ(sink.filesWritten(), 0u);
-  EXPECT_EQ(captured.err(),
-            "Waiting for another program that writes the database (at most 1 seconds)...\n"
-            "Not stored: " + a + "\nNot stored: " + b + "\n");
+  EXPECT_EQ(told.text,
+            "Waiting for another program that writes the database (at most 1 seconds)...\n");
+  EXPECT_EQ(end.notes, "Not stored: " + a + "\nNot stored: " + b + "\n");
+  EXPECT_EQ(end.summary, "0 files and 0 messages written to the database.\n");
   // The run ends with SQLite's own reason.
   EXPECT_EQ(sink.error(), "database is locked");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -30,7 +30,8 @@ std::string fieldOf(std::string_view text, OptionFlags options = kDb) {
 std::string csvOf(const MessageRecord& message, std::string_view path = {},
                   bool isoDates = false) {
   CapturedOutput cap(kDb);
-  CsvSink sink(isoDates);
+  RunOutput output{g_out};
+  CsvSink sink(output, isoDates);
   const FileRecord file{path, message.kind};
   sink.beginFile(file);
   sink.addMessage(message);

@@ -507,8 +507,8 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
   TempDir dir;
   const std::string site = dir.file("site");
   HtmlSink sink(site, false, {"T.THR"});
-  ASSERT_EQ(sink.check(), FolderCheck::Ok);
-  ASSERT_TRUE(sink.open());
+  ASSERT_EQ(sink.prepare(), Refusal::None);
+  ASSERT_EQ(sink.open(), Refusal::None);
   Findings findings;
   findings.at(2, 1);
   for (std::size_t i = 0; i < Findings::kKeep + 3; ++i)
@@ -517,7 +517,7 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
   const FileRecord record{"T.THR", FILE_FORUM_THREAD, &findings};
   sink.beginFile(record);
   sink.endFile(record, STATUS_OK);
-  ASSERT_TRUE(sink.finish());
+  ASSERT_TRUE(sink.finish().whole);
   const std::string page = readFile(site + "/0001-t-thr.html");
   EXPECT_NE(page.find("<h3>Damage (53 findings)</h3>"), std::string::npos);
   EXPECT_NE(page.find("<li><span class=\"place\">message 2, item 1, byte offset 0</span>: "

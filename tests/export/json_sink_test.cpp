@@ -67,7 +67,8 @@ TEST(JsonString, PathsOfUtf8AndOfOtherBytes) {
 
 TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   test::CapturedOutput captured;
-  JsonSink sink(true);
+  RunOutput output{g_out};
+  JsonSink sink(output, true);
   const FileRecord file{"dir/T.THR", FILE_FORUM_THREAD};
   sink.beginFile(file);
   MessageRecord m;
@@ -114,7 +115,8 @@ TEST(JsonSink, ObjectsWaitForTheFileStatus) {
 
 TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
   test::CapturedOutput captured;
-  JsonSink sink(true);
+  RunOutput output{g_out};
+  JsonSink sink(output, true);
   // Twice as many bytes as are held in memory, in objects that cross the
   // blocks the temporary file is read back in; two files, so that the
   // temporary file is used again.
@@ -155,7 +157,8 @@ TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
 
 TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
   test::CapturedOutput captured;
-  JsonSink sink(false);
+  RunOutput output{g_out};
+  JsonSink sink(output, false);
   EXPECT_TRUE(sink.collectsFindings());
   struct Case {
     const char* name;
@@ -211,7 +214,8 @@ TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
 
 TEST(JsonSink, FindingsBeyondTheBoundAreCounted) {
   test::CapturedOutput captured;
-  JsonSink sink(false);
+  RunOutput output{g_out};
+  JsonSink sink(output, false);
   Findings findings;
   const FileRecord file{"T.THR", FILE_FORUM_THREAD, &findings};
   sink.beginFile(file);

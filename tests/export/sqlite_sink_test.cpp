@@ -56,8 +56,8 @@ TEST(SqliteSink, RowsColumnsAndSearch) {
   std::string path = dir.file("a.db");
   const std::string mail = dir.write("MAIL.MSG", std::string(123, 'm'));
   {
-    SqliteSink db(DatabaseOptions{});
-    ASSERT_TRUE(db.open(path));
+    SqliteSink db(path, DatabaseOptions{});
+    ASSERT_EQ(db.open(), Refusal::None);
     const FileRecord file{mail, FILE_EMAIL};
     db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
@@ -65,7 +65,7 @@ TEST(SqliteSink, RowsColumnsAndSearch) {
     EXPECT_TRUE(db.ok());
     // Counted once committed.
     EXPECT_EQ(db.filesWritten(), 0u);
-    EXPECT_TRUE(db.finish());
+    EXPECT_TRUE(db.finish().whole);
     EXPECT_EQ(db.filesWritten(), 1u);
     EXPECT_EQ(db.messagesWritten(), 1u);
   }
@@ -97,13 +97,13 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
   const std::string mail = dir.write("MAIL.MSG", "m");
   const FileRecord file{mail, FILE_EMAIL};
   for (int run = 0; run < 2; ++run) {
-    SqliteSink db(DatabaseOptions{});
-    ASSERT_TRUE(db.open(path));
+    SqliteSink db(path, DatabaseOptions{});
+    ASSERT_EQ(db.open(), Refusal::None);
     db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
     ASSERT_TRUE(db.addMessage(sampleMessage()));
     db.endFile(file, STATUS_BODY_ERROR);
-    EXPECT_TRUE(db.finish());
+    EXPECT_TRUE(db.finish().whole);
   }
   EXPECT_EQ(queryOne(path, "SELECT count(*) FROM files"), "1");
   EXPECT_EQ(queryOne(path, "SELECT count(*) FROM messages"), "2");
@@ -115,10 +115,11 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
 
 TEST(SqliteSink, RefusesWhatIsNoDatabase) {
   test::TempDir dir;
-  SqliteSink db(DatabaseOptions{});
-  EXPECT_FALSE(db.open(dir.write("text.db", std::string(4096, 'x'))));
-  EXPECT_FALSE(db.open(dir.file("missing/dir/a.db")));
-  EXPECT_FALSE(db.open(""));
+  for (const std::string& path :
+       {dir.write("text.db", std::string(4096, 'x')), dir.file("missing/dir/a.db"), std::string()}) {
+    SqliteSink db(path, DatabaseOptions{});
+    EXPECT_EQ(db.open(), Refusal::CannotCreate) << path;
+  }
 }
 
 TEST(IsoDateTime, ValidStampsOnly) {

@@ -143,13 +143,13 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
   DatabaseRun run;
   {
     // Stored every time, however often a test reads the same file.
-    SqliteSink sink(DatabaseOptions{withTexts, true});
-    if (!sink.open(dbPath)) throw std::runtime_error("cannot open " + dbPath);
+    SqliteSink sink(dbPath, DatabaseOptions{withTexts, true});
+    if (sink.open() != Refusal::None) throw std::runtime_error("cannot open " + dbPath);
     CapturedOutput captured(OPT_DEFAULTS);
     WorkBuffers buffers;
     // The database reads the texts untranslated, whatever the run's switches.
     run.status = recordFile(kind, path, buffers, false, sink);
-    if (!sink.finish()) run.rows = "(the database failed)\n";
+    if (!sink.finish().whole) run.rows = "(the database failed)\n";
     run.err = captured.err();
   }
   run.rows += databaseRows(dbPath);

@@ -95,7 +95,8 @@ FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, i
   WorkBuffers buffers;
   FileRun run;
   if (settings.csv) {
-    CsvSink csv(settings.isoDates);
+    RunOutput output{g_out};
+    CsvSink csv(output, settings.isoDates);
     run.status = recordFile(kind, path, buffers, settings.translate(), csv);
   } else {
     run.status = reportFile(kind, path, buffers, settings.report);

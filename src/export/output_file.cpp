@@ -1,5 +1,5 @@
 // Opening, closing and removing the output file.
-#include "driver/output_file.h"
+#include "export/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
