@@ -209,6 +209,43 @@ TEST(Run, OutputFileThatIsAnInputIsRefusedUntouched) {
   EXPECT_EQ(test::readFile(other.file("MAIL.MSG")).rfind(kDbHeader, 0), 0u);
 }
 
+// Two exports that would write one file are refused before either is
+// opened: the file that is there stays as it was, and none is made.
+TEST(Run, TwoExportsOfOneFileAreRefusedBeforeEitherIsOpened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* existing;  // the file that is there before the run, or nullptr
+  };
+  const Case cases[] = {
+      {"database and output", {"--sqlite=out.db", "--json", "-o", "out.db"}, "out.db"},
+      {"database and output, by two names", {"--sqlite=out.db", "--json", "-o", "./out.db"},
+       nullptr},
+      {"mailbox and database", {"--mbox=a.mbox", "--sqlite=a.mbox"}, "a.mbox"},
+      {"mailbox and output", {"--mbox=a.mbox", "--json", "/O:sub/../a.mbox"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    dir.write("MAIL.MSG", articleBytes());
+    const std::string before = "what the user had\n";
+    if (c.existing != nullptr) dir.write(c.existing, before);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "MAIL.MSG");
+    const auto r = runFileclerk(args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, "\nError: Specified output file cannot be created.\n") << c.what;
+    for (const char* name : {"out.db", "a.mbox"}) {
+      struct stat st {};
+      if (c.existing != nullptr && std::string(name) == c.existing) {
+        EXPECT_EQ(test::readFile(dir.file(name)), before) << c.what;
+      } else {
+        EXPECT_NE(::stat(dir.file(name).c_str(), &st), 0) << c.what << ": " << name;
+      }
+    }
+  }
+}
+
 TEST(Run, WrapAndExportDecideTheLayoutAndMaxHeaderOverridesNoHeader) {
   TempDir dir;
   dir.write("a.art", articleBytes());
