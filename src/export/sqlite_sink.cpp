@@ -313,7 +313,9 @@ void SqliteSink::beginFile(const FileRecord& file) {
   }
   const FileFacts& facts = factsOf(path);
   std::optional<std::string> digest;
-  if (file.kind != FILE_CANNOT_OPEN && facts.exists) digest = hasher_.sha256(path);
+  if (file.kind != FILE_CANNOT_OPEN && facts.exists) {
+    if (const std::optional<Sha256> sum = hasher_.sha256(path)) digest = hexDigits(*sum);
+  }
   // The write lock is taken at the start of a transaction, where waiting for
   // another writer is possible; a transaction that started as a reader could
   // only fail later.

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "export/file_digest.h"
 #include "export/file_facts.h"
 #include "export/sqlite_db.h"
 #include "report/message_record.h"
