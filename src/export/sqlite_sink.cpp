@@ -163,7 +163,8 @@ bool SqliteSink::openDatabase(const std::string& path) {
   if (!exec("PRAGMA foreign_keys = ON")) return false;
   sql_.findFile = prepare("SELECT id FROM files WHERE canonical_path = ?1");
   // A row of version 1 knows only the path as given.
-  sql_.findLegacyFile = prepare("SELECT id FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
+  sql_.findLegacyFile =
+      prepare("SELECT id FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
   sql_.findUnchanged = prepare(
       "SELECT status, size, modified_ns, written_by, kind IS NOT NULL FROM files "
       "WHERE canonical_path = ?1");
