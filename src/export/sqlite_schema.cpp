@@ -126,11 +126,7 @@ static_assert(kSchemaSteps.back().version == kSchemaVersion,
 // The database's schema version, or -1 with the reason in error.
 int readVersion(Connection& db, std::string& error) {
   Statement st = db.prepare("PRAGMA user_version");
-  if (!st) {
-    error = db.errorMessage();
-    return -1;
-  }
-  if (st.step() != SQLITE_ROW) {
+  if (!st || st.step() != SQLITE_ROW) {
     error = db.errorMessage();
     return -1;
   }
