@@ -119,30 +119,31 @@ std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, 
 
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
                            bool translate, Findings* findings, bool exact) {
-  if (length >= WORK_BUFFER_SIZE) {
-    buffer.clear();
-    if (findings != nullptr) noteRefusedText(*findings, in, length);
-    return STATUS_BODY_ERROR;
-  }
+  if (refuseLongText(buffer, length, in, findings)) return STATUS_BODY_ERROR;
   if (readBody(buffer, static_cast<std::uint16_t>(length), in, translate, findings, exact) == 0)
     return STATUS_BODY_ERROR;
   return STATUS_OK;
 }
 
-void noteRefusedText(Findings& findings, InputStream& in, std::uint64_t length) {
+bool refuseLongText(WorkBuffer& buffer, std::uint64_t length, InputStream& in,
+                    Findings* findings) {
+  if (!textTooLong(length)) return false;
+  buffer.clear();
+  if (findings == nullptr) return true;
   const std::uint64_t at = in.position();
   const std::uint64_t size = in.size();
   const std::uint64_t left = size > at ? size - at : 0;
   if (left < length) {
-    findings.damage(FindingKind::TextRefused, at,
-                    "a text size of " + bytesText(length) +
-                        " runs past the end of the file (" + bytesText(left) +
-                        " left)");
+    findings->damage(FindingKind::TextRefused, at,
+                     "a text size of " + bytesText(length) +
+                         " runs past the end of the file (" + bytesText(left) +
+                         " left)");
   } else {
-    findings.unusual(FindingKind::TextRefused, at,
-                     "a text of " + bytesText(length) + " is refused (at most " +
-                         std::to_string(MAX_BODY_LENGTH) + " are read)");
+    findings->unusual(FindingKind::TextRefused, at,
+                      "a text of " + bytesText(length) + " is refused (at most " +
+                          std::to_string(MAX_BODY_LENGTH) + " are read)");
   }
+  return true;
 }
 
 void noteCutHead(Findings& findings, const std::string& path) {

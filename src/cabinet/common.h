@@ -59,17 +59,22 @@ bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,
 std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate,
                      Findings* findings = nullptr, bool exact = true);
 
-/// Reads a message text of length bytes: 105 when length is WORK_BUFFER_SIZE
-/// or more, or when readBody fails; 0 otherwise. With findings, notes what
-/// readBody notes, and a refused length (damage when the file cannot hold
-/// it, else only unusual).
+/// Whether a text of length bytes is refused for its size: it and its
+/// terminator would not fit in a work buffer, so nothing of it is read.
+constexpr bool textTooLong(std::uint64_t length) { return length >= WORK_BUFFER_SIZE; }
+
+/// Refuses a text of length bytes, beginning at the stream's position, when
+/// it is textTooLong: empties buffer and, with findings, notes the refusal
+/// (damage when fewer bytes are left in the file, else unusual). True when
+/// the text is refused; nothing is read either way.
+bool refuseLongText(WorkBuffer& buffer, std::uint64_t length, InputStream& in,
+                    Findings* findings);
+
+/// Reads a message text of length bytes: 105 when the text is refused
+/// (refuseLongText), or when readBody fails; 0 otherwise. With findings,
+/// notes what readBody notes, and a refused length.
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
                            bool translate, Findings* findings = nullptr, bool exact = true);
-
-/// Notes a text of length bytes that is refused for its size, beginning at
-/// the stream's position: damage when fewer bytes are left in the file,
-/// else unusual.
-void noteRefusedText(Findings& findings, InputStream& in, std::uint64_t length);
 
 /// For a file that detectFileType found to be none: when it is shorter than
 /// the ten bytes of the detection and begins as a filing-cabinet file does

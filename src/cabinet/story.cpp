@@ -22,11 +22,7 @@ FileStatus loadStoryBody(WorkBuffer& buffer, std::uint32_t storySize, InputStrea
                          bool translate, Findings* findings) {
   // The text and its terminator must fit in a work buffer; a larger story is
   // refused before anything of it is read.
-  if (storySize >= WORK_BUFFER_SIZE) {
-    buffer.clear();
-    if (findings != nullptr) noteRefusedText(*findings, in, storySize);
-    return STATUS_BODY_ERROR;
-  }
+  if (refuseLongText(buffer, storySize, in, findings)) return STATUS_BODY_ERROR;
   if (readStoryBody(buffer, static_cast<std::uint16_t>(storySize), in, translate, findings) == 0)
     return STATUS_BODY_ERROR;
   return STATUS_OK;

@@ -1,11 +1,10 @@
 // What the database keeps about an input file itself: where it really is,
-// its size and time, and the SHA-256 of its bytes.
+// its size and time (its digest comes from file_digest.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace fileclerk {
 
@@ -25,17 +24,5 @@ struct FileFacts {
 
 /// The facts of the file at path.
 FileFacts fileFacts(const std::string& path);
-
-/// Computes SHA-256 digests of whole files with one reading buffer.
-class FileHasher {
- public:
-  FileHasher();
-  /// The digest of the file at path in lower-case hex, or nothing when it
-  /// is no regular file or cannot be read whole.
-  std::optional<std::string> sha256(const std::string& path);
-
- private:
-  std::vector<unsigned char> buffer_;
-};
 
 }  // namespace fileclerk

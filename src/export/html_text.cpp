@@ -87,31 +87,6 @@ std::size_t plainRunEnd(const char* data, std::size_t at, std::size_t n) {
 #endif
 }
 
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at text[at] (a byte from 0x80
-// up), or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
-  const auto b0 = static_cast<unsigned char>(text[at]);
-  const std::size_t left = text.size() - at;
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && continuation(byte(1)) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !continuation(byte(1)) || !continuation(byte(2))) return 0;
-    if (b0 == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
-    if (b0 == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !continuation(byte(1)) || !continuation(byte(2)) || !continuation(byte(3)))
-      return 0;
-    if (b0 == 0xF0 && byte(1) < 0x90) return 0;  // overlong
-    if (b0 == 0xF4 && byte(1) >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 void appendHtmlEscaped(std::string& out, std::string_view text, HtmlSource source) {
@@ -139,7 +114,7 @@ void appendHtmlEscaped(std::string& out, std::string_view text, HtmlSource sourc
         out.append(form.bytes.data(), form.size);
       ++at;
     } else {
-      const std::size_t length = sequenceLength(text, at);
+      const std::size_t length = utf8SequenceLength(text, at);
       // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F.
       const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(data[at + 1]) < 0xA0;
       if (length != 0 && !c1)

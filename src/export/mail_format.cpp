@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/base64.h"
 
 namespace fileclerk {
 
@@ -95,29 +96,6 @@ bool isPrintableAscii(std::string_view text) {
 
 // Text that a reader could take for the start of an encoded word.
 bool looksEncoded(std::string_view text) { return text.find("=?") != std::string_view::npos; }
-
-void appendBase64(std::string& out, std::string_view bytes) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const auto v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
-                                              static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                                              static_cast<unsigned char>(bytes[i + 2]));
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 0) return;
-  std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16);
-  if (rest == 2) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1]) << 8);
-  out += kAlphabet[v >> 18];
-  out += kAlphabet[(v >> 12) & 63];
-  out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-  out += '=';
-}
 
 // Encoded words of at most 45 bytes of text each (72 characters), never
 // splitting a UTF-8 sequence, separated by a folding line break.

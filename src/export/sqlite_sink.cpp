@@ -1,15 +1,14 @@
 // Writing files, messages, recipients and items into the SQLite database.
 #include "export/sqlite_sink.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <thread>
 
 #include "export/output_file.h"
+#include "export/sqlite_schema.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 #include "report/output.h"
@@ -21,130 +20,13 @@ namespace {
 // The text gathered before the files written so far are committed.
 constexpr std::uint64_t kCommitBytes = 8u << 20;
 
-// The schema is built by steps, each bringing a database of the version
-// before it to its own version; a new database takes every step, an older
-// one those it lacks. A change of the schema is a new step at the end.
-struct SchemaStep {
-  int version;
-  const char* sql;
-};
-
-constexpr const char* kVersion1 = R"sql(
-CREATE TABLE IF NOT EXISTS files(
-  id INTEGER PRIMARY KEY,
-  path TEXT NOT NULL UNIQUE,
-  kind TEXT NOT NULL,
-  size INTEGER NOT NULL,
-  modified TEXT,
-  status INTEGER NOT NULL,
-  status_text TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS messages(
-  id INTEGER PRIMARY KEY,
-  file_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,
-  position INTEGER NOT NULL,
-  forum TEXT,
-  section TEXT,
-  message_id INTEGER,
-  parent_id INTEGER,
-  subject TEXT,
-  from_name TEXT,
-  from_id TEXT,
-  created TEXT,
-  received TEXT,
-  reply_count INTEGER,
-  body TEXT);
-CREATE INDEX IF NOT EXISTS messages_file ON messages(file_id);
-CREATE TABLE IF NOT EXISTS recipients(
-  message INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
-  position INTEGER NOT NULL,
-  kind TEXT NOT NULL CHECK (kind IN ('to','cc','bcc')),
-  name TEXT,
-  address TEXT);
-CREATE INDEX IF NOT EXISTS recipients_message ON recipients(message);
-CREATE TABLE IF NOT EXISTS items(
-  message INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
-  position INTEGER NOT NULL,
-  item_type INTEGER NOT NULL,
-  type_name TEXT NOT NULL,
-  subject TEXT,
-  file_name TEXT,
-  path_name TEXT,
-  size INTEGER);
-CREATE INDEX IF NOT EXISTS items_message ON items(message);
-CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
-  subject, from_name, body, content='messages', content_rowid='id');
--- New messages enter the search index in bulk before each commit (see
--- indexPending); deleted and changed ones leave it through these triggers.
-CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN
-  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
-  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
-END;
-CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE ON messages BEGIN
-  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
-  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
-  INSERT INTO messages_fts(rowid, subject, from_name, body)
-  VALUES (new.id, new.subject, new.from_name, new.body);
-END;
-)sql";
-
-// Version 2: a file is known by its resolved path (the path as given need no
-// longer be unique), keeps its digest, exact time and the program that wrote
-// it, and may have no kind; messages keep their thread; indexes for the
-// queries by date and by forum. The files table is made anew, since SQLite
-// cannot drop a constraint; the upgrade runs with the foreign keys off, so
-// that dropping the old table takes no messages with it.
-constexpr const char* kVersion2 = R"sql(
-CREATE TABLE files_v2(
-  id INTEGER PRIMARY KEY,
-  path TEXT NOT NULL,
-  canonical_path TEXT UNIQUE,
-  kind TEXT,
-  size INTEGER,
-  modified TEXT,
-  modified_ns INTEGER,
-  sha256 TEXT,
-  written_by TEXT,
-  status INTEGER NOT NULL,
-  status_text TEXT NOT NULL);
-INSERT INTO files_v2(id, path, kind, size, modified, status, status_text)
-  SELECT id, path, kind, size, modified, status, status_text FROM files;
-DROP TABLE files;
-ALTER TABLE files_v2 RENAME TO files;
-CREATE INDEX files_path ON files(path);
-ALTER TABLE messages ADD COLUMN thread_id INTEGER;
-CREATE INDEX messages_created ON messages(created);
-CREATE INDEX messages_forum ON messages(forum, created);
-)sql";
-
-// Version 3: what the reading of each file noticed: its damage as text (NULL
-// for a file in which none was seen, and for the rows written before this
-// version until their files are read again) and every finding as a row.
-constexpr const char* kVersion3 = R"sql(
-ALTER TABLE files ADD COLUMN damage TEXT;
-CREATE TABLE findings(
-  file_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,
-  message INTEGER,
-  item INTEGER,
-  offset INTEGER NOT NULL,
-  kind TEXT NOT NULL,
-  severity TEXT NOT NULL CHECK (severity IN ('damage','unusual')),
-  text TEXT NOT NULL);
-CREATE INDEX findings_file ON findings(file_id);
-)sql";
-
-constexpr std::array<SchemaStep, 3> kSchemaSteps = {
-    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}}};
-constexpr int kSchemaVersion = kSchemaSteps.back().version;
-
-void bindPlatform(sqlite3_stmt* st, int index, std::string_view bytes) {
-  sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-}
-
-void bindOptionalText(sqlite3_stmt* st, int index, const std::optional<std::string>& text) {
+// Text that is no cabinet text (made by the program, or the platform's own
+// bytes), bound as it is.
+void bindOptionalText(Statement& st, int index, const std::optional<std::string>& text) {
   if (text) {
-    bindPlatform(st, index, *text);
+    st.bindText(index, *text);
   } else {
-    sqlite3_bind_null(st, index);
+    st.bindNull(index);
   }
 }
 
@@ -154,7 +36,7 @@ bool isAscii(std::string_view bytes) {
   return true;
 }
 
-void bindOptionalStamp(sqlite3_stmt* st, int index, const std::optional<DateStamp>& stamp) {
+void bindOptionalStamp(Statement& st, int index, const std::optional<DateStamp>& stamp) {
   bindOptionalText(st, index, stamp ? isoDateTime(*stamp) : std::nullopt);
 }
 
@@ -189,26 +71,26 @@ Refusal SqliteSink::open() {
 
 SqliteSink::~SqliteSink() { close(); }
 
-void SqliteSink::bindText(sqlite3_stmt* st, int index, std::string_view bytes) {
+void SqliteSink::bindCabinetText(Statement& st, int index, std::string_view bytes) {
   // The bound bytes must stay put until the statement has run: ASCII text is
   // bound where it lies, other text through a conversion buffer of its own
   // for each parameter, reused from row to row.
   if (isAscii(bytes)) {
-    sqlite3_bind_text(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    st.bindText(index, bytes, Statement::Bytes::Kept);
     return;
   }
   std::string& utf8 = scratch_.at(static_cast<std::size_t>(index));
   cp1252ToUtf8(bytes, utf8);
-  sqlite3_bind_text(st, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+  st.bindText(index, utf8, Statement::Bytes::Kept);
 }
 
-void SqliteSink::bindPath(sqlite3_stmt* st, int index, std::string_view path) {
+void SqliteSink::bindPath(Statement& st, int index, std::string_view path) {
   // A path is a string of bytes: stored as text only when a UTF-8 client can
   // read it as such.
   if (isValidUtf8(path)) {
-    bindPlatform(st, index, path);
+    st.bindText(index, path);
   } else {
-    sqlite3_bind_blob(st, index, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+    st.bindBlob(index, path);
   }
 }
 
@@ -218,31 +100,23 @@ void SqliteSink::noteError(const char* message) {
 }
 
 bool SqliteSink::exec(const char* sql) {
-  if (db_ == nullptr) return false;
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    noteError(message != nullptr ? message : sqlite3_errmsg(db_));
-    sqlite3_free(message);
-    return false;
-  }
-  return true;
+  if (!db_.isOpen()) return false;
+  std::string reason;
+  if (db_.exec(sql, reason)) return true;
+  noteError(reason.c_str());
+  return false;
 }
 
-bool SqliteSink::step(sqlite3_stmt* st) {
-  const int rc = sqlite3_step(st);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) noteError(sqlite3_errmsg(db_));
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
+bool SqliteSink::run(Statement& st) {
+  const int rc = st.step();
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) noteError(db_.errorMessage());
+  st.reset();
   return rc == SQLITE_DONE;
 }
 
-sqlite3_stmt* SqliteSink::prepare(const char* sql) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-    noteError(sqlite3_errmsg(db_));
-    return nullptr;
-  }
-  statements_.push_back(st);
+Statement SqliteSink::prepare(const char* sql) {
+  Statement st = db_.prepare(sql, SQLITE_PREPARE_PERSISTENT);
+  if (!st) noteError(db_.errorMessage());
   return st;
 }
 
@@ -268,108 +142,68 @@ int SqliteSink::onBusy(void* self, int count) {
   return 1;
 }
 
-int SqliteSink::readVersion() {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK) {
-    noteError(sqlite3_errmsg(db_));
-    return -1;
-  }
-  int version = -1;
-  if (sqlite3_step(st) == SQLITE_ROW) {
-    version = sqlite3_column_int(st, 0);
-  } else {
-    noteError(sqlite3_errmsg(db_));
-  }
-  sqlite3_finalize(st);
-  return version;
-}
-
-bool SqliteSink::schemaIsKnown(int version) {
-  if (version <= kSchemaVersion) return true;
-  const std::string message = "its schema version " + std::to_string(version) +
-                              " is newer than this program's (" + std::to_string(kSchemaVersion) +
-                              ")";
-  noteError(message.c_str());
-  return false;
-}
-
-bool SqliteSink::upgradeSchema() {
-  // Reading the schema version is the first access: a file that is no
-  // database fails here.
-  int current = readVersion();
-  if (current < 0 || !schemaIsKnown(current)) return false;
-  if (current == kSchemaVersion) return true;
-  // Another program may have brought the schema up to date meanwhile: the
-  // version is read again under the write lock.
-  if (!exec("PRAGMA foreign_keys = OFF") || !exec("BEGIN IMMEDIATE")) return false;
-  current = readVersion();
-  bool good = current >= 0 && schemaIsKnown(current);
-  for (const SchemaStep& step : kSchemaSteps) {
-    if (!good || step.version <= current) continue;
-    const std::string setVersion = "PRAGMA user_version = " + std::to_string(step.version);
-    good = exec(step.sql) && exec(setVersion.c_str());
-  }
-  if (good && exec("COMMIT")) return true;
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+bool SqliteSink::schemaStep(bool (*step)(Connection&, std::string&)) {
+  std::string reason;
+  if (step(db_, reason)) return true;
+  noteError(reason.c_str());
   return false;
 }
 
 bool SqliteSink::openDatabase(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    noteError(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+  if (!db_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
+    noteError(db_.isOpen() ? db_.errorMessage() : "out of memory");
     return false;
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_handler(db_, &SqliteSink::onBusy, this);
+  sqlite3_extended_result_codes(db_.handle(), 1);
+  sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
   scratch_.assign(16, std::string());
+  if (!schemaStep(checkSchemaVersion)) return false;
   // A write-ahead log with normal syncing: a commit does not wait for the
   // disk, and the database stays whole whatever happens; a crash of the
   // machine can only lose the last files written, which a re-run writes again.
   // Large pages suit the long message texts: far fewer overflow pages, and
   // the import runs about a third faster. It only applies to a new database.
-  const int version = readVersion();
-  if (version < 0 || !schemaIsKnown(version)) return false;
   if (!exec("PRAGMA page_size = 65536") || !exec("PRAGMA journal_mode = WAL") ||
       !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -32768") ||
-      !upgradeSchema())
+      !schemaStep(upgradeSchema))
     return false;
   // Foreign keys, and with them the cascades, are a setting of each
   // connection in SQLite.
   if (!exec("PRAGMA foreign_keys = ON")) return false;
-  findFile_ = prepare("SELECT id FROM files WHERE canonical_path = ?1");
+  sql_.findFile = prepare("SELECT id FROM files WHERE canonical_path = ?1");
   // A row of version 1 knows only the path as given.
-  findLegacyFile_ = prepare("SELECT id FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
-  findUnchanged_ = prepare(
+  sql_.findLegacyFile =
+      prepare("SELECT id FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
+  sql_.findUnchanged = prepare(
       "SELECT status, size, modified_ns, written_by, kind IS NOT NULL FROM files "
       "WHERE canonical_path = ?1");
-  deleteMessages_ = prepare("DELETE FROM messages WHERE file_id = ?1");
-  deleteFindings_ = prepare("DELETE FROM findings WHERE file_id = ?1");
-  insertFile_ = prepare(
+  sql_.deleteMessages = prepare("DELETE FROM messages WHERE file_id = ?1");
+  sql_.deleteFindings = prepare("DELETE FROM findings WHERE file_id = ?1");
+  sql_.insertFile = prepare(
       "INSERT INTO files(path, canonical_path, kind, size, modified, modified_ns, sha256, status, "
       "status_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '')");
-  updateFile_ = prepare(
+  sql_.updateFile = prepare(
       "UPDATE files SET path = ?1, canonical_path = ?2, kind = ?3, size = ?4, modified = ?5, "
       "modified_ns = ?6, sha256 = ?7, written_by = NULL, status = 0, status_text = '', "
       "damage = NULL WHERE id = ?8");
-  endFile_ = prepare(
+  sql_.endFile = prepare(
       "UPDATE files SET status = ?1, status_text = ?2, written_by = ?3, damage = ?4 WHERE id = ?5");
-  insertFinding_ = prepare(
+  sql_.insertFinding = prepare(
       "INSERT INTO findings(file_id, message, item, offset, kind, severity, text) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  insertMessage_ = prepare(
+  sql_.insertMessage = prepare(
       "INSERT INTO messages(file_id, position, forum, section, message_id, parent_id, subject, "
       "from_name, from_id, created, received, reply_count, body, thread_id) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-  indexMessages_ = prepare(
+  sql_.indexMessages = prepare(
       "INSERT INTO messages_fts(rowid, subject, from_name, body) "
       "SELECT id, subject, from_name, body FROM messages WHERE id >= ?1");
-  insertRecipient_ = prepare(
+  sql_.insertRecipient = prepare(
       "INSERT INTO recipients(message, position, kind, name, address) VALUES (?1, ?2, ?3, ?4, ?5)");
-  insertItem_ = prepare(
+  sql_.insertItem = prepare(
       "INSERT INTO items(message, position, item_type, type_name, subject, file_name, path_name, "
       "size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  filesInFolder_ = prepare(
+  sql_.filesInFolder = prepare(
       "SELECT canonical_path FROM files "
       "WHERE canonical_path >= ?1 AND canonical_path < ?2");
   return ok_;
@@ -395,7 +229,7 @@ bool SqliteSink::openPath(const std::string& path) {
     ok_ = true;
     error_.clear();
   }
-  if (ok_ && db_ != nullptr) return true;
+  if (ok_ && db_.isOpen()) return true;
   if (notices_ != nullptr) notices_->tell("Error: Database " + path + ": " + error_ + "\n");
   const bool locked = lockedOut();
   releaseHandle();
@@ -406,23 +240,20 @@ bool SqliteSink::openPath(const std::string& path) {
 }
 
 bool SqliteSink::lockedOut() const {
-  if (db_ == nullptr) return false;
-  const int code = sqlite3_errcode(db_) & 0xFF;
+  if (!db_.isOpen()) return false;
+  const int code = db_.errorCode();
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 void SqliteSink::releaseHandle() {
-  for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
-  statements_.clear();
-  findFile_ = findLegacyFile_ = findUnchanged_ = deleteMessages_ = deleteFindings_ = insertFile_ =
-      updateFile_ = endFile_ = insertFinding_ = insertMessage_ = insertRecipient_ = insertItem_ =
-          indexMessages_ = filesInFolder_ = nullptr;
-  if (db_ != nullptr) sqlite3_close(db_);
-  db_ = nullptr;
+  // The statements go first: a connection with statements left is not
+  // closed.
+  sql_ = Statements();
+  db_.close();
 }
 
 void SqliteSink::close() {
-  if (db_ == nullptr) return;
+  if (!db_.isOpen()) return;
   commitRun();
   releaseHandle();
 }
@@ -438,23 +269,22 @@ const FileFacts& SqliteSink::factsOf(std::string_view path) {
 std::optional<FileStatus> SqliteSink::unchangedStatus(const FileRecord& file) {
   // Also after a failure: a file that is stored unchanged is no file that
   // this run failed to store.
-  if (db_ == nullptr || options_.refresh) return std::nullopt;
+  if (!db_.isOpen() || options_.refresh) return std::nullopt;
   const FileFacts& facts = factsOf(file.path);
   if (!facts.exists) return std::nullopt;
   // Only files that were read are left alone: one that could not be, or was
   // no filing-cabinet file, is cheap to look at again.
-  bindPath(findUnchanged_, 1, facts.canonicalPath);
+  Statement& st = sql_.findUnchanged;
+  bindPath(st, 1, facts.canonicalPath);
   std::optional<FileStatus> status;
-  if (sqlite3_step(findUnchanged_) == SQLITE_ROW) {
-    const auto* by = reinterpret_cast<const char*>(sqlite3_column_text(findUnchanged_, 3));
-    if (sqlite3_column_int64(findUnchanged_, 1) == static_cast<sqlite3_int64>(facts.size) &&
-        sqlite3_column_type(findUnchanged_, 2) == SQLITE_INTEGER &&
-        sqlite3_column_int64(findUnchanged_, 2) == facts.modifiedNs && by != nullptr &&
-        writtenBy_ == by && sqlite3_column_int(findUnchanged_, 4) == 1)
-      status = static_cast<FileStatus>(sqlite3_column_int(findUnchanged_, 0));
+  if (st.step() == SQLITE_ROW) {
+    const char* by = st.columnText(3);
+    if (st.columnInt64(1) == static_cast<std::int64_t>(facts.size) &&
+        st.columnType(2) == SQLITE_INTEGER && st.columnInt64(2) == facts.modifiedNs &&
+        by != nullptr && writtenBy_ == by && st.columnInt(4) == 1)
+      status = static_cast<FileStatus>(st.columnInt(0));
   }
-  sqlite3_reset(findUnchanged_);
-  sqlite3_clear_bindings(findUnchanged_);
+  st.reset();
   if (status) {
     ++unchanged_;
     skippedPath_ = factsPath_;
@@ -464,20 +294,18 @@ std::optional<FileStatus> SqliteSink::unchangedStatus(const FileRecord& file) {
 
 std::optional<std::int64_t> SqliteSink::findFile(const FileFacts& facts, std::string_view path) {
   std::optional<std::int64_t> id;
-  bindPath(findFile_, 1, facts.canonicalPath);
-  if (sqlite3_step(findFile_) == SQLITE_ROW) id = sqlite3_column_int64(findFile_, 0);
-  sqlite3_reset(findFile_);
-  sqlite3_clear_bindings(findFile_);
+  bindPath(sql_.findFile, 1, facts.canonicalPath);
+  if (sql_.findFile.step() == SQLITE_ROW) id = sql_.findFile.columnInt64(0);
+  sql_.findFile.reset();
   if (id) return id;
-  bindPlatform(findLegacyFile_, 1, path);
-  if (sqlite3_step(findLegacyFile_) == SQLITE_ROW) id = sqlite3_column_int64(findLegacyFile_, 0);
-  sqlite3_reset(findLegacyFile_);
-  sqlite3_clear_bindings(findLegacyFile_);
+  sql_.findLegacyFile.bindText(1, path);
+  if (sql_.findLegacyFile.step() == SQLITE_ROW) id = sql_.findLegacyFile.columnInt64(0);
+  sql_.findLegacyFile.reset();
   return id;
 }
 
 void SqliteSink::beginFile(const FileRecord& file) {
-  if (db_ == nullptr) return;
+  if (!db_.isOpen()) return;
   const std::string path(file.path);
   if (!skippedPath_.empty() && skippedPath_ == path) --unchanged_;  // wanted after all
   skippedPath_.clear();
@@ -488,7 +316,9 @@ void SqliteSink::beginFile(const FileRecord& file) {
   }
   const FileFacts& facts = factsOf(path);
   std::optional<std::string> digest;
-  if (file.kind != FILE_CANNOT_OPEN && facts.exists) digest = hasher_.sha256(path);
+  if (file.kind != FILE_CANNOT_OPEN && facts.exists) {
+    if (const std::optional<Sha256> sum = hasher_.sha256(path)) digest = hexDigits(*sum);
+  }
   // The write lock is taken at the start of a transaction, where waiting for
   // another writer is possible; a transaction that started as a reader could
   // only fail later.
@@ -510,7 +340,7 @@ void SqliteSink::beginFile(const FileRecord& file) {
 
   const std::string_view kind = kindName(file.kind);
   const std::optional<std::int64_t> known = findFile(facts, path);
-  sqlite3_stmt* st = insertFile_;
+  Statement* st = &sql_.insertFile;
   if (known) {
     // The rows of an earlier run of the same file leave the search index
     // through the delete trigger, which needs them indexed: those of an
@@ -520,39 +350,37 @@ void SqliteSink::beginFile(const FileRecord& file) {
       failFile();
       return;
     }
-    sqlite3_bind_int64(deleteMessages_, 1, *known);
-    if (!step(deleteMessages_)) {
+    if (!run(sql_.deleteMessages.bind(1, *known))) {
       failFile();
       return;
     }
-    if (sqlite3_changes(db_) > 0) replaced_ = true;
+    if (db_.changes() > 0) replaced_ = true;
     // A file's findings are those of its last reading only.
-    sqlite3_bind_int64(deleteFindings_, 1, *known);
-    if (!step(deleteFindings_)) {
+    if (!run(sql_.deleteFindings.bind(1, *known))) {
       failFile();
       return;
     }
-    st = updateFile_;
-    sqlite3_bind_int64(st, 8, *known);
+    st = &sql_.updateFile;
+    st->bind(8, *known);
   }
-  bindPath(st, 1, path);
-  bindPath(st, 2, facts.canonicalPath);
+  bindPath(*st, 1, path);
+  bindPath(*st, 2, facts.canonicalPath);
   if (kind.empty()) {
-    sqlite3_bind_null(st, 3);
+    st->bindNull(3);
   } else {
-    bindPlatform(st, 3, kind);
+    st->bindText(3, kind);
   }
   if (facts.exists) {
-    sqlite3_bind_int64(st, 4, static_cast<sqlite3_int64>(facts.size));
-    bindOptionalText(st, 5, facts.modified);
-    sqlite3_bind_int64(st, 6, facts.modifiedNs);
+    st->bind(4, static_cast<std::int64_t>(facts.size));
+    bindOptionalText(*st, 5, facts.modified);
+    st->bind(6, facts.modifiedNs);
   }
-  bindOptionalText(st, 7, digest);
-  if (!step(st)) {
+  bindOptionalText(*st, 7, digest);
+  if (!run(*st)) {
     failFile();
     return;
   }
-  fileId_ = known ? *known : sqlite3_last_insert_rowid(db_);
+  fileId_ = known ? *known : db_.lastInsertRowid();
   filesInBatch_.insert(fileId_);
 }
 
@@ -561,46 +389,41 @@ bool SqliteSink::addMessage(const MessageRecord& m) {
   body_.clear();
   if (options_.storesTexts && m.textsRead) joinTexts(m, body_);
   ++position_;
-  sqlite3_stmt* st = insertMessage_;
-  sqlite3_bind_int64(st, 1, fileId_);
-  sqlite3_bind_int64(st, 2, position_);
-  bindText(st, 3, m.forum);
-  bindText(st, 4, m.section);
-  if (m.messageId) sqlite3_bind_int64(st, 5, *m.messageId);
-  if (m.parentId) sqlite3_bind_int64(st, 6, *m.parentId);
-  bindText(st, 7, m.subject);
-  bindText(st, 8, m.fromName);
-  bindText(st, 9, m.fromAddress);
+  Statement& st = sql_.insertMessage;
+  st.bind(1, fileId_).bind(2, position_);
+  bindCabinetText(st, 3, m.forum);
+  bindCabinetText(st, 4, m.section);
+  if (m.messageId) st.bind(5, *m.messageId);
+  if (m.parentId) st.bind(6, *m.parentId);
+  bindCabinetText(st, 7, m.subject);
+  bindCabinetText(st, 8, m.fromName);
+  bindCabinetText(st, 9, m.fromAddress);
   bindOptionalStamp(st, 10, m.created);
   bindOptionalStamp(st, 11, m.received);
-  if (m.replyCount) sqlite3_bind_int(st, 12, *m.replyCount);
-  if (options_.storesTexts && m.textsRead) bindText(st, 13, body_);
-  if (m.threadId) sqlite3_bind_int64(st, 14, *m.threadId);
-  bool good = step(st);
-  std::int64_t messageRow = sqlite3_last_insert_rowid(db_);
+  if (m.replyCount) st.bind(12, *m.replyCount);
+  if (options_.storesTexts && m.textsRead) bindCabinetText(st, 13, body_);
+  if (m.threadId) st.bind(14, *m.threadId);
+  bool good = run(st);
+  const std::int64_t messageRow = db_.lastInsertRowid();
   if (good && firstUnindexed_ == 0) firstUnindexed_ = messageRow;
-  int pos = 0;
+  std::int64_t pos = 0;
   for (const RecipientRecord& r : m.recipients) {
     if (!good) break;
-    sqlite3_bind_int64(insertRecipient_, 1, messageRow);
-    sqlite3_bind_int(insertRecipient_, 2, ++pos);
-    bindPlatform(insertRecipient_, 3, recipientKindName(r.kind));
-    bindText(insertRecipient_, 4, r.name);
-    bindText(insertRecipient_, 5, r.address);
-    good = step(insertRecipient_);
+    Statement& row = sql_.insertRecipient;
+    row.bind(1, messageRow).bind(2, ++pos).bindText(3, recipientKindName(r.kind));
+    bindCabinetText(row, 4, r.name);
+    bindCabinetText(row, 5, r.address);
+    good = run(row);
   }
   pos = 0;
   for (const ItemRecord& item : m.items) {
     if (!good) break;
-    sqlite3_bind_int64(insertItem_, 1, messageRow);
-    sqlite3_bind_int(insertItem_, 2, ++pos);
-    sqlite3_bind_int(insertItem_, 3, item.itemType);
-    bindPlatform(insertItem_, 4, item.typeName);
-    bindText(insertItem_, 5, item.subject);
-    bindText(insertItem_, 6, item.fileName);
-    bindText(insertItem_, 7, item.pathName);
-    sqlite3_bind_int64(insertItem_, 8, item.size);
-    good = step(insertItem_);
+    Statement& row = sql_.insertItem;
+    row.bind(1, messageRow).bind(2, ++pos).bind(3, item.itemType).bindText(4, item.typeName);
+    bindCabinetText(row, 5, item.subject);
+    bindCabinetText(row, 6, item.fileName);
+    bindCabinetText(row, 7, item.pathName);
+    good = run(row.bind(8, item.size));
   }
   if (!good) {
     // The database could not take a row (a full disk, say). A file goes in
@@ -617,17 +440,16 @@ bool SqliteSink::addMessage(const MessageRecord& m) {
 void SqliteSink::endFile(const FileRecord& file, FileStatus status) {
   if (!inFile_) return;
   const Findings* findings = file.findings;
-  sqlite3_bind_int(endFile_, 1, status);
-  bindPlatform(endFile_, 2, fileStatusMessage(status));
-  bindPlatform(endFile_, 3, writtenBy_);
+  Statement& st = sql_.endFile;
+  st.bind(1, status).bindText(2, fileStatusMessage(status)).bindText(3, writtenBy_);
   // The texts of findings are ASCII, made by the program, not cabinet text.
   if (findings != nullptr && findings->damaged()) {
-    bindPlatform(endFile_, 4, findings->damageSummary());
+    st.bindText(4, findings->damageSummary());
   } else {
-    sqlite3_bind_null(endFile_, 4);
+    st.bindNull(4);
   }
-  sqlite3_bind_int64(endFile_, 5, fileId_);
-  if (!step(endFile_) || !insertFindings(findings) || !exec("RELEASE file")) {
+  st.bind(5, fileId_);
+  if (!run(st) || !insertFindings(findings) || !exec("RELEASE file")) {
     failFile();
     return;
   }
@@ -646,32 +468,32 @@ void SqliteSink::endFile(const FileRecord& file, FileStatus status) {
 bool SqliteSink::insertFindings(const Findings* findings) {
   if (findings == nullptr) return true;
   for (const Finding& f : findings->list()) {
-    sqlite3_stmt* st = insertFinding_;
-    sqlite3_bind_int64(st, 1, fileId_);
+    Statement& st = sql_.insertFinding;
+    st.bind(1, fileId_);
     // The file's own headers belong to no message, and most findings to no
     // item: NULL then.
-    if (f.message != 0) sqlite3_bind_int64(st, 2, f.message);
-    if (f.item != 0) sqlite3_bind_int64(st, 3, f.item);
-    sqlite3_bind_int64(st, 4, static_cast<sqlite3_int64>(f.offset));
-    bindPlatform(st, 5, findingKindName(f.kind));
-    bindPlatform(st, 6, severityName(f.severity));
-    bindPlatform(st, 7, f.text);
-    if (!step(st)) return false;
+    if (f.message != 0) st.bind(2, f.message);
+    if (f.item != 0) st.bind(3, f.item);
+    st.bind(4, static_cast<std::int64_t>(f.offset))
+        .bindText(5, findingKindName(f.kind))
+        .bindText(6, severityName(f.severity))
+        .bindText(7, f.text);
+    if (!run(st)) return false;
   }
   return true;
 }
 
 void SqliteSink::failFile() {
   ok_ = false;
-  if (error_.empty()) error_ = sqlite3_errmsg(db_);
+  if (error_.empty()) error_ = db_.errorMessage();
   std::string current;
   if (inFile_) {
     inFile_ = false;
     current = pendingFiles_.back();
     pendingFiles_.pop_back();
-    if (!sqlite3_get_autocommit(db_)) {
-      sqlite3_exec(db_, "ROLLBACK TO file", nullptr, nullptr, nullptr);
-      sqlite3_exec(db_, "RELEASE file", nullptr, nullptr, nullptr);
+    if (db_.inTransaction()) {
+      db_.execQuietly("ROLLBACK TO file");
+      db_.execQuietly("RELEASE file");
     }
   }
   // The whole files before this one are kept if the database still can.
@@ -684,9 +506,9 @@ void SqliteSink::failFile() {
 // once before each commit, in the same transaction.
 bool SqliteSink::indexPending() {
   if (firstUnindexed_ == 0) return true;
-  sqlite3_bind_int64(indexMessages_, 1, firstUnindexed_);
+  sql_.indexMessages.bind(1, firstUnindexed_);
   firstUnindexed_ = 0;
-  return step(indexMessages_);
+  return run(sql_.indexMessages);
 }
 
 bool SqliteSink::commit() {
@@ -695,15 +517,15 @@ bool SqliteSink::commit() {
   pendingBytes_ = 0;
   // A failed statement may have made SQLite roll the transaction back
   // already; then nothing of it is stored.
-  bool good = !sqlite3_get_autocommit(db_);
-  if (!good) noteError(sqlite3_errmsg(db_));
+  bool good = db_.inTransaction();
+  if (!good) noteError(db_.errorMessage());
   good = good && indexPending() && exec("COMMIT");
   firstUnindexed_ = 0;
   if (good) {
     files_ += pendingFiles_.size();
     messages_ += pendingMessages_;
   } else {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
     notStored_.insert(notStored_.end(), pendingFiles_.begin(), pendingFiles_.end());
   }
   pendingFiles_.clear();
@@ -719,13 +541,13 @@ bool SqliteSink::tidyIndex() {
   if (!exec("BEGIN IMMEDIATE")) return false;
   if (exec("INSERT INTO messages_fts(messages_fts) VALUES ('optimize')") && exec("COMMIT"))
     return true;
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
   return false;
 }
 
 std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
   std::vector<std::string> found;
-  if (db_ == nullptr || canonicalFolder.empty()) return found;
+  if (!db_.isOpen() || canonicalFolder.empty()) return found;
   // The resolved paths of the folder's files lie between "folder/" and
   // "folder0" ('0' follows '/'); those of the folders below it are passed
   // over. Text and BLOB paths are looked for apart, as each sorts apart.
@@ -733,24 +555,21 @@ std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFol
   if (low.back() != '/') low.push_back('/');
   std::string high = low;
   high.back() = '0';
+  Statement& st = sql_.filesInFolder;
   for (bool asBlob : {false, true}) {
     if (asBlob) {
-      sqlite3_bind_blob(filesInFolder_, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
-      sqlite3_bind_blob(filesInFolder_, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
+      st.bindBlob(1, low, Statement::Bytes::Kept).bindBlob(2, high, Statement::Bytes::Kept);
     } else {
-      sqlite3_bind_text(filesInFolder_, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
-      sqlite3_bind_text(filesInFolder_, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
+      st.bindText(1, low, Statement::Bytes::Kept).bindText(2, high, Statement::Bytes::Kept);
     }
-    while (sqlite3_step(filesInFolder_) == SQLITE_ROW) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(filesInFolder_, 0));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(filesInFolder_, 0));
-      if (bytes == nullptr || size <= low.size()) continue;
-      std::string name(bytes + low.size(), size - low.size());
+    while (st.step() == SQLITE_ROW) {
+      const std::string_view bytes = st.columnBlob(0);
+      if (bytes.size() <= low.size()) continue;
+      std::string name(bytes.substr(low.size()));
       if (name.find('/') != std::string::npos) continue;
       found.push_back(std::move(name));
     }
-    sqlite3_reset(filesInFolder_);
-    sqlite3_clear_bindings(filesInFolder_);
+    st.reset();
   }
   return found;
 }
@@ -773,7 +592,7 @@ ExportEnd SqliteSink::finish() {
 }
 
 bool SqliteSink::commitRun() {
-  if (db_ == nullptr) return false;
+  if (!db_.isOpen()) return false;
   if (inFile_) failFile();
   commit();
   if (ok_ && replaced_) {

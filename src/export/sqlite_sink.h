@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "export/export.h"
+#include "export/file_digest.h"
 #include "export/file_facts.h"
+#include "export/sqlite_db.h"
 #include "report/message_record.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace fileclerk {
 
@@ -55,7 +54,7 @@ class SqliteSink final : public Export {
   /// a database file that this call made is removed again.
   Refusal open() override;
   void close();
-  bool isOpen() const { return db_ != nullptr; }
+  bool isOpen() const { return db_.isOpen(); }
 
   TextDemand textDemand() const override {
     return options_.storesTexts ? TextDemand::All : TextDemand::None;
@@ -106,47 +105,53 @@ class SqliteSink final : public Export {
   bool commitRun();
   static int onBusy(void* self, int count);
   void tellWaiting();
+  // The statements of the storing, prepared once the schema is up to date.
+  struct Statements {
+    Statement findFile;
+    Statement findLegacyFile;  // a row of schema version 1, by the path as given
+    Statement findUnchanged;
+    Statement deleteMessages;
+    Statement deleteFindings;
+    Statement insertFile;
+    Statement updateFile;
+    Statement endFile;
+    Statement insertFinding;
+    Statement insertMessage;
+    Statement insertRecipient;
+    Statement insertItem;
+    Statement indexMessages;
+    Statement filesInFolder;
+  };
+
   bool openDatabase(const std::string& path);
-  int readVersion();
-  bool schemaIsKnown(int version);
-  bool upgradeSchema();
+  /// Runs a step of the schema (sqlite_schema.h), noting its failure.
+  bool schemaStep(bool (*step)(Connection&, std::string&));
   void releaseHandle();
   bool lockedOut() const;
   void noteError(const char* message);
   bool exec(const char* sql);
-  bool step(sqlite3_stmt* st);
+  /// Runs a statement that returns no rows and makes it ready again; false
+  /// (the failure noted) unless it ran to its end.
+  bool run(Statement& st);
   /// The findings of the file being written, as rows; false when one fails.
   bool insertFindings(const Findings* findings);
-  sqlite3_stmt* prepare(const char* sql);
+  Statement prepare(const char* sql);
   void failFile();
   bool commit();
   bool indexPending();
   bool tidyIndex();
   std::optional<std::int64_t> findFile(const FileFacts& facts, std::string_view path);
-  void bindText(sqlite3_stmt* st, int index, std::string_view bytes);
-  void bindPath(sqlite3_stmt* st, int index, std::string_view path);
+  /// Cabinet text (Windows-1252), bound as UTF-8.
+  void bindCabinetText(Statement& st, int index, std::string_view bytes);
+  void bindPath(Statement& st, int index, std::string_view path);
   const FileFacts& factsOf(std::string_view path);
 
   DatabaseOptions options_;
   Notices* notices_;
   std::string writtenBy_;  // the program's version and storing switches
   std::string path_;
-  sqlite3* db_ = nullptr;
-  std::vector<sqlite3_stmt*> statements_;
-  sqlite3_stmt* findFile_ = nullptr;
-  sqlite3_stmt* findLegacyFile_ = nullptr;
-  sqlite3_stmt* findUnchanged_ = nullptr;
-  sqlite3_stmt* deleteMessages_ = nullptr;
-  sqlite3_stmt* deleteFindings_ = nullptr;
-  sqlite3_stmt* insertFile_ = nullptr;
-  sqlite3_stmt* updateFile_ = nullptr;
-  sqlite3_stmt* endFile_ = nullptr;
-  sqlite3_stmt* insertFinding_ = nullptr;
-  sqlite3_stmt* insertMessage_ = nullptr;
-  sqlite3_stmt* insertRecipient_ = nullptr;
-  sqlite3_stmt* insertItem_ = nullptr;
-  sqlite3_stmt* indexMessages_ = nullptr;
-  sqlite3_stmt* filesInFolder_ = nullptr;
+  Connection db_;
+  Statements sql_;  // after db_: the statements go before the connection
 
   FileHasher hasher_;
   std::string factsPath_;  // the path that facts_ belong to

@@ -165,33 +165,6 @@ void appendControl(std::string& out, unsigned char c, ControlStyle style) {
   out += static_cast<char>(c == 0x7F ? 0xA1 : 0x80 + c);
 }
 
-// The length of the well-formed UTF-8 sequence at the start of bytes, whose
-// first byte is 0x80 or above; 0 when there is none.
-std::size_t utf8SequenceLength(std::string_view bytes) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = at(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 ControlStyle controlStyleFor(TextEncoding encoding) {
@@ -211,7 +184,7 @@ void appendVisible(std::string& out, std::string_view bytes, ControlStyle style)
       ++i;
       continue;
     }
-    const std::size_t length = utf8SequenceLength(bytes.substr(i));
+    const std::size_t length = utf8SequenceLength(bytes, i);
     if (length == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
       appendControl(out, static_cast<unsigned char>(bytes[i + 1]), style);  // U+0080 to U+009F
     } else if (length != 0) {

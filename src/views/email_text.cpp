@@ -67,7 +67,7 @@ void noteItemRoom(Findings& findings, const ContentsItem& item, std::uint8_t ite
     return;
   }
   // A refused size is noted where the text is loaded.
-  if (item.itemSize < WORK_BUFFER_SIZE && left < item.itemSize) {
+  if (!textTooLong(item.itemSize) && left < item.itemSize) {
     findings.damage(FindingKind::ItemSizes, at,
                     "the item gives a size of " + bytesText(item.itemSize) +
                         ", the text area holds " + std::to_string(left) + " for it");

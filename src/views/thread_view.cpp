@@ -109,13 +109,9 @@ void printFullMessageHeader(const ThreadMessageHeader& message) {
 // reading the refused text as message headers.
 FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message,
                           InputStream& in, bool translate, Findings* findings = nullptr) {
-  if (message.messageSize >= WORK_BUFFER_SIZE) {
-    buffer.clear();
-    if (findings != nullptr) noteRefusedText(*findings, in, message.messageSize);
-    in.skip(message.messageSize);
-    return STATUS_BODY_ERROR;
-  }
-  return loadMessageBody(buffer, message.messageSize, in, translate, findings);
+  const FileStatus status = loadMessageBody(buffer, message.messageSize, in, translate, findings);
+  if (textTooLong(message.messageSize)) in.skip(message.messageSize);
+  return status;
 }
 
 // The fixed part of a message header: everything up to its first string.

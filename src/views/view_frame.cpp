@@ -42,7 +42,7 @@ void printCommonHeaderBlock(const CommonHeader& header, std::string_view title) 
 }
 
 void noteAfterText(Findings* findings, InputStream& in, std::uint64_t length) {
-  if (findings == nullptr || length >= WORK_BUFFER_SIZE || in.error()) return;
+  if (findings == nullptr || textTooLong(length) || in.error()) return;
   noteBytesAfter(*findings, in, "the text");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -159,6 +160,50 @@ TEST(LoadMessageBody, Limits) {
     if (c.status == STATUS_OK) {
       EXPECT_EQ(buffer.size(), c.size) << c.length;
     }
+  }
+}
+
+TEST(RefuseLongText, TheLimitAndWhatIsNoted) {
+  // A text and its terminator must fit in a work buffer of 65,504 bytes.
+  // A refused text is never read; it is damage when the file cannot even
+  // hold it, else only unusual.
+  struct Case {
+    std::uint64_t length;
+    std::size_t left;  // bytes of the file from the text on
+    bool refused;
+    std::optional<Severity> noted;
+  } cases[] = {
+      {0, 10, false, std::nullopt},
+      {65503, 65503, false, std::nullopt},
+      {65503, 0, false, std::nullopt},  // a cut text is the reading's to note
+      {65504, 65504, true, Severity::Unusual},
+      {65504, 70000, true, Severity::Unusual},
+      {65504, 65503, true, Severity::Damage},
+      {65535, 100, true, Severity::Damage},
+      {0xFFFFFFFFu, 70000, true, Severity::Damage},
+  };
+  const std::string head(7, 'h');
+  for (const Case& c : cases) {
+    InputStream in;
+    const std::string bytes = head + std::string(c.left, 't');
+    in.openMemory(bytes);
+    ASSERT_TRUE(in.skip(head.size()));
+    WorkBuffer buffer("kept");
+    Findings findings;
+    EXPECT_EQ(textTooLong(c.length), c.refused) << c.length;
+    EXPECT_EQ(refuseLongText(buffer, c.length, in, &findings), c.refused) << c.length;
+    EXPECT_EQ(buffer, c.refused ? "" : "kept") << c.length;
+    EXPECT_EQ(in.position(), head.size()) << c.length;
+    ASSERT_EQ(findings.list().size(), c.noted ? 1u : 0u) << c.length;
+    if (c.noted) {
+      const Finding& f = findings.list().front();
+      EXPECT_EQ(f.kind, FindingKind::TextRefused) << c.length;
+      EXPECT_EQ(f.severity, *c.noted) << c.length;
+      EXPECT_EQ(f.offset, head.size()) << c.length;
+    }
+    // Without findings the refusal is the same.
+    WorkBuffer other("kept");
+    EXPECT_EQ(refuseLongText(other, c.length, in, nullptr), c.refused) << c.length;
   }
 }
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cabinet/types.h"
+#include "export/file_digest.h"
 #include "export/file_facts.h"
 #include "export/sqlite_sink.h"
 #include "support/test_support.h"
@@ -165,9 +167,10 @@ inline void expectDatabaseRows(FileType kind, const std::string& path, std::stri
   const DatabaseRun run = runIntoDatabase(kind, path, withTexts);
   EXPECT_EQ(run.status, expectedStatus) << what;
   std::string expected = expand(rows, kUtf8, path, 79, std::to_string(fileSize(path)));
+  const std::optional<Sha256> digest = sha256OfFile(path);
   const std::pair<std::string, std::string> fields[] = {
       {"{canonical}", canonicalPath(path)},
-      {"{sha256}", FileHasher().sha256(path).value_or("(no digest)")},
+      {"{sha256}", digest ? hexDigits(*digest) : "(no digest)"},
       {"{written_by}", SqliteSink::writerStamp(withTexts)},
   };
   for (const auto& [name, value] : fields) {
