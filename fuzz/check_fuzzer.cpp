@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   static std::string out;
   file.write(data, size);
-  const auto type = static_cast<FileType>(detectFileType(file.path()));
+  const auto type = detectFileType(file.path());
   for (TextDemand demand : {TextDemand::All, TextDemand::First, TextDemand::None}) {
     Probe plain(demand, false);
     Probe noting(demand, true);

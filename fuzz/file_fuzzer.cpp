@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool opened = database.open(":memory:") && index.open(":memory:");
   if (!opened) std::abort();
   file.write(data, size);
-  const auto type = static_cast<FileType>(detectFileType(file.path()));
+  const auto type = detectFileType(file.path());
   for (const Settings& s : kSettings) {
     CommandLine cl;
     cl.options = s.options;

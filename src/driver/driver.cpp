@@ -324,7 +324,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
       const FoundFile& file = matches[i].files[j];
       progress.begin(file.path, file.size);
-      const auto type = static_cast<FileType>(detectFileType(file.path));
+      const auto type = detectFileType(file.path);
       // A folder holds other files besides filing-cabinet files; those that
       // the walk came upon pass without a word.
       if (file.walked && type == FILE_NOT_CABINET) {

@@ -29,14 +29,15 @@ TEST(DetectFileType, TypeByteAndRejections) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::uint8_t expected;
+    FileType expected;
   } cases[] = {
-      {"email", header10("VIS", "000", 1), 1},
-      {"thread", header10("VIS", "000", 3), 3},
-      {"type4", header10("VIS", "000", 4), 4},
-      {"type9", header10("VIS", "000", 9), 9},
-      {"type254", header10("VIS", "000", 254), 254},
-      {"type255", header10("VIS", "000", 255), 255},
+      {"email", header10("VIS", "000", 1), FILE_EMAIL},
+      {"thread", header10("VIS", "000", 3), FILE_FORUM_THREAD},
+      // A type byte of no known kind is handed on as it is stored.
+      {"type4", header10("VIS", "000", 4), static_cast<FileType>(4)},
+      {"type9", header10("VIS", "000", 9), static_cast<FileType>(9)},
+      {"type254", header10("VIS", "000", 254), static_cast<FileType>(254)},
+      {"type255", header10("VIS", "000", 255), static_cast<FileType>(255)},
       {"lowercase", header10("vis", "000", 1), FILE_NOT_CABINET},
       {"badversion", header10("VIS", "001", 1), FILE_NOT_CABINET},
       {"nine bytes", header10("VIS", "000", 1).substr(0, 9), FILE_NOT_CABINET},

@@ -31,7 +31,7 @@ std::string runFile(const std::string& bytes, OptionFlags options, int* status =
   test::TempDir dir;
   const std::string path = dir.write("FUZZ.MSG", bytes);
   const test::FileRun run =
-      test::runFileAs(static_cast<FileType>(detectFileType(path)), path, options);
+      test::runFileAs(detectFileType(path), path, options);
   if (status) *status = run.status;
   return run.out;
 }

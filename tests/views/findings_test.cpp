@@ -69,7 +69,7 @@ class Probe final : public RecordSink {
 // Hands the file at path to its view as a run would.
 void readInto(const std::string& path, Probe& probe) {
   WorkBuffers buffers;
-  recordFile(static_cast<FileType>(detectFileType(path)), path, buffers, false, probe);
+  recordFile(detectFileType(path), path, buffers, false, probe);
 }
 
 std::string describeAll(const std::vector<Finding>& findings) {
