@@ -60,10 +60,10 @@ bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,
 std::size_t readBody(WorkBuffer& buffer, std::uint16_t length, InputStream& in, bool translate,
                      Findings* findings = nullptr, bool exact = true);
 
-/// Reads a message text of length bytes: 105 when length is WORK_BUFFER_SIZE
-/// or more, or when readBody fails; 0 otherwise. With findings, notes what
-/// readBody notes, and a refused length (damage when the file cannot hold
-/// it, else only unusual).
+/// Reads a message text of length bytes: STATUS_BODY_ERROR when length is
+/// WORK_BUFFER_SIZE or more, or when readBody fails; STATUS_OK otherwise. With
+/// findings, notes what readBody notes, and a refused length (damage when the
+/// file cannot hold it, else only unusual).
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
                            bool translate, Findings* findings = nullptr, bool exact = true);
 

@@ -32,8 +32,9 @@ struct NewsStoryHeader {
 bool readStoryHeader(NewsStoryHeader& header, InputStream& in, bool translate,
                      Findings* findings = nullptr);
 
-/// Reads the story body into buffer: 105 when storySize is WORK_BUFFER_SIZE
-/// or more (nothing is read then), or when readStoryBody fails; 0 otherwise.
+/// Reads the story body into buffer: STATUS_BODY_ERROR when storySize is
+/// WORK_BUFFER_SIZE or more (nothing is read then), or when readStoryBody
+/// fails; STATUS_OK otherwise.
 /// With findings, notes a refused size, a body length cut short or not the
 /// story size, a text cut short or by a NUL, and the bytes behind the text
 /// (the whole file is read then).

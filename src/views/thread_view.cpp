@@ -163,7 +163,7 @@ void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t
 }
 
 // The message list of the report. The result is the status of the last
-// message's text: 0 for a thread without messages.
+// message's text: STATUS_OK for a thread without messages.
 FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer, const ThreadHeader& thread,
                                const ReportSettings& settings) {
   FileStatus result = STATUS_OK;
