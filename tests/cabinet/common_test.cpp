@@ -16,7 +16,7 @@ namespace fileclerk {
 namespace {
 
 using writer::ByteWriter;
-using writer::CommonHeaderSpec;
+using writer::CommonHeaderFields;
 
 std::string header10(std::string_view magic, std::string_view version, std::uint8_t type) {
   ByteWriter w;
@@ -99,7 +99,7 @@ TEST(Translation, AnsiToOem) {
 }
 
 TEST(ReadCommonHeader, AllFieldsAndEveryCut) {
-  CommonHeaderSpec layout;
+  CommonHeaderFields layout;
   layout.fileType = 6;
   layout.extraByte = 7;
   layout.extraWord = 0x1234;
