@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets with the project's own file
 // writer: valid files of every kind and their edge cases (cut files, wrong
 // record lengths, huge counts and sizes, odd reply trees), one folder per
-// target:
-//   make-fuzz-seeds DIR
+// target. With --regressions, only the inputs of what fuzzing found (and of
+// the guards beside it), which ctest replays in every build:
+//   make-fuzz-seeds [--regressions] DIR
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writer/cabinet_writer.h"
@@ -208,6 +210,38 @@ void threadSeeds(Seeds& s) {
   s.file("thread", "past-map-limit", threadFile(wide));
 }
 
+// What fuzzing found, rebuilt with the writer, for the readers' targets, the
+// whole path and the findings; they are seeds too.
+void regressionSeeds(Seeds& s) {
+  auto message = [](std::uint32_t id, std::uint32_t parent, std::string author) {
+    ThreadMessageFields m;
+    m.messageId = id;
+    m.parentId = parent;
+    m.authorName = std::move(author);
+    return m;
+  };
+  // A message with id 0 that names a parent: it is no reply to anything, but
+  // looking up its siblings left an empty list of replies behind for the
+  // parent, whose first reply the map then took from that empty list.
+  ThreadFileFields zero;
+  zero.messages = {message(0, 5, "Zero"), message(5, 0, "Five")};
+  s.file("thread", "zero-id-reply", threadFile(zero));
+
+  // Beside it, the guards of the same walk: a chain of replies deeper than
+  // the map draws, with a second reply on every level (so that the deepest
+  // levels draw a branch line), a loop of two parents, and a message that is
+  // its own parent. The map must end, and draw no level past its last.
+  ThreadFileFields tangled;
+  for (std::uint32_t level = 1; level <= 70; ++level) {
+    tangled.messages.push_back(message(level, level - 1, "Chain"));
+    tangled.messages.push_back(message(1000 + level, level - 1, "Side"));
+  }
+  tangled.messages.push_back(message(2001, 2002, "Loop A"));
+  tangled.messages.push_back(message(2002, 2001, "Loop B"));
+  tangled.messages.push_back(message(2003, 2003, "Self"));
+  s.file("thread", "deep-loops", threadFile(tangled));
+}
+
 void storySeeds(Seeds& s) {
   NewsStoryFileFields plain;
   plain.text = kText;
@@ -288,18 +322,24 @@ void textSeeds(Seeds& s) {
 
 int main(int argc, char** argv) {
   using namespace fileclerk::writer;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-fuzz-seeds DIR\n");
+  const bool onlyRegressions = argc == 3 && std::string_view(argv[1]) == "--regressions";
+  if (argc != 2 && !onlyRegressions) {
+    std::fprintf(stderr, "usage: make-fuzz-seeds [--regressions] DIR\n");
     return 2;
   }
-  Seeds seeds(argv[1]);
-  emailSeeds(seeds);
-  forumSeeds(seeds);
-  threadSeeds(seeds);
-  storySeeds(seeds);
-  articleSeeds(seeds);
-  fileOnlySeeds(seeds);
-  textSeeds(seeds);
-  std::printf("%d seeds written to %s\n", seeds.count(), argv[1]);
+  const char* dir = argv[argc - 1];
+  Seeds seeds(dir);
+  regressionSeeds(seeds);
+  if (!onlyRegressions) {
+    emailSeeds(seeds);
+    forumSeeds(seeds);
+    threadSeeds(seeds);
+    storySeeds(seeds);
+    articleSeeds(seeds);
+    fileOnlySeeds(seeds);
+    textSeeds(seeds);
+  }
+  std::printf("%d %s written to %s\n", seeds.count(),
+              onlyRegressions ? "regression inputs" : "seeds", dir);
   return seeds.ok() ? 0 : 1;
 }
