@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks that two builds of fileclerk write the same bytes: runs both over a
-# corpus in every output mode and compares the sha256 of standard output and
-# standard error, and the exit status, mode by mode; then writes the corpus
-# into an SQLite database with each (with and without /NOM) and compares the
-# databases' `sqlite3 .dump`.
+# corpus in every output mode (the JSON Lines, with and without /NOM, among
+# them) and compares the sha256 of standard output and standard error, and
+# the exit status, mode by mode; then writes the corpus with each into an
+# SQLite database (with and without /NOM) and compares the databases'
+# `sqlite3 .dump`, into a mailbox and compares its bytes, and into an HTML
+# archive and compares the two folders with `diff -r`. None of these holds a
+# time of the run, so nothing is normalised.
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [CORPUS]
-# Exits non-zero when any mode differs.
+# Prints one line per mode, "same" or "DIFFER"; exits non-zero when any mode
+# differs.
 set -uo pipefail
 ref=$1
 new=$2
@@ -28,6 +32,8 @@ modes=(
   "/L:255"
   "/DB /ISO"
   "/MAXH /ANSI /NOW"
+  "--json"
+  "--json /NOM"
 )
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -68,6 +74,33 @@ for i in "${!dbmodes[@]}"; do
   # shellcheck disable=SC2086
   dbsums "$tmp/newdb$i" "$new" ${dbmodes[$i]} &
 done
+# The first 16 digits of the sha256 of a file, "none" when there is none.
+sha16() {
+  if [ -f "$1" ]; then sha256sum <"$1" | cut -c1-16; else echo none; fi
+}
+# The mailbox of each build: its sha256, then those of standard output and
+# standard error, and the exit status.
+mboxsums() {
+  local dest=$1 bin=$2
+  "$bin" "${all[@]}" --mbox="$dest.mbox" >"$dest.out" 2>"$dest.err"
+  local rc=$?
+  printf '%s %s %s %s\n' "$(sha16 "$dest.mbox")" "$(sha16 "$dest.out")" "$(sha16 "$dest.err")" \
+    "$rc" >"$dest"
+}
+mboxsums "$tmp/refmbox" "$ref" &
+mboxsums "$tmp/newmbox" "$new" &
+# The HTML archive of each build, in the folder $dest.html: the number of its
+# files, the sha256 of standard output and standard error, and the exit
+# status; the folders themselves are compared below with diff -r.
+htmlsums() {
+  local dest=$1 bin=$2
+  "$bin" "${all[@]}" --html="$dest.html" >"$dest.out" 2>"$dest.err"
+  local rc=$?
+  printf '%s files %s %s %s\n' "$(find "$dest.html" -type f 2>/dev/null | wc -l)" \
+    "$(sha16 "$dest.out")" "$(sha16 "$dest.err")" "$rc" >"$dest"
+}
+htmlsums "$tmp/refhtml" "$ref" &
+htmlsums "$tmp/newhtml" "$new" &
 wait
 status=0
 for i in "${!dbmodes[@]}"; do
@@ -81,6 +114,25 @@ for i in "${!dbmodes[@]}"; do
     status=1
   fi
 done
+a=$(cat "$tmp/refmbox")
+b=$(cat "$tmp/newmbox")
+if [ "$a" = "$b" ]; then
+  printf 'same    %-18s %s\n' "--mbox" "$a"
+else
+  printf 'DIFFER  %-18s ref %s / new %s\n' "--mbox" "$a" "$b"
+  status=1
+fi
+a=$(cat "$tmp/refhtml")
+b=$(cat "$tmp/newhtml")
+# One line for every file that differs or is in one folder only.
+differing=$(diff -r -q "$tmp/refhtml.html" "$tmp/newhtml.html" 2>&1 | wc -l)
+if [ "$a" = "$b" ] && ((differing == 0)); then
+  printf 'same    %-18s %s\n' "--html" "$a"
+else
+  printf 'DIFFER  %-18s ref %s / new %s; diff -r: %s files differ\n' "--html" "$a" "$b" \
+    "$differing"
+  status=1
+fi
 for i in "${!modes[@]}"; do
   mode=${modes[$i]}
   a=$(cat "$tmp/ref$i")

@@ -26,7 +26,7 @@ namespace writer = fileclerk::writer;
 // fixed-seed generator (about one in twenty starts a new tree), with texts
 // of a few hundred bytes. Every tenth message repeats an earlier id.
 std::string bigThread(std::uint32_t count) {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -36,7 +36,7 @@ std::string bigThread(std::uint32_t count) {
       "A line of a forum message, long enough to be wrapped and joined,\r\n"
       "with \"quotes\" to double, a tab\there, and a second line.\r\n\r\n";
   for (std::uint32_t i = 1; i <= count; ++i) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = (i % 10 == 0) ? 1 + next() % (i - 1) : i;
     m.parentId = (i == 1 || next() % 20 == 0) ? 0 : 1 + next() % (i - 1);
     m.authorName = "Author number " + std::to_string(i % 97);

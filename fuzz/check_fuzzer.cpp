@@ -2,9 +2,6 @@
 // records are read with and without findings, for every demand of texts; the
 // records handed on and the status must be the same either way, since noting
 // only looks. Then the file's check line (verbose) must stay within a bound.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,35 +44,6 @@ class Probe final : public RecordSink {
   bool collect_;
 };
 
-class FuzzFile {
- public:
-  FuzzFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fileclerk-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    path_ = dir_ + "/FUZZ.MSG";
-  }
-  ~FuzzFile() { ::rmdir(dir_.c_str()); }
-  const std::string& path() const { return path_; }
-  void write(const std::uint8_t* data, std::size_t size) const {
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    while (size > 0) {
-      ssize_t n = ::write(fd, data, size);
-      if (n <= 0) std::abort();
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  }
-  void remove() const { ::unlink(path_.c_str()); }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   static std::string out;
   file.write(data, size);
-  const auto type = static_cast<FileType>(detectFileType(file.path()));
+  const auto type = detectFileType(file.path());
   for (TextDemand demand : {TextDemand::All, TextDemand::First, TextDemand::None}) {
     Probe plain(demand, false);
     Probe noting(demand, true);

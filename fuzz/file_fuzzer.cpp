@@ -12,12 +12,10 @@
 // HTML archive (its folder written again for every input), and at once into
 // a mailbox and JSON Lines in memory, whose lines must keep to their formats.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "cabinet/common.h"
@@ -74,45 +72,6 @@ constexpr std::array<Settings, 19> kSettings{{
     {kFull | OPT_CP437, 0, 65, false, true},             // /MAXH /CP437 on a terminal
 }};
 
-// One file in a folder of its own. The file is removed after each input and
-// the folder when the process ends, so a crash leaves an empty folder behind.
-class FuzzFile {
- public:
-  FuzzFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fileclerk-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    path_ = dir_ + "/FUZZ.MSG";
-    site_ = dir_ + "/site";
-  }
-  ~FuzzFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(site_, ignored);
-    ::rmdir(dir_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  const std::string& site() const { return site_; }
-
-  void write(const std::uint8_t* data, std::size_t size) const {
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
-    while (size > 0) {
-      ssize_t n = ::write(fd, data, size);
-      if (n <= 0) std::abort();
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  }
-  void remove() const { ::unlink(path_.c_str()); }
-
- private:
-  std::string dir_;
-  std::string path_;
-  std::string site_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -132,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool opened = database.open() == Refusal::None && index.open() == Refusal::None;
   if (!opened) std::abort();
   file.write(data, size);
-  const auto type = static_cast<FileType>(detectFileType(file.path()));
+  const auto type = detectFileType(file.path());
   for (const Settings& s : kSettings) {
     CommandLine cl;
     cl.options = s.options;

@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets with the project's own file
 // writer: valid files of every kind and their edge cases (cut files, wrong
 // record lengths, huge counts and sizes, odd reply trees), one folder per
-// target:
-//   make-fuzz-seeds DIR
+// target. With --regressions, only the inputs of what fuzzing found (and of
+// the guards beside it), which ctest replays in every build:
+//   make-fuzz-seeds [--regressions] DIR
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writer/cabinet_writer.h"
@@ -62,79 +64,81 @@ class Seeds {
 };
 
 void emailSeeds(Seeds& s) {
-  EmailFileSpec plain;
+  EmailFileFields plain;
   s.fileWithCuts("email", "plain", emailFile(plain));
 
-  EmailFileSpec many;
-  many.message.primary = {RecipientSpec{"Ann \"A\" Smith", "70001,1"}, RecipientSpec{"Bob", "70001,2"}};
+  EmailFileFields many;
+  many.message.primary = {RecipientFields{"Ann \"A\" Smith", "70001,1"},
+                          RecipientFields{"Bob", "70001,2"}};
   many.message.flags = 0x1234;
-  many.message.morePrimary = std::vector<RecipientSpec>{RecipientSpec{"Carl", longLine(70, 'c')}};
-  many.email.copies = {RecipientSpec{"Dora", "70001,4"}};
-  many.email.blind = {RecipientSpec{"Eve", "70001,5"}};
+  many.message.morePrimary =
+      std::vector<RecipientFields>{RecipientFields{"Carl", longLine(70, 'c')}};
+  many.email.copies = {RecipientFields{"Dora", "70001,4"}};
+  many.email.blind = {RecipientFields{"Eve", "70001,5"}};
   many.email.sendOptionsHigh = 1;
-  many.email.moreCopies = std::vector<RecipientSpec>{RecipientSpec{"Fred", "70001,6"}};
-  many.email.moreBlind = std::vector<RecipientSpec>{RecipientSpec{"Gus", "70001,7"}};
+  many.email.moreCopies = std::vector<RecipientFields>{RecipientFields{"Fred", "70001,6"}};
+  many.email.moreBlind = std::vector<RecipientFields>{RecipientFields{"Gus", "70001,7"}};
   many.email.inReplyTo = "MSG00000";
   many.text = kText;
-  ContentsItemSpec gif;
+  ContentsItemFields gif;
   gif.itemType = 2;
   gif.fileName = "PIC.GIF";
   gif.pathName = "C:\\PICS\\PIC.GIF";
-  ContentsItemSpec odd;
+  ContentsItemFields odd;
   odd.itemType = 9;
   many.email.items = {textItem(kText), gif, odd, textItem("Second text.\r\n", 5)};
   many.text = std::string(kText) + "Second text.\r\n";
   s.fileWithCuts("email", "many", emailFile(many));
 
-  EmailFileSpec noItems;
+  EmailFileFields noItems;
   noItems.email.items.clear();
   noItems.message.primary.clear();
   s.file("email", "no-items", emailFile(noItems));
 
-  EmailFileSpec shortRecord;
+  EmailFileFields shortRecord;
   shortRecord.message.recordLength = 3;
   shortRecord.email.recordLength = 1;
   s.file("email", "short-records", emailFile(shortRecord));
 
-  EmailFileSpec longRecord;
+  EmailFileFields longRecord;
   longRecord.message.recordLength = 0xFFFF;
   s.file("email", "long-message-record", emailFile(longRecord));
 
-  EmailFileSpec hugeCounts;
+  EmailFileFields hugeCounts;
   hugeCounts.message.primaryCount = 255;
   s.file("email", "huge-primary-count", emailFile(hugeCounts));
-  EmailFileSpec hugeMore;
-  hugeMore.message.morePrimary = std::vector<RecipientSpec>{};
+  EmailFileFields hugeMore;
+  hugeMore.message.morePrimary = std::vector<RecipientFields>{};
   hugeMore.message.morePrimaryCount = 0xFFFF;
   s.file("email", "huge-more-primary-count", emailFile(hugeMore));
-  EmailFileSpec hugeItems;
+  EmailFileFields hugeItems;
   hugeItems.email.itemCount = 255;
   s.file("email", "huge-item-count", emailFile(hugeItems));
-  EmailFileSpec hugeCopies;
-  hugeCopies.email.moreCopies = std::vector<RecipientSpec>{};
+  EmailFileFields hugeCopies;
+  hugeCopies.email.moreCopies = std::vector<RecipientFields>{};
   hugeCopies.email.moreCopyCount = 0xFFFF;
   hugeCopies.email.moreBlindCount = 0xFFFF;
   s.file("email", "huge-more-copy-count", emailFile(hugeCopies));
 
   // 126 primary recipients fill the buffer; the text item's size overstates it.
-  EmailFileSpec full;
-  full.message.primary.assign(126, RecipientSpec{});
+  EmailFileFields full;
+  full.message.primary.assign(126, RecipientFields{});
   full.email.items = {textItem("Short.\r\n")};
   full.email.items[0].itemSize = 0xFFFFFFFF;
   s.file("email", "full-primary", emailFile(full));
 
-  EmailFileSpec bigText;
+  EmailFileFields bigText;
   bigText.text = longLine(70000, 'x');
   bigText.email.items = {textItem(bigText.text)};
   s.put("email", "big-text", emailFile(bigText));
 }
 
 void forumSeeds(Seeds& s) {
-  ForumMessageFileSpec plain;
+  ForumMessageFileFields plain;
   plain.text = kText;
   s.fileWithCuts("forum_message", "plain", forumMessageFile(plain));
 
-  ForumMessageFileSpec flags;
+  ForumMessageFileFields flags;
   flags.message.flags = 0xBEEF;
   flags.message.extra = "xyz";
   flags.forum.extra = "abc";
@@ -142,23 +146,23 @@ void forumSeeds(Seeds& s) {
   s.file("forum_message", "flags-no-forum", forumMessageFile(flags));
 
   for (std::uint16_t length : {std::uint16_t{0}, std::uint16_t{5}, std::uint16_t{0xFFFF}}) {
-    ForumMessageFileSpec layout;
+    ForumMessageFileFields layout;
     layout.message.recordLength = length;
     s.file("forum_message", "message-length-" + std::to_string(length), forumMessageFile(layout));
-    layout = ForumMessageFileSpec{};
+    layout = ForumMessageFileFields{};
     layout.forum.recordLength = length;
     s.file("forum_message", "forum-length-" + std::to_string(length), forumMessageFile(layout));
   }
   for (std::uint32_t size : {0u, 65503u, 65504u, 0xFFFFFFFFu}) {
-    ForumMessageFileSpec layout;
+    ForumMessageFileFields layout;
     layout.forum.messageSize = size;
     s.file("forum_message", "size-" + std::to_string(size), forumMessageFile(layout));
   }
-  ForumMessageFileSpec two;
+  ForumMessageFileFields two;
   two.message.recipientCount = 2;
   s.file("forum_message", "two-recipients", forumMessageFile(two));
 
-  ForumMessageFileSpec longNames;
+  ForumMessageFileFields longNames;
   longNames.message.subject = longLine(255, '"');
   longNames.message.authorName = longLine(255, '\xE9');
   longNames.message.recipientAddress = longLine(200, 'a');
@@ -167,9 +171,9 @@ void forumSeeds(Seeds& s) {
 }
 
 void threadSeeds(Seeds& s) {
-  ThreadFileSpec tree;
+  ThreadFileFields tree;
   auto message = [](std::uint32_t id, std::uint32_t parent, std::string author) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = id;
     m.parentId = parent;
     m.authorName = std::move(author);
@@ -181,10 +185,10 @@ void threadSeeds(Seeds& s) {
   tree.messages[0].text = kText;
   s.fileWithCuts("thread", "tree", threadFile(tree));
 
-  ThreadFileSpec empty;
+  ThreadFileFields empty;
   s.file("thread", "empty", threadFile(empty));
 
-  ThreadFileSpec odd;
+  ThreadFileFields odd;
   odd.thread.subject = longLine(60, 'S');
   odd.messages = {message(7, 7, "Self"), message(8, 9, "Loop A"), message(9, 8, "Loop B"),
                   message(1, 0, "Dup"), message(1, 0, "Dup again"), message(0, 0, "Zero"),
@@ -193,47 +197,79 @@ void threadSeeds(Seeds& s) {
   odd.messages[7].messageSize = 0xFFFF;
   s.file("thread", "odd-links", threadFile(odd));
 
-  ThreadFileSpec deep;
+  ThreadFileFields deep;
   for (std::uint32_t i = 1; i <= 80; ++i) deep.messages.push_back(message(i, i - 1, "Level"));
   s.file("thread", "deep", threadFile(deep));
 
-  ThreadFileSpec wide;
+  ThreadFileFields wide;
   for (std::uint32_t i = 1; i <= 1500; ++i) {
-    ThreadMessageSpec m = message(i, i > 1 ? 1 : 0, "W");
+    ThreadMessageFields m = message(i, i > 1 ? 1 : 0, "W");
     m.text = "t";
     wide.messages.push_back(m);
   }
   s.file("thread", "past-map-limit", threadFile(wide));
 }
 
+// What fuzzing found, rebuilt with the writer, for the readers' targets, the
+// whole path and the findings; they are seeds too.
+void regressionSeeds(Seeds& s) {
+  auto message = [](std::uint32_t id, std::uint32_t parent, std::string author) {
+    ThreadMessageFields m;
+    m.messageId = id;
+    m.parentId = parent;
+    m.authorName = std::move(author);
+    return m;
+  };
+  // A message with id 0 that names a parent: it is no reply to anything, but
+  // looking up its siblings left an empty list of replies behind for the
+  // parent, whose first reply the map then took from that empty list.
+  ThreadFileFields zero;
+  zero.messages = {message(0, 5, "Zero"), message(5, 0, "Five")};
+  s.file("thread", "zero-id-reply", threadFile(zero));
+
+  // Beside it, the guards of the same walk: a chain of replies deeper than
+  // the map draws, with a second reply on every level (so that the deepest
+  // levels draw a branch line), a loop of two parents, and a message that is
+  // its own parent. The map must end, and draw no level past its last.
+  ThreadFileFields tangled;
+  for (std::uint32_t level = 1; level <= 70; ++level) {
+    tangled.messages.push_back(message(level, level - 1, "Chain"));
+    tangled.messages.push_back(message(1000 + level, level - 1, "Side"));
+  }
+  tangled.messages.push_back(message(2001, 2002, "Loop A"));
+  tangled.messages.push_back(message(2002, 2001, "Loop B"));
+  tangled.messages.push_back(message(2003, 2003, "Self"));
+  s.file("thread", "deep-loops", threadFile(tangled));
+}
+
 void storySeeds(Seeds& s) {
-  NewsStoryFileSpec plain;
+  NewsStoryFileFields plain;
   plain.text = kText;
   s.fileWithCuts("story", "plain", storyFile(plain));
   for (std::uint32_t size : {0u, 65503u, 65504u, 0xFFFFFFFFu}) {
-    NewsStoryFileSpec layout;
+    NewsStoryFileFields layout;
     layout.story.storySize = size;
     s.file("story", "story-size-" + std::to_string(size), storyFile(layout));
   }
-  NewsStoryFileSpec overlong;
+  NewsStoryFileFields overlong;
   overlong.bodyLength = 1000;
   s.file("story", "body-longer-than-file", storyFile(overlong));
-  NewsStoryFileSpec above;
+  NewsStoryFileFields above;
   above.story.storySize = 4;
   s.file("story", "body-above-story-size", storyFile(above));
 }
 
 void articleSeeds(Seeds& s) {
-  ArticleFileSpec plain;
+  ArticleFileFields plain;
   plain.text = kText;
   s.fileWithCuts("article", "plain", articleFile(plain));
   for (std::uint32_t size : {0u, 65503u, 65504u, 0x7FFFFFFFu}) {
-    ArticleFileSpec layout;
+    ArticleFileFields layout;
     layout.presentationSize = size;
     layout.notRead = size == 0;
     s.file("article", "size-" + std::to_string(size), articleFile(layout));
   }
-  ArticleFileSpec nul;
+  ArticleFileFields nul;
   nul.text = std::string("before\0after", 12);
   s.file("article", "nul-in-text", articleFile(nul));
 }
@@ -242,7 +278,7 @@ void fileOnlySeeds(Seeds& s) {
   s.put("file", "empty", "");
   s.put("file", "not-cabinet", "Just some text, no header at all.\r\n");
   for (std::uint8_t type : {std::uint8_t{0}, std::uint8_t{4}, std::uint8_t{7}, std::uint8_t{255}}) {
-    CommonHeaderSpec layout;
+    CommonHeaderFields layout;
     layout.fileType = type;
     ByteWriter w;
     writeCommonHeader(w, layout);
@@ -286,18 +322,24 @@ void textSeeds(Seeds& s) {
 
 int main(int argc, char** argv) {
   using namespace fileclerk::writer;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-fuzz-seeds DIR\n");
+  const bool onlyRegressions = argc == 3 && std::string_view(argv[1]) == "--regressions";
+  if (argc != 2 && !onlyRegressions) {
+    std::fprintf(stderr, "usage: make-fuzz-seeds [--regressions] DIR\n");
     return 2;
   }
-  Seeds seeds(argv[1]);
-  emailSeeds(seeds);
-  forumSeeds(seeds);
-  threadSeeds(seeds);
-  storySeeds(seeds);
-  articleSeeds(seeds);
-  fileOnlySeeds(seeds);
-  textSeeds(seeds);
-  std::printf("%d seeds written to %s\n", seeds.count(), argv[1]);
+  const char* dir = argv[argc - 1];
+  Seeds seeds(dir);
+  regressionSeeds(seeds);
+  if (!onlyRegressions) {
+    emailSeeds(seeds);
+    forumSeeds(seeds);
+    threadSeeds(seeds);
+    storySeeds(seeds);
+    articleSeeds(seeds);
+    fileOnlySeeds(seeds);
+    textSeeds(seeds);
+  }
+  std::printf("%d %s written to %s\n", seeds.count(),
+              onlyRegressions ? "regression inputs" : "seeds", dir);
   return seeds.ok() ? 0 : 1;
 }

@@ -6,8 +6,10 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 # The grown corpora stay in build-fuzz/corpus/<target>, the findings (crash,
 # leak, timeout and out-of-memory inputs) in build-fuzz/findings/<target>
-# (those of the run before in build-fuzz/findings-previous/<target>);
-# replay one with build-fuzz/fuzz/replay_<target> FILE (or fuzz_<target> FILE).
+# (those of the run before in build-fuzz/findings-previous/<target>), and
+# each finding is also copied into fuzz/regressions/<target>, where every
+# test run replays it (see fuzz/regressions/README.md); replay one with
+# build-fuzz/fuzz/replay_<target> FILE (or fuzz_<target> FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,6 +65,11 @@ for name in "${targets[@]}"; do
   if ((findings > 0)) || [ -z "$execs" ]; then
     status=1
     find "$build/findings/$name" -type f | sed 's/^/  finding: /'
+    if ((findings > 0)); then
+      mkdir -p "fuzz/regressions/$name"
+      cp "$build/findings/$name"/* "fuzz/regressions/$name/"
+      echo "  saved in fuzz/regressions/$name"
+    fi
     [ -n "$execs" ] || { echo "  $name did not finish; the end of $log:"; tail -20 "$log"; }
   fi
 done

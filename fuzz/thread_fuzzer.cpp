@@ -37,8 +37,9 @@ void readMessages(std::string_view bytes, bool translate) {
       in.skip(message.messageSize);
     }
     load = !load;
-    // Every message header takes at least 38 bytes: the list always moves on.
-    if (in.position() < last + 38) __builtin_trap();
+    // Every message header takes at least the bytes of the shortest one: the
+    // list always moves on.
+    if (in.position() < last + THREAD_MESSAGE_MIN_SIZE) __builtin_trap();
     last = in.position();
   }
 }

@@ -109,8 +109,8 @@ DateStamp date(Random& rng) {
 
 std::string subject(Random& rng) { return "Re: " + prose(rng, rng.between(10, 50)); }
 
-CommonHeaderSpec common(Random& rng, std::uint8_t type) {
-  CommonHeaderSpec c;
+CommonHeaderFields common(Random& rng, std::uint8_t type) {
+  CommonHeaderFields c;
   c.fileType = type;
   c.creationDate = date(rng);
   c.receiptDate = date(rng);
@@ -122,7 +122,7 @@ CommonHeaderSpec common(Random& rng, std::uint8_t type) {
 }
 
 std::string emailBytes(Random& rng) {
-  EmailFileSpec layout;
+  EmailFileFields layout;
   layout.common = common(rng, FILE_EMAIL);
   layout.message.subject = layout.common.subject;
   layout.message.authorName = name(rng);
@@ -131,7 +131,7 @@ std::string emailBytes(Random& rng) {
   std::uint32_t recipients = rng.between(1, 20);
   layout.message.primary.clear();
   for (std::uint32_t i = 0; i < recipients; ++i) {
-    RecipientSpec r{name(rng), address(rng), 0};
+    RecipientFields r{name(rng), address(rng), 0};
     if (i > 0 && rng.chance(25)) {
       layout.email.copies.push_back(r);
     } else {
@@ -143,7 +143,7 @@ std::string emailBytes(Random& rng) {
   std::uint32_t items = rng.between(1, 3);
   for (std::uint32_t i = 0; i < items; ++i) {
     if (i > 0 && rng.chance(30)) {
-      ContentsItemSpec file;
+      ContentsItemFields file;
       file.itemId = static_cast<std::uint8_t>(i + 1);
       file.itemType = 3;
       file.fileName = "DATA" + std::to_string(i) + ".ZIP";
@@ -152,7 +152,7 @@ std::string emailBytes(Random& rng) {
       continue;
     }
     std::string text = prose(rng, rng.between(512, 20 * 1024));
-    ContentsItemSpec item = textItem(text, rng.chance(50) ? 0 : 5);
+    ContentsItemFields item = textItem(text, rng.chance(50) ? 0 : 5);
     item.itemId = static_cast<std::uint8_t>(i + 1);
     layout.email.items.push_back(item);
     layout.text += text;
@@ -161,7 +161,7 @@ std::string emailBytes(Random& rng) {
 }
 
 std::string threadBytes(Random& rng) {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.common = common(rng, FILE_FORUM_THREAD);
   layout.thread.subject = subject(rng);
   layout.thread.forumName = "Retro Computing Forum";
@@ -169,7 +169,7 @@ std::string threadBytes(Random& rng) {
   std::uint32_t count = rng.between(10, 500);
   layout.thread.messageCount = static_cast<std::uint16_t>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = 1000 + i;
     m.parentId = i == 0 ? 0 : 1000 + rng.between(0, i - 1);
     m.replyCount = static_cast<std::uint8_t>(rng.between(0, 3));
@@ -185,14 +185,14 @@ std::string threadBytes(Random& rng) {
 }
 
 std::string articleBytes(Random& rng) {
-  ArticleFileSpec layout;
+  ArticleFileFields layout;
   layout.common = common(rng, FILE_DISPLAY_ARTICLE);
   layout.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
   return articleFile(layout);
 }
 
 std::string forumMessageBytes(Random& rng) {
-  ForumMessageFileSpec layout;
+  ForumMessageFileFields layout;
   layout.common = common(rng, FILE_FORUM_MESSAGE);
   layout.message.subject = layout.common.subject;
   layout.message.authorName = name(rng);
@@ -208,7 +208,7 @@ std::string forumMessageBytes(Random& rng) {
 }
 
 std::string storyBytes(Random& rng) {
-  NewsStoryFileSpec layout;
+  NewsStoryFileFields layout;
   layout.common = common(rng, FILE_NEWS_STORY);
   layout.story.storyNumber = rng.between(1, 1u << 30);
   layout.story.creationDate = date(rng);

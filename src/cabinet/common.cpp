@@ -55,7 +55,7 @@ void translateToOem(char* text, std::size_t length) {
   }
 }
 
-std::uint8_t detectFileType(const std::string& path) {
+FileType detectFileType(const std::string& path) {
   const int fd = openRegularFile(path);
   if (fd < 0) return FILE_CANNOT_OPEN;
   // Only the ten bytes of the head are read, not a buffer's worth: the view
@@ -73,7 +73,7 @@ std::uint8_t detectFileType(const std::string& path) {
   // The comparison is exact: a file that begins with lower-case "vis" is none.
   if (std::memcmp(head.data(), "VIS", 3) != 0) return FILE_NOT_CABINET;
   if (std::memcmp(head.data() + 3, "000", 3) != 0) return FILE_NOT_CABINET;
-  return static_cast<std::uint8_t>(head[9]);
+  return static_cast<FileType>(static_cast<std::uint8_t>(head[9]));
 }
 
 bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,

@@ -41,9 +41,10 @@ extern const std::array<std::uint8_t, 128> ANSI_TO_OEM;
 void translateToOem(char* text, std::size_t length);
 inline void translateToOem(std::string& text) { translateToOem(text.data(), text.size()); }
 
-/// The type byte of the file at path: 254 when it is no filing-cabinet file
-/// (fewer than ten bytes, or not "VIS" "000"), 255 when it cannot be opened.
-std::uint8_t detectFileType(const std::string& path);
+/// The type byte of the file at path, as stored (it may name no known kind):
+/// FILE_NOT_CABINET when it is no filing-cabinet file (fewer than ten bytes,
+/// or not "VIS" "000"), FILE_CANNOT_OPEN when it cannot be opened.
+FileType detectFileType(const std::string& path);
 
 /// Reads the common header; false at the first piece that does not arrive
 /// whole. Only the strings are translated. With findings, notes its dates
@@ -70,8 +71,8 @@ constexpr bool textTooLong(std::uint64_t length) { return length >= WORK_BUFFER_
 bool refuseLongText(WorkBuffer& buffer, std::uint64_t length, InputStream& in,
                     Findings* findings);
 
-/// Reads a message text of length bytes: 105 when the text is refused
-/// (refuseLongText), or when readBody fails; 0 otherwise. With findings,
+/// Reads a message text of length bytes: STATUS_BODY_ERROR when the text is
+/// refused (refuseLongText), or when readBody fails; STATUS_OK otherwise. With findings,
 /// notes what readBody notes, and a refused length.
 FileStatus loadMessageBody(WorkBuffer& buffer, std::uint32_t length, InputStream& in,
                            bool translate, Findings* findings = nullptr, bool exact = true);

@@ -32,9 +32,9 @@ struct NewsStoryHeader {
 bool readStoryHeader(NewsStoryHeader& header, InputStream& in, bool translate,
                      Findings* findings = nullptr);
 
-/// Reads the story body into buffer: 105 when the story is refused for its
-/// size (refuseLongText; nothing is read then), or when readStoryBody fails;
-/// 0 otherwise. With findings, notes a refused size, a body length cut short
+/// Reads the story body into buffer: STATUS_BODY_ERROR when the story is
+/// refused for its size (refuseLongText; nothing is read then), or when
+/// readStoryBody fails; STATUS_OK otherwise. With findings, notes a refused size, a body length cut short
 /// or not the story size, a text cut short or by a NUL, and the bytes behind
 /// the text (the whole file is read then).
 FileStatus loadStoryBody(WorkBuffer& buffer, std::uint32_t storySize, InputStream& in,

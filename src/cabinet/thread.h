@@ -26,6 +26,12 @@ struct ThreadHeader {
   std::uint32_t highWaterMark = 0;  ///< offset 13 + p + q + r + s, 4 bytes
 };
 
+/// The fixed part of a message header: the bytes before its first string.
+inline constexpr std::uint64_t THREAD_MESSAGE_FIXED_SIZE = 31;
+/// The shortest message header: the fixed part, the four length bytes of its
+/// empty strings, the flags and the text size.
+inline constexpr std::uint64_t THREAD_MESSAGE_MIN_SIZE = 38;
+
 /// The header of one message of a thread; the message text (messageSize
 /// bytes, no terminator) follows it directly. Offsets count from the start of
 /// the record; p, q, r and s are the lengths of its four strings, so the

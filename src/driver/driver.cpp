@@ -187,7 +187,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
     for (std::size_t j = 0; j < found.files.size(); ++j) {
       const FoundFile& file = found.files[j];
       progress.begin(file.path, file.size);
-      const auto type = static_cast<FileType>(detectFileType(file.path));
+      const FileType type = detectFileType(file.path);
       // A folder holds other files besides filing-cabinet files; those that
       // the walk came upon pass without a word.
       if (file.walked && type == FILE_NOT_CABINET) {

@@ -16,7 +16,7 @@
 namespace fileclerk {
 
 /// Writes "<margin><name padded to 12> - <message>" to standard error for a
-/// status other than 0; name is the part of path after its last "/".
+/// status other than STATUS_OK; name is the part of path after its last "/".
 void reportFileStatus(int status, const std::string& path);
 
 /// The message of a failed run, or nullptr.

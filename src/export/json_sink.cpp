@@ -78,7 +78,7 @@ void appendParty(std::string& out, std::string_view name, std::string_view addre
 bool hasPlace(FileType kind) { return kind == FILE_FORUM_THREAD || kind == FILE_FORUM_MESSAGE; }
 
 // The bytes that a JSON string of cabinet text cannot take as they are.
-constexpr std::array<bool, 256> kSpecial = [] {
+constexpr std::array<bool, 256> kNeedsEscape = [] {
   std::array<bool, 256> table{};
   for (std::size_t c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
   return table;
@@ -97,12 +97,12 @@ std::size_t plainPrefix(std::string_view text) {
     std::memcpy(&w, text.data() + i, sizeof w);
     const std::uint64_t quote = w ^ (kOnes * '"');
     const std::uint64_t backslash = w ^ (kOnes * '\\');
-    const std::uint64_t special = (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+    const std::uint64_t escapes = (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
                                    ((backslash - kOnes) & ~backslash)) &
                                   kHighBits;
-    if (special != 0) break;
+    if (escapes != 0) break;
   }
-  while (i < text.size() && !kSpecial[static_cast<unsigned char>(text[i])]) ++i;
+  while (i < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[i])]) ++i;
   return i;
 }
 

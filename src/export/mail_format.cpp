@@ -174,7 +174,7 @@ std::string mailAddress(std::string_view address) {
   return out;
 }
 
-void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view addrSpec) {
+void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view address) {
   if (!utf8Name.empty()) {
     if (isPlainPhrase(utf8Name) && !looksEncoded(utf8Name)) {
       out += utf8Name;
@@ -191,7 +191,7 @@ void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view
     out += ' ';
   }
   out += '<';
-  out += addrSpec;
+  out += address;
   out += '>';
 }
 

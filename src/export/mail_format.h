@@ -39,7 +39,7 @@ std::string mailAddress(std::string_view address);
 /// (UTF-8) is written as atoms where it is plain words, as a quoted string
 /// where it is other printable ASCII, else as encoded words; folding places
 /// line breaks only between encoded words.
-void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view addrSpec);
+void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view address);
 
 /// One header field "Name: value\n" with an unstructured value (UTF-8): as
 /// it is where it is printable ASCII that a reader gives back unchanged,

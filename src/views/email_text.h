@@ -19,22 +19,23 @@ namespace fileclerk {
 /// MAX_BODY_LENGTH bytes) when it is the only item or has a file name, else
 /// its itemSize bytes. A file item gets "GIF file to send: <path name>" and
 /// the like, any other item "Unknown item type identifier."; neither reads.
-/// Returns 105 when a text item's text cannot be loaded, else 0. With
-/// findings, notes what the text shows (a NUL in it).
+/// Returns STATUS_BODY_ERROR when a text item's text cannot be loaded, else
+/// STATUS_OK. With findings, notes what the text shows (a NUL in it).
 FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBuffer& buffer,
                         InputStream& in, bool translate, Findings* findings = nullptr);
 
 /// Prints the text of every item of email, in order, each as its own block
 /// under a single rule; item type 0 keeps its line ends, every other item's
-/// lines are joined. Stops at the first item that cannot be loaded (105).
+/// lines are joined. Stops at the first item that cannot be loaded
+/// (STATUS_BODY_ERROR).
 FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
                           bool translate, bool wrap);
 
 /// Reads the texts that demand asks for (none, the first item's, or every
 /// item's) into record.texts in their export form: buffer receives each
 /// item's text, texts holds them all one behind the other, and record.texts
-/// are views into it. Returns 105 when an item's text cannot be loaded: the
-/// texts of the items before it stay in record.texts. An e-mail without
+/// are views into it. Returns STATUS_BODY_ERROR when an item's text cannot be
+/// loaded: the texts of the items before it stay in record.texts. An e-mail without
 /// items reads nothing. With findings, every item is read (up to the first
 /// that cannot be) and then what follows the last text, whatever demand
 /// asks for; the record and the result stay as without.

@@ -9,14 +9,15 @@
 
 namespace fileclerk {
 
-/// Writes the report of the e-mail file at path. Returns 0, 103, 104 or 105.
+/// Writes the report of the e-mail file at path. Returns STATUS_OK,
+/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
 FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the e-mail at path on to sink as one message with every recipient
 /// and item, and the texts the sink asks for (read through buffer, gathered
-/// in texts). Returns 0, 103, 104 or 105; a text that cannot be read gives no
-/// record.
+/// in texts). Returns STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or
+/// STATUS_BODY_ERROR; a text that cannot be read gives no record.
 FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuffer& texts,
                             const RecordSettings& settings, RecordSink& sink);
 

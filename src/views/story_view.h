@@ -9,14 +9,15 @@
 
 namespace fileclerk {
 
-/// Writes the report of the news story file at path. Returns 0, 103, 104 or
-/// 105.
+/// Writes the report of the news story file at path. Returns STATUS_OK,
+/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
 FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the one message of the news story file at path on to sink, its
-/// text read into buffer when the sink asks for it. Returns 0, 103, 104 or
-/// 105; a text that cannot be read gives no record.
+/// text read into buffer when the sink asks for it. Returns STATUS_OK,
+/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR; a text that
+/// cannot be read gives no record.
 FileStatus readStoryRecords(const std::string& path, WorkBuffer& buffer,
                             const RecordSettings& settings, RecordSink& sink);
 

@@ -91,8 +91,9 @@ void walkThreadMap(const ThreadMapTable& table, ThreadMapVisitor& visitor);
 /// Reads every message header from in (which stands at the first one,
 /// right after the thread header) into table, skipping the texts; rebuilds
 /// the links from the parent ids; then writes the count line and the tree of
-/// every message that replies to none, depth first. Always returns 0: a
-/// header that cannot be read ends the list like the end of the file.
+/// every message that replies to none, depth first. Always returns
+/// STATUS_OK: a header that cannot be read ends the list like the end of the
+/// file.
 FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate);
 
 /// The index of the first of the first count entries whose messageId is

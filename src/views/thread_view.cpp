@@ -114,9 +114,6 @@ FileStatus loadThreadText(WorkBuffer& buffer, const ThreadMessageHeader& message
   return status;
 }
 
-// The fixed part of a message header: everything up to its first string.
-constexpr std::uint64_t kMessageHeaderFixed = 31;
-
 // What the end of the message list shows, once the header at start could
 // not be read: the bytes left there (none at a whole end), and the message
 // count of the thread header against the count of messages read. partial
@@ -133,8 +130,9 @@ void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t
     const std::uint64_t left = size - start;
     // A header cut short begins like one; bytes whose dates are no dates
     // are no header at all (garbage behind the last message).
-    const bool header = left < kMessageHeaderFixed || (isCalendarStamp(partial.creationDate) &&
-                                                       isCalendarStamp(partial.receiptDate));
+    const bool header =
+        left < THREAD_MESSAGE_FIXED_SIZE ||
+        (isCalendarStamp(partial.creationDate) && isCalendarStamp(partial.receiptDate));
     if (header) {
       findings.at(count + 1);
       findings.damage(FindingKind::HeaderCut, start,
@@ -161,7 +159,7 @@ void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t
 }
 
 // The message list of the report. The result is the status of the last
-// message's text: 0 for a thread without messages.
+// message's text: STATUS_OK for a thread without messages.
 FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer, const ThreadHeader& thread,
                                const ReportSettings& settings) {
   FileStatus result = STATUS_OK;

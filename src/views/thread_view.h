@@ -9,15 +9,16 @@
 
 namespace fileclerk {
 
-/// Writes the report or the map of the forum thread file at path. Returns 0,
-/// 103, 104 or 105.
+/// Writes the report or the map of the forum thread file at path. Returns
+/// STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
 FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
                           const ReportSettings& settings);
 
 /// Hands every distinct message of the forum thread file at path on to
 /// sink, in file order (the first occurrence of an id wins), each text read
-/// into buffer when the sink asks for texts. Returns 0, 103, 104 or 105; a
-/// text that cannot be read ends the records there.
+/// into buffer when the sink asks for texts. Returns STATUS_OK,
+/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR; a text that
+/// cannot be read ends the records there.
 FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
                              const RecordSettings& settings, RecordSink& sink);
 

@@ -17,7 +17,7 @@ namespace fileclerk {
 namespace {
 
 using writer::ByteWriter;
-using writer::CommonHeaderSpec;
+using writer::CommonHeaderFields;
 
 std::string header10(std::string_view magic, std::string_view version, std::uint8_t type) {
   ByteWriter w;
@@ -30,14 +30,15 @@ TEST(DetectFileType, TypeByteAndRejections) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::uint8_t expected;
+    FileType expected;
   } cases[] = {
-      {"email", header10("VIS", "000", 1), 1},
-      {"thread", header10("VIS", "000", 3), 3},
-      {"type4", header10("VIS", "000", 4), 4},
-      {"type9", header10("VIS", "000", 9), 9},
-      {"type254", header10("VIS", "000", 254), 254},
-      {"type255", header10("VIS", "000", 255), 255},
+      {"email", header10("VIS", "000", 1), FILE_EMAIL},
+      {"thread", header10("VIS", "000", 3), FILE_FORUM_THREAD},
+      // A type byte of no known kind is handed on as it is stored.
+      {"type4", header10("VIS", "000", 4), static_cast<FileType>(4)},
+      {"type9", header10("VIS", "000", 9), static_cast<FileType>(9)},
+      {"type254", header10("VIS", "000", 254), static_cast<FileType>(254)},
+      {"type255", header10("VIS", "000", 255), static_cast<FileType>(255)},
       {"lowercase", header10("vis", "000", 1), FILE_NOT_CABINET},
       {"badversion", header10("VIS", "001", 1), FILE_NOT_CABINET},
       {"nine bytes", header10("VIS", "000", 1).substr(0, 9), FILE_NOT_CABINET},
@@ -99,7 +100,7 @@ TEST(Translation, AnsiToOem) {
 }
 
 TEST(ReadCommonHeader, AllFieldsAndEveryCut) {
-  CommonHeaderSpec layout;
+  CommonHeaderFields layout;
   layout.fileType = 6;
   layout.extraByte = 7;
   layout.extraWord = 0x1234;

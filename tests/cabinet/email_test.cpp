@@ -12,34 +12,34 @@ namespace fileclerk {
 namespace {
 
 using writer::ByteWriter;
-using writer::ContentsItemSpec;
-using writer::EmailHeaderSpec;
-using writer::MessageHeaderSpec;
-using writer::RecipientSpec;
+using writer::ContentsItemFields;
+using writer::EmailHeaderFields;
+using writer::MessageHeaderFields;
+using writer::RecipientFields;
 
 constexpr std::uint32_t CAPACITY = static_cast<std::uint32_t>(WORK_BUFFER_SIZE);
 
-std::vector<RecipientSpec> recipients(std::size_t n, const std::string& stem = "R") {
-  std::vector<RecipientSpec> list;
+std::vector<RecipientFields> recipients(std::size_t n, const std::string& stem = "R") {
+  std::vector<RecipientFields> list;
   for (std::size_t i = 0; i < n; ++i)
     list.push_back({stem + std::to_string(i), "7000" + std::to_string(i), static_cast<std::uint32_t>(i)});
   return list;
 }
 
-std::string messageBytes(const MessageHeaderSpec& layout) {
+std::string messageBytes(const MessageHeaderFields& layout) {
   ByteWriter w;
   writeMessageHeader(w, layout);
   return w.str();
 }
 
-std::string emailBytes(const EmailHeaderSpec& layout) {
+std::string emailBytes(const EmailHeaderFields& layout) {
   ByteWriter w;
   writeEmailHeader(w, layout);
   return w.str();
 }
 
 TEST(ReadEmailRecords, EveryFieldOfBothHeaders) {
-  MessageHeaderSpec m;
+  MessageHeaderFields m;
   m.creationDate = writer::makeStamp(1995, 12, 24, 18, 0, 1);
   m.subject = "Own subject";
   m.authorName = "Andr\xE9";  // translated to code page 437 below
@@ -49,7 +49,7 @@ TEST(ReadEmailRecords, EveryFieldOfBothHeaders) {
   m.morePrimary = recipients(2, "P");
   m.extra = "ignored";
 
-  EmailHeaderSpec e;
+  EmailHeaderFields e;
   e.emailType = 3;
   e.copies = recipients(1, "C");
   e.blind = recipients(2, "B");
@@ -57,7 +57,7 @@ TEST(ReadEmailRecords, EveryFieldOfBothHeaders) {
   e.options = 0xCAFEF00Du;
   e.sendOptions = 0x2A;
   e.inReplyTo = "ID-41";
-  ContentsItemSpec file;
+  ContentsItemFields file;
   file.itemId = 7;
   file.itemSize = 1234;
   file.subject = "Picture";
@@ -132,8 +132,8 @@ TEST(ReadEmailRecords, EveryFieldOfBothHeaders) {
 }
 
 // The bytes of a message header up to the end of its first primary list.
-std::size_t messageFixedSize(const MessageHeaderSpec& layout) {
-  MessageHeaderSpec bare = layout;
+std::size_t messageFixedSize(const MessageHeaderFields& layout) {
+  MessageHeaderFields bare = layout;
   bare.flags.reset();
   bare.morePrimary.reset();
   bare.extra.clear();
@@ -142,7 +142,7 @@ std::size_t messageFixedSize(const MessageHeaderSpec& layout) {
 }
 
 TEST(ReadMessageHeader, OptionalGroupsFollowTheRecordLength) {
-  MessageHeaderSpec withGroups;
+  MessageHeaderFields withGroups;
   withGroups.flags = 0x0102;
   withGroups.morePrimary = recipients(1, "M");
   const auto fixed = static_cast<std::uint16_t>(messageFixedSize(withGroups));
@@ -150,13 +150,13 @@ TEST(ReadMessageHeader, OptionalGroupsFollowTheRecordLength) {
 
   struct Case {
     const char* name;
-    MessageHeaderSpec layout;
+    MessageHeaderFields layout;
     std::optional<std::uint16_t> recordLength;
     bool hasFlags;
     std::uint16_t morePrimaryCount;
     std::size_t end;  // stream position after the record, from its length word
   } cases[] = {
-      {"ends after the first list", MessageHeaderSpec{}, std::nullopt, false, 0,
+      {"ends after the first list", MessageHeaderFields{}, std::nullopt, false, 0,
        2u + fixed},
       {"covers only the flags word", withGroups, static_cast<std::uint16_t>(fixed + 2), true, 0,
        2u + fixed + 2},
@@ -187,26 +187,26 @@ TEST(ReadMessageHeader, OptionalGroupsFollowTheRecordLength) {
 }
 
 TEST(ReadEmailHeader, OptionalGroupsFollowTheRecordLength) {
-  EmailHeaderSpec high;
+  EmailHeaderFields high;
   high.sendOptionsHigh = 0x01;
-  EmailHeaderSpec group2 = high;
+  EmailHeaderFields group2 = high;
   group2.moreCopies = recipients(2, "C");
   group2.moreBlind = recipients(1, "B");
-  const std::size_t fixed = emailBytes(EmailHeaderSpec{}).size() - 2;  // up to the item list
+  const std::size_t fixed = emailBytes(EmailHeaderFields{}).size() - 2;  // up to the item list
   const std::size_t group2End = emailBytes(group2).size() - 2;
   // The length word of the second copy list and one byte of its first entry.
   const std::size_t intoCopies = fixed + 1 + 2 + 1;
 
   struct Case {
     const char* name;
-    EmailHeaderSpec layout;
+    EmailHeaderFields layout;
     std::optional<std::uint16_t> recordLength;
     bool hasHigh;
     std::uint16_t moreCopyCount;
     std::uint16_t moreBlindCount;
     std::size_t end;
   } cases[] = {
-      {"no optional groups", EmailHeaderSpec{}, std::nullopt, false, 0, 0, 2 + fixed},
+      {"no optional groups", EmailHeaderFields{}, std::nullopt, false, 0, 0, 2 + fixed},
       {"ends after the high send options", group2, static_cast<std::uint16_t>(fixed + 1), true, 0,
        0, 2 + fixed + 1},
       // Group 2 is read whole once it has begun; the negative rest skips nothing.
@@ -245,7 +245,7 @@ TEST(ReadMessageHeader, AdmitsAtMost126PrimaryRecipients) {
       {100, 27, false},          {0, 126, true},             {0, 127, false},
   };
   for (const Case& c : cases) {
-    MessageHeaderSpec layout;
+    MessageHeaderFields layout;
     layout.primary = recipients(c.first);
     if (c.second) layout.morePrimary = recipients(*c.second);
     std::string bytes = messageBytes(layout);
@@ -259,7 +259,7 @@ TEST(ReadMessageHeader, AdmitsAtMost126PrimaryRecipients) {
 TEST(ReadMessageHeader, ARefusedListIsNotRead) {
   // A count word that promises 65535 recipients fails the record right after
   // the count, before any entry is read.
-  MessageHeaderSpec layout;
+  MessageHeaderFields layout;
   layout.morePrimary = recipients(0);
   layout.morePrimaryCount = 0xFFFF;
   std::string bytes = messageBytes(layout) + std::string(1000, 'z');
@@ -286,7 +286,7 @@ TEST(ReadEmailHeader, ListsShareOneCapacity) {
       {"127 recipients of two kinds", 0, 100, 0, 0, 27, false},
   };
   for (const Case& c : cases) {
-    EmailHeaderSpec layout;
+    EmailHeaderFields layout;
     layout.copies = recipients(c.copies);
     layout.blind = recipients(c.blind);
     layout.items.assign(c.items, writer::textItem("x"));
@@ -301,10 +301,10 @@ TEST(ReadEmailHeader, ListsShareOneCapacity) {
 }
 
 TEST(ReadEmailHeader, ARefusedItemListIsNotRead) {
-  EmailHeaderSpec layout;
+  EmailHeaderFields layout;
   layout.items.assign(84, writer::textItem("x"));
   std::string bytes = emailBytes(layout);
-  EmailHeaderSpec none = layout;
+  EmailHeaderFields none = layout;
   none.items.clear();
   const std::size_t afterCount = emailBytes(none).size();
   InputStream in;
@@ -317,10 +317,10 @@ TEST(ReadEmailHeader, ARefusedItemListIsNotRead) {
 }
 
 TEST(ReadEmailRecords, EveryCutInsideTheHeadersFails) {
-  MessageHeaderSpec m;
+  MessageHeaderFields m;
   m.flags = 1;
   m.morePrimary = recipients(1, "M");
-  EmailHeaderSpec e;
+  EmailHeaderFields e;
   e.copies = recipients(1, "C");
   e.blind = recipients(1, "B");
   e.sendOptionsHigh = 2;
@@ -342,11 +342,11 @@ TEST(ReadEmailRecords, EveryCutInsideTheHeadersFails) {
 TEST(ReadEmailRecords, RestBeyondTheEndOfTheFileIsASeek) {
   // A record length far beyond the file is skipped like any rest; the next
   // read then finds nothing.
-  MessageHeaderSpec m;
+  MessageHeaderFields m;
   m.recordLength = 60000;
   ByteWriter w;
   writeMessageHeader(w, m);
-  writeEmailHeader(w, EmailHeaderSpec{});
+  writeEmailHeader(w, EmailHeaderFields{});
   InputStream in;
   in.openMemory(w.str());
   MessageHeader mh;

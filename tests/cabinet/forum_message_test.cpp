@@ -12,23 +12,23 @@ namespace fileclerk {
 namespace {
 
 using writer::ByteWriter;
-using writer::CommonMessageHeaderSpec;
-using writer::ForumMessageHeaderSpec;
+using writer::CommonMessageHeaderFields;
+using writer::ForumMessageHeaderFields;
 
-std::string messageBytes(const CommonMessageHeaderSpec& layout) {
+std::string messageBytes(const CommonMessageHeaderFields& layout) {
   ByteWriter w;
   writeCommonMessageHeader(w, layout);
   return w.str();
 }
 
-std::string forumBytes(const ForumMessageHeaderSpec& layout) {
+std::string forumBytes(const ForumMessageHeaderFields& layout) {
   ByteWriter w;
   writeForumMessageHeader(w, layout);
   return w.str();
 }
 
 TEST(ReadForumMessageRecords, EveryFieldOfBothHeaders) {
-  CommonMessageHeaderSpec m;
+  CommonMessageHeaderFields m;
   m.creationDate = writer::makeStamp(1995, 6, 14, 19, 20, 44);
   m.receiptDate = writer::makeStamp(1995, 6, 15, 7, 2, 9);
   m.subject = "Teak";
@@ -40,7 +40,7 @@ TEST(ReadForumMessageRecords, EveryFieldOfBothHeaders) {
   m.flags = 0xBEEF;
   m.extra = "skip me";
 
-  ForumMessageHeaderSpec f;
+  ForumMessageHeaderFields f;
   f.messageId = 0x01020304u;
   f.parentId = 0x11121314u;
   f.nextSiblingId = 0x21222324u;
@@ -94,12 +94,12 @@ TEST(ReadForumMessageRecords, EveryFieldOfBothHeaders) {
 }
 
 // Bytes after the length word of a message header without flags and extra.
-std::uint16_t messageFixedSize(const CommonMessageHeaderSpec& layout) {
+std::uint16_t messageFixedSize(const CommonMessageHeaderFields& layout) {
   return static_cast<std::uint16_t>(messageBytes(layout).size() - 2);
 }
 
 TEST(ReadCommonMessageHeader, FlagsWordFollowsTheRecordLength) {
-  const CommonMessageHeaderSpec plain;
+  const CommonMessageHeaderFields plain;
   const std::uint16_t fixed = messageFixedSize(plain);
   struct Case {
     const char* name;
@@ -123,7 +123,7 @@ TEST(ReadCommonMessageHeader, FlagsWordFollowsTheRecordLength) {
       {"length 0", 0x0102, "", 0, false, 0, 2u + fixed},
   };
   for (const Case& c : cases) {
-    CommonMessageHeaderSpec layout = plain;
+    CommonMessageHeaderFields layout = plain;
     layout.flags = c.flags;
     layout.extra = c.extra;
     layout.recordLength = c.recordLength;
@@ -146,7 +146,7 @@ TEST(ReadCommonMessageHeader, ExactlyOneRecipient) {
     bool ok;
   } cases[] = {{0, false}, {1, true}, {2, false}, {255, false}};
   for (const Case& c : cases) {
-    CommonMessageHeaderSpec layout;
+    CommonMessageHeaderFields layout;
     layout.recipientCount = c.count;
     const std::string bytes = messageBytes(layout);
     InputStream in;
@@ -157,9 +157,9 @@ TEST(ReadCommonMessageHeader, ExactlyOneRecipient) {
 }
 
 TEST(ReadForumMessageRecords, FailWhereverTheFileEnds) {
-  CommonMessageHeaderSpec m;
+  CommonMessageHeaderFields m;
   m.flags = 1;
-  ForumMessageHeaderSpec f;
+  ForumMessageHeaderFields f;
   const std::string message = messageBytes(m);
   const std::string forum = forumBytes(f);
   for (std::size_t cut = 0; cut < message.size(); ++cut) {
@@ -179,7 +179,7 @@ TEST(ReadForumMessageRecords, FailWhereverTheFileEnds) {
 }
 
 TEST(ReadForumMessageHeader, ForumNameFollowsTheRecordLength) {
-  ForumMessageHeaderSpec bare;
+  ForumMessageHeaderFields bare;
   bare.forumName.reset();
   const auto fixed = static_cast<std::uint16_t>(forumBytes(bare).size() - 2);  // 29 + k1 + k2
   struct Case {
@@ -201,7 +201,7 @@ TEST(ReadForumMessageHeader, ForumNameFollowsTheRecordLength) {
       {"shorter than the fixed fields", "Forum", "", 4, false, "", 2u + fixed},
   };
   for (const Case& c : cases) {
-    ForumMessageHeaderSpec layout = bare;
+    ForumMessageHeaderFields layout = bare;
     layout.forumName = c.forumName;
     layout.extra = c.extra;
     layout.recordLength = c.recordLength;
@@ -221,7 +221,7 @@ TEST(ReadForumMessageHeader, ForumNameFollowsTheRecordLength) {
 }
 
 TEST(ReadForumMessageHeader, ForumNamePastTheEndOfTheFileFails) {
-  ForumMessageHeaderSpec layout;
+  ForumMessageHeaderFields layout;
   layout.forumName.reset();
   ByteWriter w;
   writeForumMessageHeader(w, layout);
@@ -235,7 +235,7 @@ TEST(ReadForumMessageHeader, ForumNamePastTheEndOfTheFileFails) {
 }
 
 TEST(ReadForumMessageHeader, RestPastTheEndIsASeekAndTheTextReadFails) {
-  ForumMessageHeaderSpec layout;
+  ForumMessageHeaderFields layout;
   layout.recordLength = 0xFFFF;
   layout.messageSize = 10;
   const std::string bytes = forumBytes(layout) + "0123456789";

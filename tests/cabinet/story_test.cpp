@@ -11,16 +11,16 @@ namespace fileclerk {
 namespace {
 
 using writer::ByteWriter;
-using writer::NewsStoryHeaderSpec;
+using writer::NewsStoryHeaderFields;
 
-std::string headerBytes(const NewsStoryHeaderSpec& layout) {
+std::string headerBytes(const NewsStoryHeaderFields& layout) {
   ByteWriter w;
   writeStoryHeader(w, layout);
   return w.str();
 }
 
 TEST(ReadStoryHeader, EveryFieldWithAndWithoutTranslation) {
-  NewsStoryHeaderSpec layout;
+  NewsStoryHeaderFields layout;
   layout.prefixWord = 0xFFFF;  // any value; it changes nothing
   layout.storyNumber = 0xDEADBEEF;
   layout.creationDate = writer::makeStamp(1999, 12, 31, 23, 59, 58);
@@ -53,7 +53,7 @@ TEST(ReadStoryHeader, EveryFieldWithAndWithoutTranslation) {
 }
 
 TEST(ReadStoryHeader, FailsWhereverTheFileEnds) {
-  NewsStoryHeaderSpec layout;
+  NewsStoryHeaderFields layout;
   layout.wireId = "AP";
   layout.title = "Headline";
   const std::string whole = headerBytes(layout);

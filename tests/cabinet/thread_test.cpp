@@ -85,10 +85,10 @@ TEST(ReadThreadMessageHeader, EveryCutShortHeaderFails) {
 
 TEST(ReadThreadMessageHeader, ZeroSizeMessageIsFollowedByTheNextHeader) {
   ByteWriter w;
-  writer::ThreadMessageSpec first;
+  writer::ThreadMessageFields first;
   first.messageId = 1;
   first.text = "";
-  writer::ThreadMessageSpec second;
+  writer::ThreadMessageFields second;
   second.messageId = 2;
   second.parentId = 1;
   writeThreadMessage(w, first);

@@ -19,7 +19,7 @@ using test::TempDir;
 using namespace writer;
 
 std::string forumWithText(const std::string& text) {
-  ForumMessageFileSpec layout;
+  ForumMessageFileFields layout;
   layout.text = text;
   return forumMessageFile(layout);
 }
@@ -65,12 +65,12 @@ TEST(CheckRun, OneLinePerFileAndTheExitStatusOfTheWorst) {
 TEST(CheckRun, VerboseGivesEveryFindingItsOwnLine) {
   TempDir dir;
   // Damage and an unusual finding in one file; only an unusual one in the other.
-  ForumMessageFileSpec layout;
+  ForumMessageFileFields layout;
   layout.common.creationDate = DateStamp{0, 0, 25, 1, 1, 25};
   layout.text = "Text.\r\n";
   const std::string file = forumMessageFile(layout);
   dir.write("BOTH.MSG", file.substr(0, file.size() - 2));
-  EmailFileSpec lone;
+  EmailFileFields lone;
   lone.email.items[0].itemSize = 3;
   dir.write("LONE.MSG", emailFile(lone));
 
@@ -97,8 +97,8 @@ TEST(CheckRun, VerboseGivesEveryFindingItsOwnLine) {
 TEST(CheckRun, AFileThatCannotBeReadGivesItsStatus) {
   TempDir dir;
   // More recipients than are read: not damage, but the file cannot be read.
-  EmailFileSpec crowded;
-  crowded.message.primary.assign(127, RecipientSpec{});
+  EmailFileFields crowded;
+  crowded.message.primary.assign(127, RecipientFields{});
   dir.write("CROWDED.MSG", emailFile(crowded));
   auto r = runFileclerk({"--check", "CROWDED.MSG"}, dir.path());
   EXPECT_EQ(r.status, 1);

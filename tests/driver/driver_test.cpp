@@ -26,7 +26,7 @@ using test::TempDir;
 
 // A valid display article: a common header and its text.
 std::string articleBytes(const std::string& text = "Some text.") {
-  writer::CommonHeaderSpec layout;
+  writer::CommonHeaderFields layout;
   layout.fileType = FILE_DISPLAY_ARTICLE;
   layout.presentationSize = static_cast<std::uint32_t>(text.size());
   writer::ByteWriter w;
@@ -287,21 +287,21 @@ TEST(Run, WrapAndExportDecideTheLayoutAndMaxHeaderOverridesNoHeader) {
 // past 1999), the status line of the bad file, and exit status 0.
 TEST(Run, ExportWithIsoDatesOfEveryKind) {
   TempDir dir;
-  writer::ArticleFileSpec article;
+  writer::ArticleFileFields article;
   article.common.subject = "Rules";
   article.common.serviceName = "Sailing Forum";
   article.common.creationDate = writer::makeStamp(1995, 5, 2, 10, 0, 0);
   article.text = "Be kind.";
   dir.write("A.ART", writer::articleFile(article));
 
-  writer::NewsStoryFileSpec story;
+  writer::NewsStoryFileFields story;
   story.common.creatorName = "News Desk";
   story.story.title = "Caf\xE9 opens";
   story.story.creationDate = writer::makeStamp(2003, 11, 9, 6, 5, 4);
   story.text = "Today.";
   dir.write("B.STY", writer::storyFile(story));
 
-  writer::ForumMessageFileSpec message;
+  writer::ForumMessageFileFields message;
   message.common.creationDate = writer::makeStamp(1999, 12, 31, 23, 59, 59);
   message.message.subject = "Teak";
   message.message.authorName = "Jo";
@@ -313,11 +313,11 @@ TEST(Run, ExportWithIsoDatesOfEveryKind) {
   message.text = "Oil it.";
   dir.write("C.MSG", writer::forumMessageFile(message));
 
-  writer::ThreadFileSpec thread;
+  writer::ThreadFileFields thread;
   thread.thread.forumName = "Sailing";
   thread.thread.sectionName = "Boats";
   thread.thread.subject = "Masts";
-  writer::ThreadMessageSpec first;
+  writer::ThreadMessageFields first;
   first.messageId = 7;
   first.creationDate = writer::makeStamp(2000, 1, 1, 0, 0, 1);
   first.authorName = "Ann";
@@ -325,7 +325,7 @@ TEST(Run, ExportWithIsoDatesOfEveryKind) {
   first.recipientName = "All";
   first.recipientAddress = "ALL";
   first.text = "Wood?";
-  writer::ThreadMessageSpec reply = first;
+  writer::ThreadMessageFields reply = first;
   reply.messageId = 8;
   reply.parentId = 7;
   reply.creationDate = writer::makeStamp(2000, 2, 29, 12, 0, 0);
@@ -336,7 +336,7 @@ TEST(Run, ExportWithIsoDatesOfEveryKind) {
   thread.messages = {first, reply};
   dir.write("D.THR", writer::threadFile(thread));
 
-  writer::EmailFileSpec mail;
+  writer::EmailFileFields mail;
   mail.common.subject = "Hello";
   mail.message.creationDate = writer::makeStamp(1994, 3, 4, 10, 11, 12);
   mail.message.authorName = "Eve";

@@ -27,7 +27,7 @@ using test::runFileclerk;
 using test::TempDir;
 
 std::string forumMessage(const std::string& subject) {
-  writer::ForumMessageFileSpec layout;
+  writer::ForumMessageFileFields layout;
   layout.common.subject = subject;
   layout.message.subject = subject;
   return writer::forumMessageFile(layout);
@@ -243,7 +243,7 @@ TEST_F(FullOutput, TheRunStopsAtTheFirstFailedWrite) {
   std::vector<std::string> args = {"/O:" + out};
   for (int i = 0; i < 8; ++i) {
     const std::string name = "big" + std::to_string(i) + ".msg";
-    writer::ForumMessageFileSpec layout;
+    writer::ForumMessageFileFields layout;
     layout.text = std::string(20000, 'x') + "\r\n";
     dir.write(name, writer::forumMessageFile(layout));
     args.push_back(name);

@@ -51,7 +51,7 @@ std::string quoted(const std::string& s) {
 }
 
 std::string mailWith(const std::string& subject, const std::string& text) {
-  writer::EmailFileSpec layout;
+  writer::EmailFileFields layout;
   layout.common.subject = subject;
   layout.email.items = {writer::textItem(text, 0)};
   layout.text = text;
@@ -60,15 +60,15 @@ std::string mailWith(const std::string& subject, const std::string& text) {
 
 TEST(SqliteFiles, ForumMessageAndThreadKeepTheirIds) {
   TempDir dir;
-  writer::ForumMessageFileSpec forum;
+  writer::ForumMessageFileFields forum;
   forum.forum.messageId = 4711;
   forum.forum.parentId = 4700;
   forum.forum.threadId = 99;
   dir.write("FORUM.FRM", writer::forumMessageFile(forum));
-  writer::ThreadFileSpec thread;
+  writer::ThreadFileFields thread;
   thread.thread.threadId = 1234;
   for (std::uint32_t id : {1u, 2u}) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = id;
     m.parentId = id - 1;
     thread.messages.push_back(m);
@@ -190,10 +190,10 @@ TEST(SqliteFiles, FileThatBecameInvalidAndFilesThatVanished) {
 TEST(SqliteFiles, UnchangedFilesAreSkippedUntilRefreshOrOtherSwitches) {
   TempDir dir;
   dir.write("A.MSG", mailWith("A", "Text A.\r\n"));
-  writer::ThreadFileSpec cut;
-  writer::ThreadMessageSpec ok;
+  writer::ThreadFileFields cut;
+  writer::ThreadMessageFields ok;
   ok.messageId = 1;
-  writer::ThreadMessageSpec bad;
+  writer::ThreadMessageFields bad;
   bad.messageId = 2;
   bad.messageSize = 65504;
   cut.messages = {ok, bad};

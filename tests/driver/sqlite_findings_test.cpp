@@ -33,9 +33,9 @@ std::string sqlite3Says(const TempDir& dir, const std::string& db, const std::st
 }
 
 std::string threadOf(std::size_t count) {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   for (std::size_t i = 0; i < count; ++i) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = static_cast<std::uint32_t>(i + 1);
     m.text = "Text " + std::to_string(i + 1) + ".\r\n";
     layout.messages.push_back(m);
@@ -49,7 +49,7 @@ TEST(SqliteFindings, DamageAndEveryFindingOfEachFile) {
   const std::string thread = threadOf(3);
   dir.write("WHOLE.THR", thread);
   dir.write("CUT.THR", thread.substr(0, thread.size() - 3));
-  writer::ForumMessageFileSpec odd;
+  writer::ForumMessageFileFields odd;
   odd.common.receiptDate = DateStamp{0, 0, 0, 0, 13, 25};
   dir.write("ODD.MSG", writer::forumMessageFile(odd));
   // Too short to be recognised, but the start of a filing-cabinet file.
@@ -99,7 +99,7 @@ TEST(SqliteFindings, DamageAndEveryFindingOfEachFile) {
 // for what they show: a NUL inside one is recorded all the same.
 TEST(SqliteFindings, RecordedAlsoWithoutTheTexts) {
   TempDir dir;
-  writer::ForumMessageFileSpec nul;
+  writer::ForumMessageFileFields nul;
   nul.text = std::string("Half\0gone.\r\n", 12);
   dir.write("NUL.MSG", writer::forumMessageFile(nul));
   const std::string db = dir.file("a.db");

@@ -22,19 +22,19 @@ std::string query(const std::string& dbPath, const std::string& sql) {
   return test::queryRows(dbPath, sql);
 }
 
-writer::EmailFileSpec richEmail() {
-  writer::EmailFileSpec layout;
+writer::EmailFileFields richEmail() {
+  writer::EmailFileFields layout;
   layout.common.subject = "Caf\xE9 meeting";
   layout.message.authorName = "Ann";
   layout.message.authorAddress = "70000,1";
   layout.message.primary = {{"Ben", "70000,2", 0}};
-  layout.message.morePrimary = std::vector<writer::RecipientSpec>{{"Bea", "70000,3", 0}};
+  layout.message.morePrimary = std::vector<writer::RecipientFields>{{"Bea", "70000,3", 0}};
   layout.email.copies = {{"Cid", "70000,4", 0}};
   layout.email.blind = {{"Dan", "70000,5", 0}};
   std::string first = "He said \"yes\",\tthen\x01left.\r\n";
   std::string second = "Second text.\r\n";
   layout.email.items = {writer::textItem(first, 0), writer::textItem(second, 5)};
-  writer::ContentsItemSpec gif;
+  writer::ContentsItemFields gif;
   gif.itemType = 2;
   gif.itemId = 3;
   gif.fileName = "PIC.GIF";
@@ -45,9 +45,9 @@ writer::EmailFileSpec richEmail() {
 }
 
 std::string threadBytes() {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   for (std::uint32_t id : {1u, 2u, 2u, 3u}) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = id;
     m.parentId = id == 1 ? 0 : 1;
     m.text = "Message " + std::to_string(id) + " about anchors.\r\n";
@@ -127,7 +127,7 @@ TEST(SqliteRun, NoMessageLeavesTheTextsUnreadAndTheBodiesNull) {
   dir.write("MAIL.MSG", writer::emailFile(richEmail()));
   dir.write("THREAD.THR", threadBytes());
   // A story whose text could not be read: without the texts nothing fails.
-  writer::NewsStoryFileSpec story;
+  writer::NewsStoryFileFields story;
   story.story.storySize = 65504;
   dir.write("NEWS.STY", writer::storyFile(story));
   TempDir elsewhere;
@@ -150,10 +150,10 @@ TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
   TempDir dir;
   std::string bytes = threadBytes();
   // The last message's text is cut away: the messages before it stay.
-  writer::ThreadFileSpec layout;
-  writer::ThreadMessageSpec ok;
+  writer::ThreadFileFields layout;
+  writer::ThreadMessageFields ok;
   ok.messageId = 1;
-  writer::ThreadMessageSpec bad;
+  writer::ThreadMessageFields bad;
   bad.messageId = 2;
   bad.messageSize = 65504;
   layout.messages = {ok, bad};
@@ -174,17 +174,17 @@ TEST(SqliteRun, DamagedFileKeepsItsStatusRow) {
 TEST(SqliteRun, EmailKeepsTheTextsReadBeforeALaterItemFails) {
   // The third text item finds the text area used up: the message
   // stays with its first text, recipients and items, the file with 105.
-  writer::EmailFileSpec later;
+  writer::EmailFileFields later;
   later.message.primary = {{"Ben", "70000,2", 0}};
-  writer::ContentsItemSpec tooLong = writer::textItem("", 0);
+  writer::ContentsItemFields tooLong = writer::textItem("", 0);
   tooLong.itemSize = 50;
   later.email.items = {writer::textItem("First text.\r\n", 0), writer::textItem("Second.\r\n", 5),
                        tooLong};
   later.text = "First text.\r\nSecond.\r\n";
   // The first item already fails (it has no length): no message, only the
   // file's row.
-  writer::EmailFileSpec first = later;
-  writer::ContentsItemSpec empty = writer::textItem("", 0);
+  writer::EmailFileFields first = later;
+  writer::ContentsItemFields empty = writer::textItem("", 0);
   first.email.items = {empty, writer::textItem("First text.\r\n", 0)};
   TempDir dir;
   dir.write("LATER.MSG", writer::emailFile(later));

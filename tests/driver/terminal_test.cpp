@@ -81,7 +81,7 @@ class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveScript()) GTEST_SKIP() << "no script(1) or no pseudo-terminal";
-    writer::ForumMessageFileSpec layout;
+    writer::ForumMessageFileFields layout;
     layout.message.subject = "Sub\x1B]0;pwned\x07ject";
     layout.text = "Clear\x1B[2J and \x9D osc, caf\xE9.\r\n";
     dir.write(kEvil, writer::forumMessageFile(layout));
@@ -139,9 +139,9 @@ class LongRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveScript()) GTEST_SKIP() << "no script(1) or no pseudo-terminal";
-    writer::ThreadFileSpec layout;
+    writer::ThreadFileFields layout;
     for (std::uint32_t id = 1; id <= 400; ++id) {
-      writer::ThreadMessageSpec message;
+      writer::ThreadMessageFields message;
       message.messageId = id;
       message.parentId = id > 1 ? id - 1 : 0;
       message.text = std::string(1500, 'w') + "\r\n";

@@ -22,17 +22,17 @@ inline constexpr const char* kHostileText =
     "<img src=x onerror=alert(5)> &amp; \x81\x1B[31m\r\n";
 
 inline std::string hostileThread() {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   layout.thread.subject = kHostileSubject;
   layout.thread.forumName = "<b>Forum</b> & co";
   layout.thread.sectionName = "<i>Section</i>";
-  writer::ThreadMessageSpec first;
+  writer::ThreadMessageFields first;
   first.messageId = 1;
   first.authorName = "<img src=x onerror=alert(2)>";
   first.authorAddress = "javascript:alert(6)";
   first.recipientAddress = "mailto:x@example.com";
   first.text = kHostileText;
-  writer::ThreadMessageSpec reply = first;
+  writer::ThreadMessageFields reply = first;
   reply.messageId = 2;
   reply.parentId = 1;
   reply.authorName = "\"quoted\" & <b>bold</b>";
@@ -42,7 +42,7 @@ inline std::string hostileThread() {
 }
 
 inline std::string hostileEmail() {
-  writer::EmailFileSpec layout;
+  writer::EmailFileFields layout;
   layout.common.subject = kHostileSubject;
   layout.message.subject = kHostileSubject;
   layout.message.authorName = "<script>x</script>";
@@ -57,11 +57,11 @@ inline std::string hostileEmail() {
 /// map draws), a message naming itself, two naming each other, a reply to a
 /// message that is not in the file, and a late second reply to the root.
 inline std::string treeThread() {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   layout.thread.subject = "Shapes of a tree";
-  std::vector<writer::ThreadMessageSpec>& messages = layout.messages;
+  std::vector<writer::ThreadMessageFields>& messages = layout.messages;
   auto add = [&](std::uint32_t id, std::uint32_t parent, const std::string& name) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = id;
     m.parentId = parent;
     m.authorName = name;
@@ -83,10 +83,10 @@ inline std::string treeThread() {
 /// A thread of three messages cut right after the third one's header: its
 /// text cannot be read.
 inline std::string damagedThread() {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   layout.thread.subject = "Cut short";
   for (std::uint32_t i = 1; i <= 3; ++i) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = i;
     m.parentId = i - 1;
     m.authorName = "Writer " + std::to_string(i);
@@ -101,10 +101,10 @@ inline std::string damagedThread() {
 /// A thread of eight messages cut in the middle of the file: its status is
 /// that of the messages it still holds, its findings say what is gone.
 inline std::string halfThread() {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   layout.thread.subject = "Cut in half";
   for (std::uint32_t i = 1; i <= 8; ++i) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = i;
     m.parentId = i / 2;
     m.authorName = "Half " + std::to_string(i);
@@ -119,7 +119,7 @@ inline std::string halfThread() {
 /// A forum message whose text is cut short (and with a date that is no
 /// date, which is only unusual).
 inline std::string shortForumMessage() {
-  writer::ForumMessageFileSpec layout;
+  writer::ForumMessageFileFields layout;
   layout.common.creationDate = DateStamp{0, 0, 25, 1, 1, 25};
   layout.text = "A text that the file no longer holds to its end.\r\n";
   const std::string whole = writer::forumMessageFile(layout);
@@ -129,7 +129,7 @@ inline std::string shortForumMessage() {
 /// A forum message with a NUL byte inside its text: the text ends there,
 /// and the file is read with status OK.
 inline std::string nulForumMessage() {
-  writer::ForumMessageFileSpec layout;
+  writer::ForumMessageFileFields layout;
   layout.text = std::string("Before the NUL\0after it.\r\n", 27);
   return writer::forumMessageFile(layout);
 }

@@ -532,9 +532,9 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
 // A thread whose messages outgrow the memory a page keeps them in: the
 // rest waits in a scratch file and the page still holds all, in order.
 TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
-  writer::ThreadFileSpec layout;
+  writer::ThreadFileFields layout;
   for (std::uint32_t i = 1; i <= 400; ++i) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = i;
     m.parentId = i / 2;
     m.text = "Text " + std::to_string(i) + " " + std::string(4000, 'x') + "\r\n";

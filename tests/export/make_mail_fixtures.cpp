@@ -27,7 +27,7 @@ bool save(const std::string& dir, const std::string& name, const std::string& by
 }
 
 std::string awkwardEmail() {
-  EmailFileSpec layout;
+  EmailFileFields layout;
   // Quotes, a backslash, a tab and a control character in a name; a
   // Windows-1252 name; a name that looks like an encoded word.
   layout.common.subject = "Caf\xE9 \"au lait\" \x96 =?utf-8?q?no?= price\\list";
@@ -37,7 +37,7 @@ std::string awkwardEmail() {
   layout.message.primary = {{"J\xF6rg M\xFCller", "70000,2", 0},
                             {"Plain Name", "INTERNET:plain@example.org", 0},
                             {"", "76543,210", 0}};
-  layout.message.morePrimary = std::vector<RecipientSpec>{{"Second List", "70000,3", 0}};
+  layout.message.morePrimary = std::vector<RecipientFields>{{"Second List", "70000,3", 0}};
   layout.email.copies = {{"Copy, with comma", "joe.bloggs@mail.example.com", 0},
                          {"=?utf-8?b?SGk=?=", "EVIL@HOST", 0}};
   layout.email.blind = {{"Blind  Two Blanks ", "SYSOP", 0}};
@@ -53,7 +53,7 @@ std::string awkwardEmail() {
       "=3D stays as it is.\r\n";
   const std::string second = "Second text \x80 5.\r\n";
   layout.email.items = {textItem(text, 0), textItem(second, 5)};
-  ContentsItemSpec file;
+  ContentsItemFields file;
   file.itemId = 3;
   file.itemType = 3;
   file.fileName = "DATA.ZIP";
@@ -64,7 +64,7 @@ std::string awkwardEmail() {
 }
 
 std::string longLineEmail() {
-  EmailFileSpec layout;
+  EmailFileFields layout;
   layout.common.subject = std::string(200, 'S') + " long subject \xE9t\xE9";
   layout.message.authorName = "Long Liner";
   layout.message.authorAddress = "70000,9";
@@ -78,7 +78,7 @@ std::string longLineEmail() {
 }
 
 std::string badDateEmail() {
-  EmailFileSpec layout;
+  EmailFileFields layout;
   layout.common.subject = "No date";
   layout.message.creationDate = DateStamp{70, 70, 30, 15, 13, 26};
   layout.message.authorName = "";
@@ -89,7 +89,7 @@ std::string badDateEmail() {
 }
 
 std::string sampleThread() {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.thread.forumName = "Sailing Forum";
   layout.thread.sectionName = "Dinghies";
   layout.thread.subject = "Which dinghy for a beginner?";
@@ -109,7 +109,7 @@ std::string sampleThread() {
   };
   int minute = 0;
   for (const Entry& e : entries) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = e.id;
     m.parentId = e.parent;
     m.authorName = e.author;
@@ -123,7 +123,7 @@ std::string sampleThread() {
 }
 
 std::string forumReply(std::uint32_t id, std::uint32_t parent, const char* subject) {
-  ForumMessageFileSpec layout;
+  ForumMessageFileFields layout;
   layout.forum.messageId = id;
   layout.forum.parentId = parent;
   layout.forum.threadId = 900;
@@ -147,13 +147,13 @@ std::string cutAfter(const std::string& bytes, std::string_view marker) {
 // and every other message has a stamp that is no date (unusual): more
 // findings of each severity than a file keeps.
 std::string manyFindingsThread() {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.thread.forumName = "Sailing Forum";
   layout.thread.sectionName = "Noise";
   layout.thread.subject = "Many findings";
   layout.common.subject = layout.thread.subject;
   for (std::uint32_t i = 1; i <= 130; ++i) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = 2000 + i;
     m.parentId = i == 1 ? 0 : 2001;
     m.text = std::string("Text ") + std::to_string(i) + std::string(1, '\0') + "behind\r\n";
@@ -182,11 +182,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   if (damaged) return saveDamaged(dir) ? 0 : 1;
-  ArticleFileSpec article;
+  ArticleFileFields article;
   article.common.subject = "Article with a creator";
   article.common.creatorName = "Forum Staff";
   article.common.creatorAddress = "76000,100";
-  NewsStoryFileSpec story;
+  NewsStoryFileFields story;
   story.story.title = "Story \xAB title \xBB";
   story.common.creatorName = "News Desk";
   story.common.creatorAddress = "";

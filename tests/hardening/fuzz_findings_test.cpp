@@ -14,11 +14,12 @@
 namespace fileclerk {
 namespace {
 
-using writer::ThreadFileSpec;
-using writer::ThreadMessageSpec;
+using writer::ThreadFileFields;
+using writer::ThreadMessageFields;
 
-ThreadMessageSpec threadMessage(std::uint32_t id, std::uint32_t parent, const std::string& author) {
-  ThreadMessageSpec m;
+ThreadMessageFields threadMessage(std::uint32_t id, std::uint32_t parent,
+                                  const std::string& author) {
+  ThreadMessageFields m;
   m.messageId = id;
   m.parentId = parent;
   m.authorName = author;
@@ -31,7 +32,7 @@ std::string runFile(const std::string& bytes, OptionFlags options, int* status =
   test::TempDir dir;
   const std::string path = dir.write("FUZZ.MSG", bytes);
   const test::FileRun run =
-      test::runFileAs(static_cast<FileType>(detectFileType(path)), path, options);
+      test::runFileAs(detectFileType(path), path, options);
   if (status) *status = run.status;
   return run.out;
 }
@@ -40,7 +41,7 @@ std::string runFile(const std::string& bytes, OptionFlags options, int* status =
 // looking up its siblings left an empty list of replies behind for the
 // parent, whose first reply was then taken from that empty list.
 TEST(FuzzFindings, MapOfAZeroIdReplyWhoseParentHasNoOtherReply) {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.messages = {threadMessage(0, 5, "Zero"), threadMessage(5, 0, "Five")};
   int status = -1;
   const std::string out = runFile(writer::threadFile(layout), OPT_WRAP | OPT_MAP | OPT_ANSI, &status);

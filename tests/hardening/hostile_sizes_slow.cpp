@@ -100,29 +100,29 @@ TEST(HostileSizes, GigabyteSparseFileOfEachKind) {
   test::TempDir dir;
   constexpr auto huge = static_cast<std::uint32_t>(kHugeSize);
 
-  writer::EmailFileSpec email;
+  writer::EmailFileFields email;
   email.email.items = {writer::textItem("Hello.\r\n")};
   email.email.items[0].itemSize = huge;
   runEveryMode(sparseFile(dir, "MAIL.MSG", writer::emailFile(email)), "e-mail, 1 GB");
 
-  writer::ForumMessageFileSpec forum;
+  writer::ForumMessageFileFields forum;
   forum.forum.messageSize = huge;
   runEveryMode(sparseFile(dir, "FORUM.MSG", writer::forumMessageFile(forum)),
                "forum message, 1 GB");
 
-  writer::NewsStoryFileSpec story;
+  writer::NewsStoryFileFields story;
   story.story.storySize = huge;
   story.bodyLength = huge;
   runEveryMode(sparseFile(dir, "NEWS.STY", writer::storyFile(story)), "news story, 1 GB");
 
-  writer::ArticleFileSpec article;
+  writer::ArticleFileFields article;
   article.presentationSize = huge;
   runEveryMode(sparseFile(dir, "ARTICLE.ART", writer::articleFile(article)),
                "display article, 1 GB");
 
   // Zeros after the thread header read as 38-byte messages without a text,
   // some 28 million of them.
-  writer::ThreadFileSpec thread;
+  writer::ThreadFileFields thread;
   runEveryMode(sparseFile(dir, "THREAD.THR", writer::threadFile(thread)), "forum thread, 1 GB");
 }
 
@@ -134,10 +134,10 @@ TEST(HostileSizes, ThreadOfThreeHundredThousandMinimalMessages) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   writer::ByteWriter w;
-  writer::writeCommonHeader(w, writer::ThreadFileSpec::threadCommonHeader());
-  writer::writeThreadHeader(w, writer::ThreadHeaderSpec{});
+  writer::writeCommonHeader(w, writer::ThreadFileFields::threadCommonHeader());
+  writer::writeThreadHeader(w, writer::ThreadHeaderFields{});
   for (std::uint32_t id = 1; id <= 300000; ++id) {
-    writer::ThreadMessageSpec m;
+    writer::ThreadMessageFields m;
     m.messageId = id;
     m.parentId = id - 1;  // one chain, as deep as a thread gets
     m.authorName.clear();

@@ -26,10 +26,10 @@ using test::TempDir;
 
 // One file of each kind, with a little of everything that the views read.
 std::map<std::string, std::string> oneFileOfEachKind() {
-  writer::EmailFileSpec email;
-  email.email.copies = {writer::RecipientSpec{"Copy", "70000,3"}};
-  writer::ThreadFileSpec thread;
-  writer::ThreadMessageSpec first, reply;
+  writer::EmailFileFields email;
+  email.email.copies = {writer::RecipientFields{"Copy", "70000,3"}};
+  writer::ThreadFileFields thread;
+  writer::ThreadMessageFields first, reply;
   first.messageId = 1;
   reply.messageId = 2;
   reply.parentId = 1;

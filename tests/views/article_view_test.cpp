@@ -16,11 +16,11 @@ constexpr FileType kKind = FILE_DISPLAY_ARTICLE;
 using test::expand;
 using test::OutputMode;
 using test::runView;
-using writer::ArticleFileSpec;
+using writer::ArticleFileFields;
 
 // The 'Not read' bit is set: the text is read whole all the same.
-ArticleFileSpec articleSpec() {
-  ArticleFileSpec layout;
+ArticleFileFields sampleArticle() {
+  ArticleFileFields layout;
   layout.common.subject = "Welcome aboard";
   layout.common.creatorName = "Forum Staff";
   layout.common.creatorAddress = "76000,100";
@@ -90,7 +90,7 @@ Welcome! "
 
 TEST(ArticleView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
-  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(articleSpec()));
+  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(sampleArticle()));
   test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
@@ -101,14 +101,14 @@ messages: id=1 file_id=1 position=1 forum=NULL section=NULL message_id=NULL pare
 
 TEST(ArticleView, DatabaseRows) {
   test::TempDir dir;
-  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(articleSpec()));
+  const std::string path = dir.write("ARTICLE.ART", writer::articleFile(sampleArticle()));
   test::expectDatabaseRows(kKind, path, kRows, "article");
 }
 
 TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
   // The file holds more than the presentation size: only that much is text.
   for (bool notRead : {false, true}) {
-    ArticleFileSpec layout = articleSpec();
+    ArticleFileFields layout = sampleArticle();
     layout.notRead = notRead;
     layout.presentationSize = 10;
     test::TempDir dir;
@@ -121,7 +121,7 @@ TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
 
 TEST(ArticleView, HeaderCutShortWritesNothing) {
   test::TempDir dir;
-  const ArticleFileSpec layout = articleSpec();
+  const ArticleFileFields layout = sampleArticle();
   const std::string whole = writer::articleFile(layout);
   const std::size_t headerEnd = whole.size() - layout.text.size();
   for (std::size_t cut = 0; cut < headerEnd; ++cut) {
@@ -161,7 +161,7 @@ Created    : 02-May-1995 , 10:00:00
 )";
   test::TempDir dir;
   for (const Case& c : cases) {
-    ArticleFileSpec layout = articleSpec();
+    ArticleFileFields layout = sampleArticle();
     layout.presentationSize = c.presentationSize;
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.ART", writer::articleFile(layout));
@@ -177,7 +177,7 @@ Created    : 02-May-1995 , 10:00:00
 }
 
 TEST(ArticleView, TextCutShortIsAccepted) {
-  ArticleFileSpec layout = articleSpec();
+  ArticleFileFields layout = sampleArticle();
   layout.presentationSize = 500;
   layout.text = "Just this.";
   test::TempDir dir;
@@ -199,7 +199,7 @@ Just this.
 }
 
 TEST(ArticleView, NoHeaderNoMessageLeavesTheTextUnread) {
-  ArticleFileSpec layout = articleSpec();
+  ArticleFileFields layout = sampleArticle();
   layout.presentationSize = 70000;  // would be refused if it were read
   test::TempDir dir;
   const std::string path = dir.write("ARTICLE.ART", writer::articleFile(layout));

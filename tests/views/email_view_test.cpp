@@ -15,9 +15,9 @@
 namespace fileclerk {
 namespace {
 
-using writer::ContentsItemSpec;
-using writer::EmailFileSpec;
-using writer::RecipientSpec;
+using writer::ContentsItemFields;
+using writer::EmailFileFields;
+using writer::RecipientFields;
 
 constexpr FileType kKind = FILE_EMAIL;
 
@@ -32,8 +32,8 @@ const std::string kLetter = "Caf\xE9 at noon?\r\nSee \"you\".\r\n";
 
 // Two recipients of each kind, one in each list of that kind, and a text
 // item, a file item and an item of type 255.
-EmailFileSpec fullFixture() {
-  EmailFileSpec f;
+EmailFileFields fullFixture() {
+  EmailFileFields f;
   f.common.subject = "Greetings";
   f.common.presentationSize = 0x80000123u;
   f.message.creationDate = writer::makeStamp(1994, 3, 4, 10, 11, 12);
@@ -43,12 +43,12 @@ EmailFileSpec fullFixture() {
   f.message.authorAddress = "70000,1";
   f.message.primary = {{"Ann Archer", "70001,1", 1}};
   f.message.flags = 0x0102;
-  f.message.morePrimary = std::vector<RecipientSpec>{{"Bob Baker", "70002,2", 2}};
+  f.message.morePrimary = std::vector<RecipientFields>{{"Bob Baker", "70002,2", 2}};
   f.email.emailType = 1;
   f.email.copies = {{"Cid Carter", "70003,3", 0}};
-  f.email.moreCopies = std::vector<RecipientSpec>{{"Dee Dalton", "70004,4", 0x10}};
+  f.email.moreCopies = std::vector<RecipientFields>{{"Dee Dalton", "70004,4", 0x10}};
   f.email.blind = {{"Eve Evans", "70005,5", 0}};
-  f.email.moreBlind = std::vector<RecipientSpec>{{"Fay Fox", "70006,6", 0xFFFFFFFFu}};
+  f.email.moreBlind = std::vector<RecipientFields>{{"Fay Fox", "70006,6", 0xFFFFFFFFu}};
   f.email.messageId = "MSG-1";
   f.email.options = 0xABCD;
   f.email.sendOptions = 0x2A;
@@ -56,15 +56,15 @@ EmailFileSpec fullFixture() {
   f.email.releaseDate = writer::makeStamp(1994, 3, 7, 9, 0, 0);
   f.email.expirationDate = writer::makeStamp(1994, 6, 30, 23, 59, 59);
   f.email.inReplyTo = "MSG-0";
-  ContentsItemSpec letter = writer::textItem(kLetter);
+  ContentsItemFields letter = writer::textItem(kLetter);
   letter.subject = "Letter";
-  ContentsItemSpec photo;
+  ContentsItemFields photo;
   photo.itemId = 2;
   photo.subject = "Photo";
   photo.fileName = "PHOTO.GIF";
   photo.itemType = 2;
   photo.pathName = "C:\\PHOTO.GIF";
-  ContentsItemSpec mac;
+  ContentsItemFields mac;
   mac.itemId = 3;
   mac.subject = "Mac";
   mac.itemType = 255;
@@ -213,13 +213,13 @@ TEST(EmailView, FullHeaderInCp437AndUtf8) {
 // send options byte, an unknown e-mail type, no copy or blind-copy
 // recipients, an undefined release date and an item of type 1.
 TEST(EmailView, FullHeaderOfAMinimalEmailBehindAMargin) {
-  EmailFileSpec f;
+  EmailFileFields f;
   f.common.subject = "S";
   f.message.primary.clear();
   f.email.emailType = 7;
   f.email.sendOptions = 0x2A;
   f.email.releaseDate = DateStamp{};
-  ContentsItemSpec odd;
+  ContentsItemFields odd;
   odd.itemType = 1;
   f.email.items = {odd};
   f.text.clear();
@@ -348,9 +348,9 @@ TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
   // No items: the first record has an empty body and the text area is not
   // read. No entry in the first primary list: the first record's "To" and
   // "To ID" are empty, the second primary list follows as usual.
-  EmailFileSpec f;
+  EmailFileFields f;
   f.message.primary.clear();
-  f.message.morePrimary = std::vector<RecipientSpec>{{"Bob", "2", 0}};
+  f.message.morePrimary = std::vector<RecipientFields>{{"Bob", "2", 0}};
   f.email.copies = {{"Cid", "3", 0}};
   f.email.items.clear();
   f.text = "never read";
@@ -367,12 +367,12 @@ TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
 TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
   struct Case {
     const char* name;
-    ContentsItemSpec item;
+    ContentsItemFields item;
     std::string text;
     std::string body;
   } cases[] = {
       {"jpeg", [] {
-         ContentsItemSpec i;
+         ContentsItemFields i;
          i.itemType = 6;
          i.pathName = "D:\\P.JPG";
          return i;
@@ -383,7 +383,7 @@ TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
       {"text message", writer::textItem("one\r\ntwo\r\n", 0), "one\r\ntwo\r\n", "one\ntwo\n"},
   };
   for (const Case& c : cases) {
-    EmailFileSpec f;
+    EmailFileFields f;
     f.email.items = {c.item, writer::textItem("second")};
     f.text = c.text + "second";
     test::TempDir dir;
@@ -403,7 +403,7 @@ struct ItemTexts {
   std::uint64_t position = 0;  // in the text area, where the reading stopped
 };
 
-ItemTexts loadItems(const EmailFileSpec& layout) {
+ItemTexts loadItems(const EmailFileFields& layout) {
   const std::string file = writer::emailFile(layout);
   InputStream in;
   in.openMemory(file);
@@ -426,15 +426,15 @@ ItemTexts loadItems(const EmailFileSpec& layout) {
   return r;
 }
 
-ContentsItemSpec sized(std::uint32_t size, std::string fileName = "") {
-  ContentsItemSpec i;
+ContentsItemFields sized(std::uint32_t size, std::string fileName = "") {
+  ContentsItemFields i;
   i.itemSize = size;
   i.fileName = std::move(fileName);
   return i;
 }
 
-ContentsItemSpec gif(std::string path) {
-  ContentsItemSpec i;
+ContentsItemFields gif(std::string path) {
+  ContentsItemFields i;
   i.itemType = 2;
   i.pathName = std::move(path);
   return i;
@@ -443,7 +443,7 @@ ContentsItemSpec gif(std::string path) {
 TEST(LoadItemText, ReadsTheTextAreaItemByItem) {
   const std::string thirty = "0123456789abcdefghijABCDEFGHIJ";
   const std::string big(70000, 'b');
-  ContentsItemSpec binary = gif("B.BIN"), textFile = gif("T.TXT"), jpeg = gif("J.JPG"),
+  ContentsItemFields binary = gif("B.BIN"), textFile = gif("T.TXT"), jpeg = gif("J.JPG"),
                    type1 = gif("X"), type255 = gif("Y");
   binary.itemType = 3;
   textFile.itemType = 4;
@@ -452,7 +452,7 @@ TEST(LoadItemText, ReadsTheTextAreaItemByItem) {
   type255.itemType = 255;
   struct Case {
     const char* name;
-    std::vector<ContentsItemSpec> items;
+    std::vector<ContentsItemFields> items;
     std::string text;
     std::vector<std::string> texts;
     FileStatus status;
@@ -484,7 +484,7 @@ TEST(LoadItemText, ReadsTheTextAreaItemByItem) {
       {"no items", {}, thirty, {}, STATUS_OK, 0},
   };
   for (const Case& c : cases) {
-    EmailFileSpec layout;
+    EmailFileFields layout;
     layout.email.items = c.items;
     layout.text = c.text;
     ItemTexts got = loadItems(layout);
@@ -497,7 +497,7 @@ TEST(LoadItemText, ReadsTheTextAreaItemByItem) {
 TEST(EmailView, BodyErrorKeepsWhatWasPrintedAndCloses) {
   // The second text item finds the text area used up: the first item's
   // block stays, the third item is not shown, and the frame is closed.
-  EmailFileSpec f;
+  EmailFileFields f;
   f.email.items = {sized(6, "A.TXT"), sized(3), gif("G.GIF")};
   f.text = "Hello.";
   test::TempDir dir;
@@ -524,7 +524,7 @@ Hello.
 }
 
 TEST(EmailView, NoItemsGivesNoMessageText) {
-  EmailFileSpec f;
+  EmailFileFields f;
   f.email.items.clear();
   test::TempDir dir;
   const std::string path = dir.write("E.MSG", writer::emailFile(f));
@@ -549,7 +549,7 @@ TEST(EmailView, HeaderErrorsWriteNothing) {
   w.truncate(front.size() + 8);
   const std::string cut = dir.write("CUT.MSG", w.str());
 
-  EmailFileSpec tooMany;
+  EmailFileFields tooMany;
   tooMany.email.items.assign(84, sized(1));
   const std::string crowded = dir.write("MANY.MSG", writer::emailFile(tooMany));
 

@@ -69,7 +69,7 @@ class Probe final : public RecordSink {
 // Hands the file at path to its view as a run would.
 void readInto(const std::string& path, Probe& probe) {
   WorkBuffers buffers;
-  recordFile(static_cast<FileType>(detectFileType(path)), path, buffers, false, probe);
+  recordFile(detectFileType(path), path, buffers, false, probe);
 }
 
 std::string describeAll(const std::vector<Finding>& findings) {
@@ -103,8 +103,8 @@ std::string cut(std::string bytes, std::size_t by) {
   return bytes;
 }
 
-ForumMessageFileSpec forum(const std::string& text = "Message text.\r\n") {
-  ForumMessageFileSpec layout;
+ForumMessageFileFields forum(const std::string& text = "Message text.\r\n") {
+  ForumMessageFileFields layout;
   layout.text = text;
   return layout;
 }
@@ -114,10 +114,10 @@ std::uint64_t textStart(const std::string& file, const std::string& text) {
   return file.size() - text.size();
 }
 
-ThreadFileSpec thread(std::size_t count) {
-  ThreadFileSpec layout;
+ThreadFileFields thread(std::size_t count) {
+  ThreadFileFields layout;
   for (std::size_t i = 0; i < count; ++i) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = static_cast<std::uint32_t>(100 + i);
     m.parentId = i == 0 ? 0 : 100;
     m.text = "Text of message " + std::to_string(i + 1) + ".\r\n";
@@ -127,8 +127,8 @@ ThreadFileSpec thread(std::size_t count) {
   return layout;
 }
 
-EmailFileSpec twoTextItems(const std::string& first, const std::string& second) {
-  EmailFileSpec layout;
+EmailFileFields twoTextItems(const std::string& first, const std::string& second) {
+  EmailFileFields layout;
   layout.email.items = {textItem(first), textItem(second, ITEM_TEXT_OBJECT)};
   layout.text = first + second;
   return layout;
@@ -145,7 +145,7 @@ const std::vector<Case>& cases() {
        true},
       {"creation date that is no date",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.common.creationDate = DateStamp{0, 0, 12, 31, 2, 25};  // 31 February
          return Fixture{forumMessageFile(layout), 10};
        },
@@ -189,7 +189,7 @@ const std::vector<Case>& cases() {
        FindingKind::TrailingBytes, Severity::Unusual, 1, 0, false},
       {"message header with bytes the reader skips",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.message.flags = 0;
          layout.message.extra = "xyz";
          return Fixture{forumMessageFile(layout), {}};
@@ -197,28 +197,28 @@ const std::vector<Case>& cases() {
        FindingKind::RecordSkips, Severity::Unusual, 1, 0, false},
       {"forum header length past the end of the file",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.forum.recordLength = 4000;
          return Fixture{forumMessageFile(layout), {}};
        },
        FindingKind::RecordPastEnd, Severity::Damage, 1, 0, true},
       {"message header fields past its length",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.message.recordLength = 20;
          return Fixture{forumMessageFile(layout), {}};
        },
        FindingKind::RecordOverrun, Severity::Unusual, 1, 0, false},
       {"forum message with two recipients",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.message.recipientCount = 2;
          return Fixture{forumMessageFile(layout), {}};
        },
        FindingKind::BadCount, Severity::Damage, 1, 0, true},
       {"text size the file cannot hold",
        [] {
-         ForumMessageFileSpec layout = forum();
+         ForumMessageFileFields layout = forum();
          layout.forum.messageSize = 70000;
          return Fixture{forumMessageFile(layout), {}};
        },
@@ -233,14 +233,14 @@ const std::vector<Case>& cases() {
       // Forum thread files.
       {"thread with fewer messages than its header gives",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          layout.thread.messageCount = 5;
          return Fixture{threadFile(layout), threadFile(layout).size()};
        },
        FindingKind::MessageCount, Severity::Damage, 0, 0, true},
       {"thread with more messages than its header gives",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          layout.thread.messageCount = 2;
          return Fixture{threadFile(layout), {}};
        },
@@ -250,7 +250,7 @@ const std::vector<Case>& cases() {
        Severity::Damage, 3, 0, true},
       {"thread that ends inside a message header",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          const std::string whole = threadFile(layout);
          layout.messages.pop_back();
          const std::string two = threadFile(layout);
@@ -265,21 +265,21 @@ const std::vector<Case>& cases() {
        FindingKind::NoHeader, Severity::Damage, 0, 0, true},
       {"NUL inside the text of a thread's message",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          layout.messages[1].text = std::string("Cut\0short.\r\n", 12);
          return Fixture{threadFile(layout), {}};
        },
        FindingKind::TextNul, Severity::Damage, 2, 0, true},
       {"thread message size past the end of the file",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          layout.messages[2].messageSize = 65535;
          return Fixture{threadFile(layout), {}};
        },
        FindingKind::TextRefused, Severity::Damage, 3, 0, true},
       {"thread message whose receipt date is no date",
        [] {
-         ThreadFileSpec layout = thread(3);
+         ThreadFileFields layout = thread(3);
          layout.messages[1].receiptDate = DateStamp{0, 61, 0, 1, 1, 25};
          return Fixture{threadFile(layout), {}};
        },
@@ -288,38 +288,38 @@ const std::vector<Case>& cases() {
       // News stories.
       {"story body longer than the story",
        [] {
-         NewsStoryFileSpec layout;
+         NewsStoryFileFields layout;
          layout.bodyLength = static_cast<std::uint32_t>(layout.text.size() + 1);
          return Fixture{storyFile(layout), {}};
        },
        FindingKind::BodyLength, Severity::Damage, 1, 0, true},
       {"story body shorter than the story size",
        [] {
-         NewsStoryFileSpec layout;
+         NewsStoryFileFields layout;
          layout.story.storySize = static_cast<std::uint32_t>(layout.text.size() + 10);
          return Fixture{storyFile(layout), {}};
        },
        FindingKind::BodyLength, Severity::Unusual, 1, 0, false},
       {"story cut inside its body length",
        [] {
-         NewsStoryFileSpec layout;
+         NewsStoryFileFields layout;
          return Fixture{cut(storyFile(layout), layout.text.size() + 2), {}};
        },
        FindingKind::HeaderCut, Severity::Damage, 1, 0, true},
       {"bytes after a story's text",
-       [] { return Fixture{storyFile(NewsStoryFileSpec{}) + "x", {}}; },
+       [] { return Fixture{storyFile(NewsStoryFileFields{}) + "x", {}}; },
        FindingKind::TrailingBytes, Severity::Damage, 1, 0, true},
 
       // Display articles.
       {"article shorter than its presentation size",
        [] {
-         ArticleFileSpec layout;
+         ArticleFileFields layout;
          layout.presentationSize = 100;
          return Fixture{articleFile(layout), {}};
        },
        FindingKind::TextShort, Severity::Damage, 1, 0, true},
       {"bytes after an article's text",
-       [] { return Fixture{articleFile(ArticleFileSpec{}) + "more", {}}; },
+       [] { return Fixture{articleFile(ArticleFileFields{}) + "more", {}}; },
        FindingKind::TrailingBytes, Severity::Damage, 1, 0, true},
 
       // E-mail.
@@ -334,14 +334,14 @@ const std::vector<Case>& cases() {
        FindingKind::TrailingBytes, Severity::Damage, 1, 0, true},
       {"lone item whose size is not its text's",
        [] {
-         EmailFileSpec layout;
+         EmailFileFields layout;
          layout.email.items[0].itemSize = 3;
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::ItemSizes, Severity::Unusual, 1, 1, false},
       {"lone item with a text area longer than is read",
        [] {
-         EmailFileSpec layout;
+         EmailFileFields layout;
          layout.text = std::string(70000, 'a');
          layout.email.items[0].itemSize = 70000;
          return Fixture{emailFile(layout), {}};
@@ -349,41 +349,41 @@ const std::vector<Case>& cases() {
        FindingKind::TextLimit, Severity::Unusual, 1, 1, false},
       {"NUL inside an e-mail text",
        [] {
-         EmailFileSpec layout = twoTextItems(std::string("Fir\0st.\r\n", 9), "Second.\r\n");
+         EmailFileFields layout = twoTextItems(std::string("Fir\0st.\r\n", 9), "Second.\r\n");
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::TextNul, Severity::Damage, 1, 1, true},
       {"item that names a file and leaves nothing for the next",
        [] {
-         EmailFileSpec layout = twoTextItems("First.\r\n", "Second.\r\n");
+         EmailFileFields layout = twoTextItems("First.\r\n", "Second.\r\n");
          layout.email.items[0].fileName = "NOTE.TXT";
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::ItemSizes, Severity::Unusual, 1, 2, false},
       {"e-mail header length past the end of the file",
        [] {
-         EmailFileSpec layout;
+         EmailFileFields layout;
          layout.email.recordLength = 5000;
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::RecordPastEnd, Severity::Damage, 1, 0, true},
       {"more primary recipients than are read",
        [] {
-         EmailFileSpec layout;
-         layout.message.primary.assign(127, RecipientSpec{});
+         EmailFileFields layout;
+         layout.message.primary.assign(127, RecipientFields{});
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::ListTooLong, Severity::Unusual, 1, 0, false},
       {"e-mail release date that is no date",
        [] {
-         EmailFileSpec layout;
+         EmailFileFields layout;
          layout.email.releaseDate = DateStamp{};
          return Fixture{emailFile(layout), {}};
        },
        FindingKind::BadDate, Severity::Unusual, 1, 0, false},
       {"e-mail without items but with a text area",
        [] {
-         EmailFileSpec layout;
+         EmailFileFields layout;
          layout.email.items.clear();
          return Fixture{emailFile(layout), {}};
        },
@@ -465,7 +465,7 @@ TEST(Findings, EverySampleFileCutAtAnyByteIsDamaged) {
 }
 
 TEST(Findings, AThreadOfSeveralMessagesCutAtAnyByteIsDamaged) {
-  ThreadFileSpec layout = thread(4);
+  ThreadFileFields layout = thread(4);
   layout.messages[2].text.clear();  // a message without text ends nowhere else
   layout.messages[3].authorName = "A longer name of an author";
   TempDir work;

@@ -16,13 +16,13 @@ constexpr FileType kKind = FILE_FORUM_MESSAGE;
 using test::expand;
 using test::OutputMode;
 using test::runView;
-using writer::ForumMessageFileSpec;
+using writer::ForumMessageFileFields;
 
 // A message with forum name and flags word. The common header and the
 // message header carry different subjects and dates, to show which one each
 // line takes.
-ForumMessageFileSpec messageSpec() {
-  ForumMessageFileSpec layout;
+ForumMessageFileFields sampleMessage() {
+  ForumMessageFileFields layout;
   layout.common.subject = "Common subject";
   layout.common.creatorName = "Jos\xE9 Alvarez";
   layout.common.creatorAddress = "71234,567";
@@ -143,7 +143,7 @@ José "
 
 TEST(ForumMessageView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
-  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(messageSpec()));
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(sampleMessage()));
   test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
@@ -160,10 +160,10 @@ recipients: message=1 position=1 kind='to' name='Sam Archer' address='INTERNET:s
 
 TEST(ForumMessageView, DatabaseRows) {
   test::TempDir dir;
-  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(messageSpec()));
+  const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(sampleMessage()));
   test::expectDatabaseRows(kKind, path, kRows, "with forum name");
 
-  ForumMessageFileSpec layout = messageSpec();
+  ForumMessageFileFields layout = sampleMessage();
   layout.forum.forumName.reset();
   const std::string without = dir.write("PLACE.MSG", writer::forumMessageFile(layout));
   test::expectDatabaseRows(kKind, without, kRowsWithoutForumName, "without forum name");
@@ -173,7 +173,7 @@ TEST(ForumMessageView, DatabaseRows) {
 // and in the Forum column, and the full dump has no forum name line; without
 // the flags word it has no four-digit Flags line.
 TEST(ForumMessageView, WithoutForumNameAndFlags) {
-  ForumMessageFileSpec layout = messageSpec();
+  ForumMessageFileFields layout = sampleMessage();
   layout.forum.forumName.reset();
   layout.message.flags.reset();
   layout.message.recipientAddress = "70000,2";
@@ -262,7 +262,7 @@ José "
 }
 
 TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
-  ForumMessageFileSpec layout = messageSpec();
+  ForumMessageFileFields layout = sampleMessage();
   layout.forum.sectionName = std::string(70, 's');
   layout.forum.serviceName = std::string(70, 'v');
   test::TempDir dir;
@@ -282,7 +282,7 @@ TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
 
 TEST(ForumMessageView, BrokenHeadersWriteNothing) {
   test::TempDir dir;
-  const ForumMessageFileSpec good = messageSpec();
+  const ForumMessageFileFields good = sampleMessage();
   const std::string whole = writer::forumMessageFile(good);
   const std::size_t headersEnd = whole.size() - good.text.size();
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
@@ -298,13 +298,13 @@ TEST(ForumMessageView, BrokenHeadersWriteNothing) {
     const char* what;
     std::string bytes;
   };
-  ForumMessageFileSpec noRecipient = messageSpec();
+  ForumMessageFileFields noRecipient = sampleMessage();
   noRecipient.message.recipientCount = 0;
-  ForumMessageFileSpec twoRecipients = messageSpec();
+  ForumMessageFileFields twoRecipients = sampleMessage();
   twoRecipients.message.recipientCount = 2;
   // The forum name is the last field before the text; it announces more
   // bytes than the rest of the file holds.
-  ForumMessageFileSpec longForumName = messageSpec();
+  ForumMessageFileFields longForumName = sampleMessage();
   longForumName.forum.forumName.reset();
   longForumName.forum.recordLength = 200;
   longForumName.text = std::string("\xF0", 1) + "Sailing Forum";
@@ -356,7 +356,7 @@ This copy  : 15-Jun-1995 , 07:02:09
 )";
   test::TempDir dir;
   for (const Case& c : cases) {
-    ForumMessageFileSpec layout = messageSpec();
+    ForumMessageFileFields layout = sampleMessage();
     layout.forum.messageSize = c.messageSize;
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(layout));
@@ -372,7 +372,7 @@ This copy  : 15-Jun-1995 , 07:02:09
 }
 
 TEST(ForumMessageView, NoHeaderNoMessageLeavesTheTextUnread) {
-  ForumMessageFileSpec layout = messageSpec();
+  ForumMessageFileFields layout = sampleMessage();
   layout.forum.messageSize = 70000;  // would be refused if it were read
   test::TempDir dir;
   const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));

@@ -15,10 +15,10 @@ constexpr FileType kKind = FILE_NEWS_STORY;
 using test::expand;
 using test::OutputMode;
 using test::runView;
-using writer::NewsStoryFileSpec;
+using writer::NewsStoryFileFields;
 
-NewsStoryFileSpec storySpec() {
-  NewsStoryFileSpec layout;
+NewsStoryFileFields sampleStory() {
+  NewsStoryFileFields layout;
   layout.common.subject = "Harbour news";
   layout.common.creatorName = "News Desk";
   layout.common.creatorAddress = "NEWS";
@@ -97,7 +97,7 @@ constexpr std::string_view kRecord =
 
 TEST(StoryView, WholeReportsAndRecordInEveryMode) {
   test::TempDir dir;
-  const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(sampleStory()));
   test::expectWholeReportsInEveryMode(kKind, path, kShortReport, kFullReport, kRecord);
 }
 
@@ -110,13 +110,13 @@ findings: file_id=1 message=1 item=NULL offset=116 kind='body-length' severity='
 
 TEST(StoryView, DatabaseRows) {
   test::TempDir dir;
-  const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(sampleStory()));
   test::expectDatabaseRows(kKind, path, kRows, "story");
 }
 
 TEST(StoryView, MarginAndLineLength) {
   test::TempDir dir;
-  const std::string path = dir.write("NEWS.STY", writer::storyFile(storySpec()));
+  const std::string path = dir.write("NEWS.STY", writer::storyFile(sampleStory()));
   // A margin before every line but the blank ones the view writes itself;
   // rules and text keep to 64 columns behind it.
   constexpr std::string_view expected = R"(   {=}
@@ -143,7 +143,7 @@ TEST(StoryView, MarginAndLineLength) {
 
 TEST(StoryView, HeaderCutShortWritesNothing) {
   test::TempDir dir;
-  const NewsStoryFileSpec layout = storySpec();
+  const NewsStoryFileFields layout = sampleStory();
   const std::string whole = writer::storyFile(layout);
   const std::size_t headersEnd = whole.size() - 4 - layout.text.size();
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
@@ -192,7 +192,7 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
   };
   test::TempDir dir;
   for (const Case& c : cases) {
-    NewsStoryFileSpec layout = storySpec();
+    NewsStoryFileFields layout = sampleStory();
     layout.story.storySize = c.storySize;
     layout.bodyLength = c.bodyLength;
     std::string bytes = writer::storyFile(layout);
@@ -210,7 +210,7 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
 }
 
 TEST(StoryView, BodyCutShortIsShownAsFarAsItGoes) {
-  NewsStoryFileSpec layout = storySpec();
+  NewsStoryFileFields layout = sampleStory();
   layout.bodyLength = 150;  // within the story size of 200; the file ends first
   layout.text = "Only this\r\nmuch.";
   test::TempDir dir;
@@ -237,7 +237,7 @@ Only this much.
 }
 
 TEST(StoryView, NoHeaderNoMessageLeavesTheBodyUnread) {
-  NewsStoryFileSpec layout = storySpec();
+  NewsStoryFileFields layout = sampleStory();
   layout.bodyLength = 0;  // a damaged body; it is not read
   test::TempDir dir;
   const std::string path = dir.write("NEWS.STY", writer::storyFile(layout));

@@ -18,8 +18,8 @@
 namespace fileclerk {
 namespace {
 
-using writer::ThreadFileSpec;
-using writer::ThreadMessageSpec;
+using writer::ThreadFileFields;
+using writer::ThreadMessageFields;
 
 struct MapMessage {
   std::uint32_t id;
@@ -27,8 +27,8 @@ struct MapMessage {
   std::string name;
 };
 
-ThreadMessageSpec mapMessage(const MapMessage& m) {
-  ThreadMessageSpec layout;
+ThreadMessageFields mapMessage(const MapMessage& m) {
+  ThreadMessageFields layout;
   layout.messageId = m.id;
   layout.parentId = m.parent;
   layout.authorName = m.name;
@@ -37,7 +37,7 @@ ThreadMessageSpec mapMessage(const MapMessage& m) {
 }
 
 std::string threadOf(const std::vector<MapMessage>& messages) {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   for (const MapMessage& m : messages) layout.messages.push_back(mapMessage(m));
   return writer::threadFile(layout);
 }
@@ -134,14 +134,14 @@ TEST(ThreadMap, AnsiKeepsPlusAndBarsOfDeeperLevels) {
 TEST(ThreadMap, RepliesInFileOrderAndUnknownParentsAsRoots) {
   // The dates play no part: replies come in the order of the file. A message
   // whose parent is not in the file stands as a root in its file order.
-  std::vector<ThreadMessageSpec> messages = {
+  std::vector<ThreadMessageFields> messages = {
       mapMessage({1, 0, "First root"}),  mapMessage({2, 1, "Late reply"}),
       mapMessage({3, 99, "Orphan"}),     mapMessage({4, 1, "Early reply"}),
       mapMessage({5, 0, "Second root"}),
   };
   messages[1].creationDate = writer::makeStamp(1999, 1, 1, 0, 0, 0);
   messages[3].creationDate = writer::makeStamp(1990, 1, 1, 0, 0, 0);
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.messages = messages;
   EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
             "\n5 messages in map\n\n"
@@ -187,12 +187,12 @@ TEST(ThreadMap, RepeatedIdGivesOneLineWithFirstNameAndLaterParent) {
 }
 
 TEST(ThreadMap, StoredLinksAreReplacedByTheParentIds) {
-  std::vector<ThreadMessageSpec> messages = {mapMessage({1, 0, "Root"}),
+  std::vector<ThreadMessageFields> messages = {mapMessage({1, 0, "Root"}),
                                              mapMessage({2, 1, "Reply"})};
   messages[0].firstChildId = 77;  // names no message of the file
   messages[0].nextSiblingId = 2;
   messages[1].nextSiblingId = 1;
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.messages = messages;
   ThreadMapTable table;
   EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table),
@@ -256,7 +256,7 @@ TEST(ThreadMap, ChainOf70IsWrittenDownTo65Levels) {
 }
 
 TEST(ThreadMap, HoldsAtMost1488Messages) {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.messages.push_back(mapMessage({1, 0, "Root"}));
   for (std::uint32_t id = 2; id <= MAP_MAX_MESSAGES; ++id)
     layout.messages.push_back(mapMessage({id, 1, "R"}));

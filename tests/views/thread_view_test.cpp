@@ -12,8 +12,8 @@ namespace fileclerk {
 namespace {
 
 using writer::makeStamp;
-using writer::ThreadFileSpec;
-using writer::ThreadMessageSpec;
+using writer::ThreadFileFields;
+using writer::ThreadMessageFields;
 
 constexpr FileType kKind = FILE_FORUM_THREAD;
 constexpr const char* kName = "THREAD.THR";
@@ -25,8 +25,8 @@ using test::runViewOn;
 using test::ViewRun;
 
 // A thread of three messages; "\xE9" is e-acute in the Windows set.
-ThreadFileSpec sampleThread() {
-  ThreadFileSpec layout;
+ThreadFileFields sampleThread() {
+  ThreadFileFields layout;
   layout.common.subject = "Caf\xE9 talk";
   layout.common.creatorName = "Ren\xE9 Dubois";
   layout.common.creatorAddress = "71234,567";
@@ -43,7 +43,7 @@ ThreadFileSpec sampleThread() {
   layout.thread.subject = "Caf\xE9 talk";
   layout.thread.highWaterMark = 0x0004D2B9;
 
-  ThreadMessageSpec m1;
+  ThreadMessageFields m1;
   m1.messageId = 100;
   m1.parentId = 0;
   m1.firstChildId = 101;
@@ -57,7 +57,7 @@ ThreadFileSpec sampleThread() {
   m1.messageFlags = 0x01;
   m1.text = "Hello there.\r\nSecond line.";
 
-  ThreadMessageSpec m2;
+  ThreadMessageFields m2;
   m2.messageId = 101;
   m2.parentId = 100;
   m2.nextSiblingId = 102;
@@ -71,7 +71,7 @@ ThreadFileSpec sampleThread() {
   m2.messageFlags = 0xA0;
   m2.text = "Thanks, \"mate\".";
 
-  ThreadMessageSpec m3;
+  ThreadMessageFields m3;
   m3.messageId = 102;
   m3.parentId = 100;
   m3.replyCount = 7;
@@ -138,7 +138,7 @@ TEST(ThreadView, ShortReportInUtf8AndCodePage437) {
 }
 
 TEST(ThreadView, FullReport) {
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
   ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS | OPT_MAXHEADER);
   EXPECT_VIEW(run, 0, R"({=}
@@ -288,7 +288,7 @@ René Dubois
 }
 
 TEST(ThreadView, TextsWithoutHeadersFollowOneAnother) {
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
   ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
   EXPECT_VIEW(run, 0, R"({=}
@@ -312,7 +312,7 @@ Thanks, "mate".
 TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
   // The last text cannot be read: its header is written, and the status of
   // that text is the view's result.
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
   layout.messages[1].text = "";
   layout.messages[1].messageSize = 40;
@@ -353,8 +353,8 @@ TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
   } cases[] = {{0, "      \n"}, {1, "      1 reply\n"}, {2, "      2 replies\n"},
                {7, "      7 replies\n"}, {255, "      255 replies\n"}};
   for (const Case& c : cases) {
-    ThreadFileSpec layout;
-    ThreadMessageSpec m;
+    ThreadFileFields layout;
+    ThreadMessageFields m;
     m.replyCount = c.replies;
     m.creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
     layout.messages = {m};
@@ -379,10 +379,10 @@ std::vector<std::string> bannerLines(const std::string& out, const std::string& 
 TEST(ThreadView, BannerNumberingAndWidths) {
   // 1000 messages of a thread whose subject has 50 characters: the banners
   // show its first 40 and fill to 79 columns; the thousandth is one wider.
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.thread.subject = "12345678901234567890123456789012345678901234567890";
   for (std::uint32_t id = 1; id <= 1000; ++id) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = id;
     m.text = "x";
     layout.messages.push_back(m);
@@ -411,7 +411,7 @@ TEST(ThreadView, BannerNumberingAndWidths) {
 }
 
 TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages[1].messageId = 100;  // the second message repeats the first one's id
   layout.messages[1].text = "A repeat with a longer text than the first.";
   const std::string file = writer::threadFile(layout);
@@ -429,9 +429,9 @@ TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
 
 TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
   // A text of size 0, and a file that ends right after the last header.
-  ThreadFileSpec middle = sampleThread();
+  ThreadFileFields middle = sampleThread();
   middle.messages[1].text = "";
-  ThreadFileSpec end = sampleThread();
+  ThreadFileFields end = sampleThread();
   std::string endFile = writer::threadFile(end);
   endFile.resize(endFile.size() - end.messages[2].text.size());
 
@@ -458,7 +458,7 @@ TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
 }
 
 TEST(ThreadView, FileEndingInsideAMessageHeader) {
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   std::string file = writer::threadFile(layout);
   file.resize(file.size() - layout.messages[2].text.size() - 10);
   ViewRun run = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
@@ -476,7 +476,7 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
   // A text of 65,504 bytes is too long for the work buffer. It is passed
   // over, so the next message is read from its own header and not from the
   // bytes of the refused text.
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
   layout.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
   const std::string file = writer::threadFile(layout);
@@ -495,15 +495,15 @@ TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
   // More distinct ids than the 16,376 that a work buffer of ids would hold,
   // the id 0 among them; repeats of the first, the last and of 0 at the end
   // are not exported again.
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   for (std::uint32_t id = 0; id <= 17000; ++id) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = id;
     m.text = "t";
     layout.messages.push_back(m);
   }
   for (std::uint32_t id : {0u, 1u, 16999u, 17000u, 0u}) {
-    ThreadMessageSpec m;
+    ThreadMessageFields m;
     m.messageId = id;
     m.text = "t";
     layout.messages.push_back(m);
@@ -518,7 +518,7 @@ TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
 }
 
 TEST(ThreadView, ThreadWithoutMessages) {
-  ThreadFileSpec layout = sampleThread();
+  ThreadFileFields layout = sampleThread();
   layout.messages.clear();
   const std::string file = writer::threadFile(layout);
   ViewRun run = runViewOn(kKind, kName, file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
@@ -538,7 +538,7 @@ Type       : Forum thread file
 TEST(ThreadView, UnreadableFilesWriteNothing) {
   const std::string file = writer::threadFile(sampleThread());
   writer::ByteWriter common;
-  writeCommonHeader(common, ThreadFileSpec::threadCommonHeader());
+  writeCommonHeader(common, ThreadFileFields::threadCommonHeader());
   struct Case {
     const char* name;
     std::string bytes;

@@ -61,7 +61,7 @@ DateStamp makeStamp(int year, int month, int day, int hour, int minute, int seco
                    static_cast<std::uint8_t>(month),  static_cast<std::uint8_t>(year - 1970)};
 }
 
-void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& layout) {
+void writeCommonHeader(ByteWriter& out, const CommonHeaderFields& layout) {
   out.bytes((layout.magic + "   ").substr(0, 3))
       .bytes((layout.version + "   ").substr(0, 3))
       .u8(layout.extraByte)

@@ -43,7 +43,7 @@ class ByteWriter {
 DateStamp makeStamp(int year, int month, int day, int hour, int minute, int second);
 
 /// The common header that opens every file; defaults give a valid header.
-struct CommonHeaderSpec {
+struct CommonHeaderFields {
   std::string magic = "VIS";    ///< written as its first three bytes (padded with blanks)
   std::string version = "000";
   std::uint8_t extraByte = 0;
@@ -58,7 +58,7 @@ struct CommonHeaderSpec {
   std::string serviceName = "Service";
 };
 
-void writeCommonHeader(ByteWriter& out, const CommonHeaderSpec& layout);
+void writeCommonHeader(ByteWriter& out, const CommonHeaderFields& layout);
 
 /// Writes bytes to the file at path (created or replaced). False on failure.
 bool saveFile(const std::string& path, std::string_view bytes);

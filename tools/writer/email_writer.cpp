@@ -9,8 +9,8 @@ namespace fileclerk::writer {
 
 namespace {
 
-void writeRecipients(ByteWriter& out, const std::vector<RecipientSpec>& list) {
-  for (const RecipientSpec& r : list) writeRecipientEntry(out, r);
+void writeRecipients(ByteWriter& out, const std::vector<RecipientFields>& list) {
+  for (const RecipientFields& r : list) writeRecipientEntry(out, r);
 }
 
 std::uint8_t count8(std::optional<std::uint8_t> override, std::size_t size) {
@@ -36,18 +36,18 @@ void writeFramed(ByteWriter& out, std::optional<std::uint16_t> recordLength,
 
 }  // namespace
 
-ContentsItemSpec textItem(const std::string& text, std::uint8_t itemType) {
-  ContentsItemSpec item;
+ContentsItemFields textItem(const std::string& text, std::uint8_t itemType) {
+  ContentsItemFields item;
   item.itemSize = static_cast<std::uint32_t>(text.size());
   item.itemType = itemType;
   return item;
 }
 
-void writeRecipientEntry(ByteWriter& out, const RecipientSpec& layout) {
+void writeRecipientEntry(ByteWriter& out, const RecipientFields& layout) {
   out.pstring(layout.name).pstring(layout.address).le32(layout.options);
 }
 
-void writeContentsItem(ByteWriter& out, const ContentsItemSpec& layout) {
+void writeContentsItem(ByteWriter& out, const ContentsItemFields& layout) {
   out.u8(layout.itemId)
       .le32(layout.itemSize)
       .pstring(layout.subject)
@@ -57,7 +57,7 @@ void writeContentsItem(ByteWriter& out, const ContentsItemSpec& layout) {
       .pstring(layout.pathName);
 }
 
-void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& layout) {
+void writeMessageHeader(ByteWriter& out, const MessageHeaderFields& layout) {
   ByteWriter body;
   body.stamp(layout.creationDate)
       .stamp(layout.receiptDate)
@@ -75,7 +75,7 @@ void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& layout) {
   writeFramed(out, layout.recordLength, body);
 }
 
-void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout) {
+void writeEmailHeader(ByteWriter& out, const EmailHeaderFields& layout) {
   ByteWriter body;
   body.u8(layout.emailType).u8(count8(layout.copyCount, layout.copies.size()));
   writeRecipients(body, layout.copies);
@@ -88,13 +88,13 @@ void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout) {
       .stamp(layout.expirationDate)
       .pstring(layout.inReplyTo)
       .u8(count8(layout.itemCount, layout.items.size()));
-  for (const ContentsItemSpec& item : layout.items) writeContentsItem(body, item);
+  for (const ContentsItemFields& item : layout.items) writeContentsItem(body, item);
   const bool group2 = layout.moreCopies || layout.moreBlind;
   if (layout.sendOptionsHigh || group2) body.u8(layout.sendOptionsHigh.value_or(0));
   if (group2) {
-    const std::vector<RecipientSpec> none;
-    const std::vector<RecipientSpec>& copies = layout.moreCopies ? *layout.moreCopies : none;
-    const std::vector<RecipientSpec>& blind = layout.moreBlind ? *layout.moreBlind : none;
+    const std::vector<RecipientFields> none;
+    const std::vector<RecipientFields>& copies = layout.moreCopies ? *layout.moreCopies : none;
+    const std::vector<RecipientFields>& blind = layout.moreBlind ? *layout.moreBlind : none;
     body.le16(count16(layout.moreCopyCount, copies.size()));
     writeRecipients(body, copies);
     body.le16(count16(layout.moreBlindCount, blind.size()));
@@ -104,21 +104,21 @@ void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout) {
   writeFramed(out, layout.recordLength, body);
 }
 
-void writeEmailFile(ByteWriter& out, const EmailFileSpec& layout) {
+void writeEmailFile(ByteWriter& out, const EmailFileFields& layout) {
   writeCommonHeader(out, layout.common);
   writeMessageHeader(out, layout.message);
   writeEmailHeader(out, layout.email);
   out.bytes(layout.text);
 }
 
-std::string emailFile(const EmailFileSpec& layout) {
+std::string emailFile(const EmailFileFields& layout) {
   ByteWriter out;
   writeEmailFile(out, layout);
   return out.str();
 }
 
 bool writeEmailExample(const std::string& dir) {
-  EmailFileSpec layout;
+  EmailFileFields layout;
   layout.common.subject = "Photos from the regatta";
   layout.common.creatorName = "Ren\xE9 Dubois";  // "\xE9" is e-acute in the Windows set
   layout.common.creatorAddress = "71234,567";
@@ -134,7 +134,7 @@ bool writeEmailExample(const std::string& dir) {
   layout.message.authorAddress = "71234,567";
   layout.message.primary = {{"Sam Archer", "76543,210", 0}, {"Margaret Ellis", "70011,42", 0}};
   layout.message.flags = 0x0001;
-  layout.message.morePrimary = std::vector<RecipientSpec>{
+  layout.message.morePrimary = std::vector<RecipientFields>{
       {"Tom Whitaker", "INTERNET:tom.whitaker@harbour-sailing-club.example.org", 0}};
 
   layout.email.emailType = 1;
@@ -155,10 +155,10 @@ bool writeEmailExample(const std::string& dir) {
       "caf\xE9 at the harbour has asked for a print of the start line too.\r\n"
       "\r\n"
       "Ren\xE9\r\n";
-  ContentsItemSpec text = textItem(letter, ITEM_TEXT_OBJECT);
+  ContentsItemFields text = textItem(letter, ITEM_TEXT_OBJECT);
   text.itemId = 1;
   text.subject = "Photos from the regatta";
-  ContentsItemSpec photo;
+  ContentsItemFields photo;
   photo.itemId = 2;
   photo.subject = "Start line";
   photo.fileName = "START.GIF";

@@ -13,13 +13,13 @@
 
 namespace fileclerk::writer {
 
-struct RecipientSpec {
+struct RecipientFields {
   std::string name = "Recipient";
   std::string address = "70000,2";
   std::uint32_t options = 0;
 };
 
-struct ContentsItemSpec {
+struct ContentsItemFields {
   std::uint8_t itemId = 1;
   std::uint32_t itemSize = 0;  ///< as stored; the writer never computes it
   std::string subject;
@@ -31,9 +31,9 @@ struct ContentsItemSpec {
 
 /// A text item whose itemSize is the length of text (the text itself goes
 /// into the text area of the file).
-ContentsItemSpec textItem(const std::string& text, std::uint8_t itemType = 0);
+ContentsItemFields textItem(const std::string& text, std::uint8_t itemType = 0);
 
-struct MessageHeaderSpec {
+struct MessageHeaderFields {
   /// The length word; when absent, the bytes written after it.
   std::optional<std::uint16_t> recordLength;
   DateStamp creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
@@ -43,24 +43,24 @@ struct MessageHeaderSpec {
   std::string authorAddress = "70000,1";
   /// The count byte; when absent, the number of entries of primary.
   std::optional<std::uint8_t> primaryCount;
-  std::vector<RecipientSpec> primary{RecipientSpec{}};
+  std::vector<RecipientFields> primary{RecipientFields{}};
   /// Optional group 1. It is written when set, and also (as 0) when group 2
   /// is, because group 2 can only follow it.
   std::optional<std::uint16_t> flags;
   /// Optional group 2: written when set.
-  std::optional<std::vector<RecipientSpec>> morePrimary;
+  std::optional<std::vector<RecipientFields>> morePrimary;
   std::optional<std::uint16_t> morePrimaryCount;  ///< count word override
   std::string extra;  ///< bytes after the known fields, inside the record
 };
 
-struct EmailHeaderSpec {
+struct EmailHeaderFields {
   /// The length word; when absent, the bytes written after it.
   std::optional<std::uint16_t> recordLength;
   std::uint8_t emailType = 1;
   std::optional<std::uint8_t> copyCount;  ///< count byte override
-  std::vector<RecipientSpec> copies;
+  std::vector<RecipientFields> copies;
   std::optional<std::uint8_t> blindCount;  ///< count byte override
-  std::vector<RecipientSpec> blind;
+  std::vector<RecipientFields> blind;
   std::string messageId = "MSG00001";
   std::uint32_t options = 0;
   std::uint8_t sendOptions = 0;
@@ -68,36 +68,36 @@ struct EmailHeaderSpec {
   DateStamp expirationDate = makeStamp(1994, 4, 5, 14, 7, 9);
   std::string inReplyTo;
   std::optional<std::uint8_t> itemCount;  ///< count byte override
-  std::vector<ContentsItemSpec> items{textItem("Hello.\r\n")};
+  std::vector<ContentsItemFields> items{textItem("Hello.\r\n")};
   /// Optional group 1. Written when set, and also (as 0) when group 2 is.
   std::optional<std::uint8_t> sendOptionsHigh;
   /// Optional group 2, written when either list is set (the other then empty).
-  std::optional<std::vector<RecipientSpec>> moreCopies;
-  std::optional<std::vector<RecipientSpec>> moreBlind;
+  std::optional<std::vector<RecipientFields>> moreCopies;
+  std::optional<std::vector<RecipientFields>> moreBlind;
   std::optional<std::uint16_t> moreCopyCount;   ///< count word override
   std::optional<std::uint16_t> moreBlindCount;  ///< count word override
   std::string extra;  ///< bytes after the known fields, inside the record
 };
 
-struct EmailFileSpec {
-  CommonHeaderSpec common = [] {
-    CommonHeaderSpec c;
+struct EmailFileFields {
+  CommonHeaderFields common = [] {
+    CommonHeaderFields c;
     c.fileType = FILE_EMAIL;
     return c;
   }();
-  MessageHeaderSpec message;
-  EmailHeaderSpec email;
+  MessageHeaderFields message;
+  EmailHeaderFields email;
   /// The text area: the texts of the text items, one after the other.
   std::string text = "Hello.\r\n";
 };
 
-void writeRecipientEntry(ByteWriter& out, const RecipientSpec& layout);
-void writeContentsItem(ByteWriter& out, const ContentsItemSpec& layout);
-void writeMessageHeader(ByteWriter& out, const MessageHeaderSpec& layout);
-void writeEmailHeader(ByteWriter& out, const EmailHeaderSpec& layout);
+void writeRecipientEntry(ByteWriter& out, const RecipientFields& layout);
+void writeContentsItem(ByteWriter& out, const ContentsItemFields& layout);
+void writeMessageHeader(ByteWriter& out, const MessageHeaderFields& layout);
+void writeEmailHeader(ByteWriter& out, const EmailHeaderFields& layout);
 /// The common header, both records and the text area.
-void writeEmailFile(ByteWriter& out, const EmailFileSpec& layout);
-std::string emailFile(const EmailFileSpec& layout);
+void writeEmailFile(ByteWriter& out, const EmailFileFields& layout);
+std::string emailFile(const EmailFileFields& layout);
 
 /// Writes the sample e-mail MAIL.MSG into dir: several recipients of every
 /// kind, a text item and a file item. False when it cannot be written.

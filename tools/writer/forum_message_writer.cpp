@@ -13,7 +13,7 @@ void writeFramed(ByteWriter& out, std::optional<std::uint16_t> recordLength,
 
 }  // namespace
 
-void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& layout) {
+void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderFields& layout) {
   ByteWriter body;
   body.stamp(layout.creationDate)
       .stamp(layout.receiptDate)
@@ -29,7 +29,7 @@ void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& la
   writeFramed(out, layout.recordLength, body);
 }
 
-void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& layout) {
+void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderFields& layout) {
   ByteWriter body;
   body.le32(layout.messageId)
       .le32(layout.parentId)
@@ -47,8 +47,8 @@ void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& layo
   writeFramed(out, layout.recordLength, body);
 }
 
-std::string forumMessageFile(const ForumMessageFileSpec& layout) {
-  ForumMessageHeaderSpec forum = layout.forum;
+std::string forumMessageFile(const ForumMessageFileFields& layout) {
+  ForumMessageHeaderFields forum = layout.forum;
   if (!forum.messageSize) forum.messageSize = static_cast<std::uint32_t>(layout.text.size());
   ByteWriter out;
   writeCommonHeader(out, layout.common);
@@ -59,7 +59,7 @@ std::string forumMessageFile(const ForumMessageFileSpec& layout) {
 }
 
 bool writeForumMessageExample(const std::string& dir) {
-  ForumMessageFileSpec layout;
+  ForumMessageFileFields layout;
   layout.common.subject = "Varnish or oil for a teak deck?";
   layout.common.creatorName = "Jos\xE9 Alvarez";
   layout.common.creatorAddress = "71234,567";

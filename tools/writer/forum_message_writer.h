@@ -13,7 +13,7 @@
 namespace fileclerk::writer {
 
 /// The message header that follows the common header.
-struct CommonMessageHeaderSpec {
+struct CommonMessageHeaderFields {
   /// The length word; when absent, the bytes written after it.
   std::optional<std::uint16_t> recordLength;
   DateStamp creationDate = makeStamp(1994, 3, 4, 22, 15, 0);
@@ -30,7 +30,7 @@ struct CommonMessageHeaderSpec {
 };
 
 /// The forum header that follows the message header.
-struct ForumMessageHeaderSpec {
+struct ForumMessageHeaderFields {
   /// The length word; when absent, the bytes written after it.
   std::optional<std::uint16_t> recordLength;
   std::uint32_t messageId = 1;
@@ -51,17 +51,17 @@ struct ForumMessageHeaderSpec {
 };
 
 /// A whole forum message file. The common header's type is a forum message.
-struct ForumMessageFileSpec {
-  CommonHeaderSpec common;  // its default type is the forum message
-  CommonMessageHeaderSpec message;
-  ForumMessageHeaderSpec forum;
+struct ForumMessageFileFields {
+  CommonHeaderFields common;  // its default type is the forum message
+  CommonMessageHeaderFields message;
+  ForumMessageHeaderFields forum;
   std::string text = "Message text.\r\n";
 };
 
-void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderSpec& layout);
-void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderSpec& layout);
+void writeCommonMessageHeader(ByteWriter& out, const CommonMessageHeaderFields& layout);
+void writeForumMessageHeader(ByteWriter& out, const ForumMessageHeaderFields& layout);
 /// The bytes of a whole forum message file.
-std::string forumMessageFile(const ForumMessageFileSpec& layout);
+std::string forumMessageFile(const ForumMessageFileFields& layout);
 
 /// The sample forum message of examples/, written as FORUM.MSG into dir;
 /// false when it cannot be written.

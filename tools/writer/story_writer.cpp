@@ -3,7 +3,7 @@
 
 namespace fileclerk::writer {
 
-void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderSpec& layout) {
+void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderFields& layout) {
   out.le16(layout.prefixWord)
       .le32(layout.storyNumber)
       .stamp(layout.creationDate)
@@ -12,9 +12,9 @@ void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderSpec& layout) {
       .le32(layout.storySize.value_or(0));
 }
 
-std::string storyFile(const NewsStoryFileSpec& layout) {
+std::string storyFile(const NewsStoryFileFields& layout) {
   const auto textLength = static_cast<std::uint32_t>(layout.text.size());
-  NewsStoryHeaderSpec story = layout.story;
+  NewsStoryHeaderFields story = layout.story;
   if (!story.storySize) story.storySize = textLength;
   ByteWriter out;
   writeCommonHeader(out, layout.common);
@@ -23,8 +23,8 @@ std::string storyFile(const NewsStoryFileSpec& layout) {
   return out.str();
 }
 
-std::string articleFile(const ArticleFileSpec& layout) {
-  CommonHeaderSpec common = layout.common;
+std::string articleFile(const ArticleFileFields& layout) {
+  CommonHeaderFields common = layout.common;
   common.presentationSize =
       (layout.presentationSize.value_or(static_cast<std::uint32_t>(layout.text.size())) & 0x7FFFFFFFu) |
       (layout.notRead ? 0x80000000u : 0u);
@@ -35,7 +35,7 @@ std::string articleFile(const ArticleFileSpec& layout) {
 }
 
 bool writeStoryExample(const std::string& dir) {
-  NewsStoryFileSpec layout;
+  NewsStoryFileFields layout;
   layout.common.subject = "Harbour news";
   layout.common.creatorName = "News Desk";
   layout.common.creatorAddress = "NEWS";
@@ -61,7 +61,7 @@ bool writeStoryExample(const std::string& dir) {
 }
 
 bool writeArticleExample(const std::string& dir) {
-  ArticleFileSpec layout;
+  ArticleFileFields layout;
   layout.common.subject = "Welcome to the Sailing Forum";
   layout.common.creatorName = "Forum Staff";
   layout.common.creatorAddress = "76000,100";

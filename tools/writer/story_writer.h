@@ -12,7 +12,7 @@
 namespace fileclerk::writer {
 
 /// The story header that follows the common header.
-struct NewsStoryHeaderSpec {
+struct NewsStoryHeaderFields {
   std::uint16_t prefixWord = 0;
   std::uint32_t storyNumber = 4711;
   DateStamp creationDate = makeStamp(1995, 2, 14, 6, 45, 30);
@@ -23,15 +23,15 @@ struct NewsStoryHeaderSpec {
 };
 
 /// A whole news story file. The common header's type is a news story.
-struct NewsStoryFileSpec {
-  CommonHeaderSpec common = storyCommonHeader();
-  NewsStoryHeaderSpec story;
+struct NewsStoryFileFields {
+  CommonHeaderFields common = storyCommonHeader();
+  NewsStoryHeaderFields story;
   /// The stored body length; the length of the text when not given.
   std::optional<std::uint32_t> bodyLength;
   std::string text = "Story text.\r\n";
 
-  static CommonHeaderSpec storyCommonHeader() {
-    CommonHeaderSpec layout;
+  static CommonHeaderFields storyCommonHeader() {
+    CommonHeaderFields layout;
     layout.fileType = FILE_NEWS_STORY;
     return layout;
   }
@@ -41,25 +41,25 @@ struct NewsStoryFileSpec {
 /// common header's type is a display article; its presentation size is
 /// written from presentationSize (the length of the text when not given)
 /// and notRead, whatever common.presentationSize holds.
-struct ArticleFileSpec {
-  CommonHeaderSpec common = articleCommonHeader();
+struct ArticleFileFields {
+  CommonHeaderFields common = articleCommonHeader();
   std::optional<std::uint32_t> presentationSize;  ///< bits 0 to 30
   bool notRead = false;                           ///< bit 31
   std::string text = "Article text.\r\n";
 
-  static CommonHeaderSpec articleCommonHeader() {
-    CommonHeaderSpec layout;
+  static CommonHeaderFields articleCommonHeader() {
+    CommonHeaderFields layout;
     layout.fileType = FILE_DISPLAY_ARTICLE;
     return layout;
   }
 };
 
 /// The story header; a missing storySize is written as 0.
-void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderSpec& layout);
+void writeStoryHeader(ByteWriter& out, const NewsStoryHeaderFields& layout);
 /// The bytes of a whole news story file.
-std::string storyFile(const NewsStoryFileSpec& layout);
+std::string storyFile(const NewsStoryFileFields& layout);
 /// The bytes of a whole display article file.
-std::string articleFile(const ArticleFileSpec& layout);
+std::string articleFile(const ArticleFileFields& layout);
 
 /// The sample story and article of examples/, written as NEWS.STY and
 /// ARTICLE.ART into dir; false when one cannot be written.

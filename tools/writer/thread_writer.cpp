@@ -3,7 +3,7 @@
 
 namespace fileclerk::writer {
 
-void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& layout) {
+void writeThreadHeader(ByteWriter& out, const ThreadHeaderFields& layout) {
   out.le16(layout.prefixWord)
       .u8(layout.sectionId)
       .pstring(layout.serviceName)
@@ -15,7 +15,7 @@ void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& layout) {
       .le32(layout.highWaterMark);
 }
 
-void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& layout) {
+void writeThreadMessage(ByteWriter& out, const ThreadMessageFields& layout) {
   out.le16(layout.prefixWord)
       .le32(layout.messageId)
       .le32(layout.parentId)
@@ -33,11 +33,11 @@ void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& layout) {
       .bytes(layout.text);
 }
 
-std::string threadFile(const ThreadFileSpec& layout) {
+std::string threadFile(const ThreadFileFields& layout) {
   ByteWriter out;
   writeCommonHeader(out, layout.common);
   writeThreadHeader(out, layout.thread);
-  for (const ThreadMessageSpec& message : layout.messages) writeThreadMessage(out, message);
+  for (const ThreadMessageFields& message : layout.messages) writeThreadMessage(out, message);
   return out.str();
 }
 
@@ -57,7 +57,7 @@ struct SampleMessage {
 }  // namespace
 
 bool writeThreadExample(const std::string& dir) {
-  ThreadFileSpec layout;
+  ThreadFileFields layout;
   layout.common.subject = "Restoring an old sailing dinghy";
   layout.common.creatorName = "Sam Archer";
   layout.common.creatorAddress = "76543,210";
@@ -105,7 +105,7 @@ bool writeThreadExample(const std::string& dir) {
        "Thanks, everyone. The transom is done and the case is dry.\r\n"},
   };
   for (const SampleMessage& m : messages) {
-    ThreadMessageSpec message;
+    ThreadMessageFields message;
     message.messageId = m.id;
     message.parentId = m.parent;
     message.replyCount = m.replies;
@@ -120,7 +120,7 @@ bool writeThreadExample(const std::string& dir) {
   // The links as the service stores them: the first reply and the next
   // reply to the same parent, in file order.
   for (std::size_t i = 0; i < layout.messages.size(); ++i) {
-    ThreadMessageSpec& message = layout.messages[i];
+    ThreadMessageFields& message = layout.messages[i];
     for (std::size_t j = i + 1; j < layout.messages.size(); ++j) {
       if (message.firstChildId == 0 && layout.messages[j].parentId == message.messageId)
         message.firstChildId = layout.messages[j].messageId;

@@ -13,7 +13,7 @@
 namespace fileclerk::writer {
 
 /// The thread header that follows the common header.
-struct ThreadHeaderSpec {
+struct ThreadHeaderFields {
   std::uint16_t prefixWord = 0;
   std::uint8_t sectionId = 7;
   std::string serviceName = "Service";
@@ -26,7 +26,7 @@ struct ThreadHeaderSpec {
 };
 
 /// One message: its header and its text.
-struct ThreadMessageSpec {
+struct ThreadMessageFields {
   std::uint16_t prefixWord = 0;
   std::uint32_t messageId = 1;
   std::uint32_t parentId = 0;
@@ -47,23 +47,23 @@ struct ThreadMessageSpec {
 };
 
 /// A whole thread file. The common header's type is a forum thread.
-struct ThreadFileSpec {
-  CommonHeaderSpec common = threadCommonHeader();
-  ThreadHeaderSpec thread;
-  std::vector<ThreadMessageSpec> messages;
+struct ThreadFileFields {
+  CommonHeaderFields common = threadCommonHeader();
+  ThreadHeaderFields thread;
+  std::vector<ThreadMessageFields> messages;
 
-  static CommonHeaderSpec threadCommonHeader() {
-    CommonHeaderSpec layout;
+  static CommonHeaderFields threadCommonHeader() {
+    CommonHeaderFields layout;
     layout.fileType = FILE_FORUM_THREAD;
     return layout;
   }
 };
 
-void writeThreadHeader(ByteWriter& out, const ThreadHeaderSpec& layout);
+void writeThreadHeader(ByteWriter& out, const ThreadHeaderFields& layout);
 /// The message header and then the text.
-void writeThreadMessage(ByteWriter& out, const ThreadMessageSpec& layout);
+void writeThreadMessage(ByteWriter& out, const ThreadMessageFields& layout);
 /// The bytes of a whole thread file.
-std::string threadFile(const ThreadFileSpec& layout);
+std::string threadFile(const ThreadFileFields& layout);
 
 /// The sample thread of examples/: a dozen messages in a reply tree three
 /// levels deep. Written as THREAD.THR into dir; false when it cannot be.
