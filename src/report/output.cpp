@@ -379,13 +379,19 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
+void OutputSink::setLayout(const OutputLayout& layout) {
+  margin_.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
+  lineLength_ = static_cast<std::uint16_t>(layout.lineLength);
+  encoding_ = layout.encoding;
+  glyphStyle_ = layout.glyphs;
+}
+
 void configureOutput(const OutputLayout& layout) {
   g_margin.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
   g_lineLength = static_cast<std::uint16_t>(layout.lineLength);
-  g_out.setEncoding(layout.encoding);
-  g_out.setGlyphStyle(layout.glyphs);
+  g_out.setLayout(layout);
   // Status lines show control characters in the style of the run's output.
-  g_err.setEncoding(layout.encoding);
+  g_err.setLayout(layout);
 }
 
 }  // namespace fileclerk
