@@ -81,8 +81,8 @@ void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlag
       fileclerk::CsvSink csv(false);
       status = fileclerk::recordFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers, false, csv);
     } else {
-      status = fileclerk::reportFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers,
-                                     settings.report);
+      status = fileclerk::reportFile(fileclerk::g_out, fileclerk::FILE_FORUM_THREAD, file.path(),
+                                     buffers, settings.report);
     }
     if (status != 0) state.SkipWithError("the view failed");
     benchmark::DoNotOptimize(out.data());

@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CsvSink csv(run.isoDates);
       status = recordFile(type, file.path(), buffers, run.translate(), csv);
     } else {
-      status = reportFile(type, file.path(), buffers, run.report);
+      status = reportFile(g_out, type, file.path(), buffers, run.report);
     }
     if (!g_out.flush()) std::abort();
     const std::uint64_t written = g_out.written();

@@ -59,18 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepareCsvBody(text, body);
     text.swap(body);
   } else {
-    prepareReportText(text, joinLines, wrap ? reportTextWidth() : 0);
+    prepareReportText(text, joinLines, wrap ? reportTextWidth(g_out) : 0);
   }
   // Quote doubling and tab expansion grow a text at most eightfold, inserted
   // line ends at most double it.
   if (text.size() > 8 * rest.size() + 1) __builtin_trap();
-  if (wrap && !csv) checkWrapped(text, g_lineLength - 1u);
+  if (wrap && !csv) checkWrapped(text, reportTextWidth(g_out));
 
   static std::string out;
   out.clear();
   g_out.toMemory(&out);
   WorkBuffer printed(rest);
-  printMessageBody(printed, joinLines, wrap);
+  printMessageBody(g_out, printed, joinLines, wrap);
   g_out.flush();
   g_out.toMemory(nullptr);
   if (!csv && printed != text) __builtin_trap();

@@ -54,7 +54,7 @@ void printMap(std::string_view bytes, GlyphStyle glyphs, std::string& out) {
   out.clear();
   g_out.toMemory(&out);
   ThreadMapTable table;
-  printThreadMap(in, table, false);
+  printThreadMap(g_out, in, table, false);
   g_out.flush();
   g_out.toMemory(nullptr);
   if (table.entries.size() > MAP_MAX_MESSAGES) __builtin_trap();

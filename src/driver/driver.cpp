@@ -72,7 +72,7 @@ void reportFileStatus(int status, const std::string& path) {
   // The name is padded to the width of a DOS file name.
   constexpr std::size_t kNameWidth = 12;
   std::string_view name = fileNamePart(path);
-  g_err.raw(g_margin);
+  g_err.raw(g_err.margin());
   g_err.raw(name);
   if (name.size() < kNameWidth) g_err.blanks(kNameWidth - name.size());
   g_err.raw(" - ");
@@ -149,14 +149,14 @@ FileStatus statusOfUnknown(FileType type) {
 
 }  // namespace
 
-FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
+FileStatus reportFile(OutputSink& out, FileType type, const std::string& path, WorkBuffers& buffers,
                       const ReportSettings& settings) {
   switch (type) {
-    case FILE_EMAIL: return viewEmailFile(path, buffers.text, settings);
-    case FILE_FORUM_MESSAGE: return viewForumMessageFile(path, buffers.text, settings);
-    case FILE_FORUM_THREAD: return viewThreadFile(path, buffers.text, settings);
-    case FILE_DISPLAY_ARTICLE: return viewArticleFile(path, buffers.text, settings);
-    case FILE_NEWS_STORY: return viewStoryFile(path, buffers.text, settings);
+    case FILE_EMAIL: return viewEmailFile(out, path, buffers.text, settings);
+    case FILE_FORUM_MESSAGE: return viewForumMessageFile(out, path, buffers.text, settings);
+    case FILE_FORUM_THREAD: return viewThreadFile(out, path, buffers.text, settings);
+    case FILE_DISPLAY_ARTICLE: return viewArticleFile(out, path, buffers.text, settings);
+    case FILE_NEWS_STORY: return viewStoryFile(out, path, buffers.text, settings);
     case FILE_NOT_CABINET:
     case FILE_CANNOT_OPEN: break;
   }
@@ -334,7 +334,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       const FileStatus status =
           settings.writesRecords()
               ? recordFile(type, file.path, buffers, settings.translate(), sinks)
-              : reportFile(type, file.path, buffers, settings.report);
+              : reportFile(g_out, type, file.path, buffers, settings.report);
       progress.done();
       if (status != STATUS_OK) progress.clear();
       if (!check) reportFileStatus(status, file.path);

@@ -11,6 +11,7 @@
 #include "driver/settings.h"
 #include "driver/work_buffers.h"
 #include "report/message_record.h"
+#include "report/output.h"
 #include "report/report_settings.h"
 
 namespace fileclerk {
@@ -23,8 +24,8 @@ void reportFileStatus(int status, const std::string& path);
 const char* runResultMessage(RunResult result);
 
 /// Hands the file at path to the view of type (as detectFileType gave it)
-/// for its report and returns its status.
-FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
+/// for its report to out and returns its status.
+FileStatus reportFile(OutputSink& out, FileType type, const std::string& path, WorkBuffers& buffers,
                       const ReportSettings& settings);
 
 /// Hands the file at path to the view of type (as detectFileType gave it),

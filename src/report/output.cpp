@@ -16,8 +16,6 @@ namespace fileclerk {
 
 OutputSink g_out;
 OutputSink g_err;
-std::string g_margin;
-std::uint16_t g_lineLength = 80;
 
 namespace {
 
@@ -387,8 +385,6 @@ void OutputSink::setLayout(const OutputLayout& layout) {
 }
 
 void configureOutput(const OutputLayout& layout) {
-  g_margin.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
-  g_lineLength = static_cast<std::uint16_t>(layout.lineLength);
   g_out.setLayout(layout);
   // Status lines show control characters in the style of the run's output.
   g_err.setLayout(layout);

@@ -203,14 +203,9 @@ class OutputSink {
 extern OutputSink g_out;
 /// Standard error: the status lines and the messages of a failed run.
 extern OutputSink g_err;
-/// 0 to 20 blanks written at the start of every report line and status line.
-extern std::string g_margin;
-/// 65 to 255; the text behind the margin is held to g_lineLength - 1 columns.
-extern std::uint16_t g_lineLength;
 
-/// Sets g_margin, g_lineLength and the character set and drawing style of
-/// g_out for a run, and the style in which both sinks show control
-/// characters on a terminal.
+/// Gives g_out the layout and the character set of a run, and g_err the same
+/// for its status lines.
 void configureOutput(const OutputLayout& layout);
 
 }  // namespace fileclerk

@@ -9,9 +9,11 @@
 
 namespace fileclerk {
 
-/// Writes the report of the display article file at path. Returns 0, 103, 104 or
-/// 105.
-FileStatus viewArticleFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the display article file at path to out. Returns 0,
+/// 103, 104 or 105.
+FileStatus viewArticleFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                            const ReportSettings& settings);
 
 /// Hands the one message of the display article file at path on to sink, its

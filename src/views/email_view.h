@@ -9,8 +9,11 @@
 
 namespace fileclerk {
 
-/// Writes the report of the e-mail file at path. Returns 0, 103, 104 or 105.
-FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the e-mail file at path to out. Returns 0, 103, 104
+/// or 105.
+FileStatus viewEmailFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the e-mail at path on to sink as one message with every recipient

@@ -9,9 +9,11 @@
 
 namespace fileclerk {
 
-/// Writes the report of the forum message file at path. Returns 0, 103, 104 or
-/// 105.
-FileStatus viewForumMessageFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the forum message file at path to out. Returns 0,
+/// 103, 104 or 105.
+FileStatus viewForumMessageFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                                 const ReportSettings& settings);
 
 /// Hands the one message of the forum message file at path on to sink, its

@@ -9,9 +9,11 @@
 
 namespace fileclerk {
 
-/// Writes the report of the news story file at path. Returns 0, 103, 104 or
-/// 105.
-FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the news story file at path to out. Returns 0, 103,
+/// 104 or 105.
+FileStatus viewStoryFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the one message of the news story file at path on to sink, its

@@ -9,9 +9,11 @@
 
 namespace fileclerk {
 
-/// Writes the report or the map of the forum thread file at path. Returns 0,
-/// 103, 104 or 105.
-FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report or the map of the forum thread file at path to out.
+/// Returns 0, 103, 104 or 105.
+FileStatus viewThreadFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                           const ReportSettings& settings);
 
 /// Hands every distinct message of the forum thread file at path on to

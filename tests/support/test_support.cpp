@@ -88,6 +88,10 @@ CapturedOutput::~CapturedOutput() {
   configureOutput(OutputLayout{});
 }
 
+OutputSink& CapturedOutput::outSink() { return g_out; }
+
+OutputSink& CapturedOutput::errSink() { return g_err; }
+
 FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin,
                   int lineLength) {
   const RunSettings settings = settingsFor(options, margin, lineLength);
@@ -98,7 +102,7 @@ FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, i
     CsvSink csv(settings.isoDates);
     run.status = recordFile(kind, path, buffers, settings.translate(), csv);
   } else {
-    run.status = reportFile(kind, path, buffers, settings.report);
+    run.status = reportFile(captured.outSink(), kind, path, buffers, settings.report);
   }
   run.out = captured.out();
   run.err = captured.err();

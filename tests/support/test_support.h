@@ -9,6 +9,7 @@
 #include "cabinet/types.h"
 #include "driver/command_line.h"
 #include "driver/settings.h"
+#include "report/output.h"
 
 namespace fileclerk::test {
 
@@ -44,6 +45,10 @@ class CapturedOutput {
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
+  /// The output and the standard error of the capture, to hand to what
+  /// writes.
+  OutputSink& outSink();
+  OutputSink& errSink();
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   void clear() { out_.clear(), err_.clear(); }
