@@ -78,7 +78,7 @@ void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlag
     out.clear();
     int status;
     if (settings.csv) {
-      fileclerk::CsvSink csv(false);
+      fileclerk::CsvSink csv(fileclerk::g_out, false);
       status = fileclerk::recordFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers, false, csv);
     } else {
       status = fileclerk::reportFile(fileclerk::g_out, fileclerk::FILE_FORUM_THREAD, file.path(),

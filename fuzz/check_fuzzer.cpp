@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   out.clear();
   g_out.toMemory(&out);
-  CheckSink check(true);
+  CheckSink check(g_out, true);
   recordFile(type, file.path(), buffers, false, check);
   g_out.flush();
   g_out.toMemory(nullptr);

@@ -127,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
   // Every run replaces the rows of the one path, whatever its size and time.
-  static SqliteSink database(DatabaseOptions{true, true});
-  static SqliteSink index(DatabaseOptions{false, true});
+  // Their messages go nowhere.
+  static OutputSink quiet;
+  static SqliteSink database(DatabaseOptions{true, true}, quiet, quiet);
+  static SqliteSink index(DatabaseOptions{false, true}, quiet, quiet);
   static const bool opened = database.open(":memory:") && index.open(":memory:");
   if (!opened) std::abort();
   file.write(data, size);
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_out.setVisibleControls(s.terminal);
     int status;
     if (run.csv) {
-      CsvSink csv(run.isoDates);
+      CsvSink csv(g_out, run.isoDates);
       status = recordFile(type, file.path(), buffers, run.translate(), csv);
     } else {
       status = reportFile(g_out, type, file.path(), buffers, run.report);
@@ -171,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     out.clear();
     g_out.toMemory(&out);
-    CheckSink check(true);
+    CheckSink check(g_out, true);
     const FileStatus status = recordFile(type, file.path(), buffers, false, check);
     g_out.flush();
     g_out.toMemory(nullptr);
@@ -205,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     MboxSink mbox;
     mbox.toMemory(&mailbox);
-    JsonSink json(true);
+    JsonSink json(g_out, true);
     SinkSet both;
     both.add(mbox);
     both.add(json);

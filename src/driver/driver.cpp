@@ -241,7 +241,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh});
+    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh}, g_out, g_err);
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
@@ -266,19 +266,19 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     g_out.toFd(outFile.fd);
   }
   if (settings.csv) {
-    csv.emplace(settings.isoDates);
+    csv.emplace(g_out, settings.isoDates);
     // Appended to a file that has one already, the header line would be
     // read as a record.
     if (!outFile.holdsData()) csv->writeHeader();
     sinks.add(*csv);
   }
   if (settings.json) {
-    json.emplace(settings.jsonTexts);
+    json.emplace(g_out, settings.jsonTexts);
     sinks.add(*json);
   }
   // The check writes its own line for every file, status and all.
   if (checking) {
-    check.emplace(settings.check == CheckOutput::Verbose);
+    check.emplace(g_out, settings.check == CheckOutput::Verbose);
     sinks.add(*check);
   }
 
@@ -292,7 +292,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   const int progressFd = !settings.writesOutput() ? -1
                          : outFile.fd >= 0        ? outFile.fd
                                                   : STDOUT_FILENO;
-  Progress progress(progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
+  Progress progress(g_err, progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
 
   // After the first failed write nothing more is read: the output is lost.
   const auto outputLost = [&] {

@@ -9,17 +9,21 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// Writes "<path>: ok", "<path>: damaged: <finding>; <finding>", "<path>: not
 /// a filing-cabinet file", or "<path>: <status message>" for a file that
 /// cannot be opened, whose headers cannot be read without damage being seen,
-/// or that a read error keeps from being read to its end, to g_out at the
-/// end of each file. The texts are read for the findings only: a text that
-/// is refused or empty leaves the status OK (both are unusual findings).
+/// or that a read error keeps from being read to its end, to the output it is
+/// given at the end of each file. The texts are read for the findings only: a
+/// text that is refused or empty leaves the status OK (both are unusual
+/// findings).
 /// Verbose: "<path>: damaged" (or "ok", ...) and then every finding, damage
 /// and unusual alike, on a line of its own, indented by two blanks.
 class CheckSink final : public RecordSink {
  public:
-  explicit CheckSink(bool verbose) : verbose_(verbose) {}
+  /// Writes to out, which outlives the sink.
+  CheckSink(OutputSink& out, bool verbose) : out_(out), verbose_(verbose) {}
 
   /// The texts are read for the findings, not handed on.
   TextDemand textDemand() const override { return TextDemand::None; }
@@ -37,6 +41,7 @@ class CheckSink final : public RecordSink {
  private:
   void writeLine(std::string_view path, std::string_view verdict, std::string_view detail);
 
+  OutputSink& out_;
   bool verbose_;
   std::uint64_t failures_ = 0;
 };

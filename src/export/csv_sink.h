@@ -10,6 +10,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// The first line of every CSV export.
 inline constexpr std::string_view kCsvHeaderLine =
     "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
@@ -21,19 +23,20 @@ inline constexpr std::string_view kCsvHeaderLine =
 /// field. Replaces body with the prepared text.
 void prepareCsvBody(std::string_view text, std::string& body);
 
-/// One quoted text field of cabinet text and the comma behind it: quotes
-/// doubled, at most 255 characters, never ending in half a doubled quote.
-void writeCsvField(std::string_view text);
+/// Writes to out one quoted text field of cabinet text and the comma behind
+/// it: quotes doubled, at most 255 characters, never ending in half a doubled
+/// quote.
+void writeCsvField(OutputSink& out, std::string_view text);
 
-/// Writes one record per message to g_out: an e-mail gives one record per
-/// recipient (primary, then copy, then blind copy), its first item's text in
-/// the first record only; every other message one record. Only a thread's
-/// messages fill the two id columns.
+/// Writes one record per message to the output it is given: an e-mail gives
+/// one record per recipient (primary, then copy, then blind copy), its first
+/// item's text in the first record only; every other message one record.
+/// Only a thread's messages fill the two id columns.
 class CsvSink final : public RecordSink {
  public:
-  /// isoDates: "Creation Date" as YYYY-MM-DD (four-digit year) in place of
-  /// MM/DD/YY.
-  explicit CsvSink(bool isoDates) : isoDates_(isoDates) {}
+  /// Writes to out, which outlives the sink. isoDates: "Creation Date" as
+  /// YYYY-MM-DD (four-digit year) in place of MM/DD/YY.
+  CsvSink(OutputSink& out, bool isoDates) : out_(out), isoDates_(isoDates) {}
 
   /// Writes the header line.
   void writeHeader();
@@ -47,6 +50,7 @@ class CsvSink final : public RecordSink {
   void writeRecord(const MessageRecord& message, std::string_view toName, std::string_view toId,
                    std::string_view body);
 
+  OutputSink& out_;
   bool isoDates_;
   std::string_view path_;
   std::string body_;

@@ -15,6 +15,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// A JSON string of cabinet text (Windows-1252), quoted: UTF-8, with '"',
 /// '\' and the control characters escaped. Appends to out.
 void appendJsonCabinetString(std::string& out, std::string_view bytes);
@@ -24,19 +26,21 @@ void appendJsonCabinetString(std::string& out, std::string_view bytes);
 /// U+FFFD. Appends to out.
 void appendJsonUtf8String(std::string& out, std::string_view utf8);
 
-/// Writes one line per message to g_out. A file's objects carry its status
-/// and what its reading noticed (whether it is damaged, and its findings),
-/// which are known only at its end, so they wait until then: in memory, and
-/// past kHeldBytes in an unnamed temporary file, so that memory stays bounded
-/// whatever the number of messages in one file. The findings of a file are
-/// as many as Findings keeps; those noticed beyond are counted.
+/// Writes one line per message to the output it is given. A file's objects
+/// carry its status and what its reading noticed (whether it is damaged, and
+/// its findings), which are known only at its end, so they wait until then:
+/// in memory, and past kHeldBytes in an unnamed temporary file, so that
+/// memory stays bounded whatever the number of messages in one file. The
+/// findings of a file are as many as Findings keeps; those noticed beyond
+/// are counted.
 class JsonSink final : public RecordSink {
  public:
   /// The bytes of held objects kept in memory.
   static constexpr std::size_t kHeldBytes = 8u << 20;
 
-  /// withTexts: the body is read and written (not with /NOM, then null).
-  explicit JsonSink(bool withTexts) : withTexts_(withTexts) {}
+  /// Writes to out, which outlives the sink. withTexts: the body is read and
+  /// written (not with /NOM, then null).
+  JsonSink(OutputSink& out, bool withTexts) : out_(out), withTexts_(withTexts) {}
   ~JsonSink() override;
   JsonSink(const JsonSink&) = delete;
   JsonSink& operator=(const JsonSink&) = delete;
@@ -59,6 +63,7 @@ class JsonSink final : public RecordSink {
   void writeHeld(std::string_view lines, std::string& carry);
   void appendFindings(const Findings* findings);
 
+  OutputSink& out_;
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in
   // its line end (the only LF in it).

@@ -174,8 +174,8 @@ std::string SqliteSink::writerStamp(bool storesTexts) {
          (storesTexts ? "" : " /NOM");
 }
 
-SqliteSink::SqliteSink(DatabaseOptions options)
-    : options_(options), writtenBy_(writerStamp(options.storesTexts)) {}
+SqliteSink::SqliteSink(DatabaseOptions options, OutputSink& out, OutputSink& err)
+    : options_(options), out_(out), err_(err), writtenBy_(writerStamp(options.storesTexts)) {}
 
 SqliteSink::~SqliteSink() { close(); }
 
@@ -239,10 +239,10 @@ sqlite3_stmt* SqliteSink::prepare(const char* sql) {
 void SqliteSink::tellWaiting() {
   if (toldWaiting_) return;
   toldWaiting_ = true;
-  g_out.flush();
-  g_err.format("Waiting for another program that writes the database (at most %d seconds)...\n",
-               (options_.busyTimeoutMs + 999) / 1000);
-  g_err.flush();
+  out_.flush();
+  err_.format("Waiting for another program that writes the database (at most %d seconds)...\n",
+              (options_.busyTimeoutMs + 999) / 1000);
+  err_.flush();
 }
 
 int SqliteSink::onBusy(void* self, int count) {
@@ -388,13 +388,13 @@ bool SqliteSink::open(const std::string& path) {
     error_.clear();
   }
   if (ok_ && db_ != nullptr) return true;
-  g_out.flush();
-  g_err.raw("Error: Database ");
-  g_err.raw(path);
-  g_err.raw(": ");
-  g_err.raw(error_);
-  g_err.raw('\n');
-  g_err.flush();
+  out_.flush();
+  err_.raw("Error: Database ");
+  err_.raw(path);
+  err_.raw(": ");
+  err_.raw(error_);
+  err_.raw('\n');
+  err_.flush();
   const bool locked = lockedOut();
   releaseHandle();
   // A database that this run made and could not even give its schema (a
@@ -763,13 +763,13 @@ bool SqliteSink::finish() {
   }
   if (!ok_ && !reported_) {
     reported_ = true;
-    g_out.flush();
+    out_.flush();
     for (const std::string& path : notStored_) {
-      g_err.raw("Not stored: ");
-      g_err.raw(path);
-      g_err.raw('\n');
+      err_.raw("Not stored: ");
+      err_.raw(path);
+      err_.raw('\n');
     }
-    g_err.flush();
+    err_.flush();
   }
   notStored_.clear();
   return ok_;

@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// How a SqliteSink treats the files of its run.
 struct DatabaseOptions {
   /// Whether bodies are read and stored; without them (/NOM) the body column
@@ -42,7 +44,10 @@ struct StoredFile {
 /// as TEXT when they are UTF-8, else as a BLOB of their bytes.
 class SqliteSink final : public RecordSink {
  public:
-  explicit SqliteSink(DatabaseOptions options);
+  /// Its messages (a wait for a lock, a database it cannot use, what was not
+  /// stored) go to err; out, the run's output, is flushed before each, so
+  /// that a terminal shows them in order. Both outlive the sink.
+  SqliteSink(DatabaseOptions options, OutputSink& out, OutputSink& err);
   ~SqliteSink() override;
 
   /// What files.written_by says of the rows this program writes: its
@@ -127,6 +132,8 @@ class SqliteSink final : public RecordSink {
   const FileFacts& factsOf(std::string_view path);
 
   DatabaseOptions options_;
+  OutputSink& out_;
+  OutputSink& err_;
   std::string writtenBy_;  // the program's version and storing switches
   std::string path_;
   sqlite3* db_ = nullptr;

@@ -421,14 +421,15 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
   const std::string b = dir.write("B.MSG", mailWith("B", "Text.\r\n"));
   const std::string db = dir.file("a.db");
   {
-    SqliteSink sink(DatabaseOptions{});
+    OutputSink none;
+    SqliteSink sink(DatabaseOptions{}, none, none);
     ASSERT_TRUE(sink.open(db));
   }
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   test::CapturedOutput captured;
-  SqliteSink sink(DatabaseOptions{true, false, 200});
+  SqliteSink sink(DatabaseOptions{true, false, 200}, captured.outSink(), captured.errSink());
   ASSERT_TRUE(sink.open(db));
   for (const std::string& path : {a, b}) {
     const FileRecord file{path, FILE_EMAIL};

@@ -15,7 +15,7 @@ TEST(CheckSink, AReadErrorIsNoOkAndNoDamage) {
   CapturedOutput cap;
   Findings findings;
   findings.noteReadError();
-  CheckSink check(false);
+  CheckSink check(cap.outSink(), false);
   check.endFile(FileRecord{"a/B.MSG", FILE_FORUM_MESSAGE, &findings}, STATUS_OK);
   EXPECT_EQ(cap.out(), "a/B.MSG: Error reading message body\n");
   EXPECT_EQ(check.failures(), 1u);
@@ -27,7 +27,7 @@ TEST(CheckSink, VerboseCountsWhatWasNotKept) {
   findings.at(2, 1);
   for (std::size_t i = 0; i < Findings::kKeep + 3; ++i)
     findings.unusual(FindingKind::BadDate, i, "a date");
-  CheckSink check(true);
+  CheckSink check(cap.outSink(), true);
   check.endFile(FileRecord{"T.THR", FILE_FORUM_THREAD, &findings}, STATUS_OK);
   const std::string& out = cap.out();
   EXPECT_EQ(out.substr(0, 40), "T.THR: ok\n  unusual: message 2, item 1, ");

@@ -56,7 +56,8 @@ TEST(SqliteSink, RowsColumnsAndSearch) {
   std::string path = dir.file("a.db");
   const std::string mail = dir.write("MAIL.MSG", std::string(123, 'm'));
   {
-    SqliteSink db(DatabaseOptions{});
+    test::CapturedOutput captured;
+    SqliteSink db(DatabaseOptions{}, captured.outSink(), captured.errSink());
     ASSERT_TRUE(db.open(path));
     const FileRecord file{mail, FILE_EMAIL};
     db.beginFile(file);
@@ -97,7 +98,8 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
   const std::string mail = dir.write("MAIL.MSG", "m");
   const FileRecord file{mail, FILE_EMAIL};
   for (int run = 0; run < 2; ++run) {
-    SqliteSink db(DatabaseOptions{});
+    test::CapturedOutput captured;
+    SqliteSink db(DatabaseOptions{}, captured.outSink(), captured.errSink());
     ASSERT_TRUE(db.open(path));
     db.beginFile(file);
     ASSERT_TRUE(db.addMessage(sampleMessage()));
@@ -115,10 +117,18 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
 
 TEST(SqliteSink, RefusesWhatIsNoDatabase) {
   test::TempDir dir;
-  SqliteSink db(DatabaseOptions{});
-  EXPECT_FALSE(db.open(dir.write("text.db", std::string(4096, 'x'))));
+  test::CapturedOutput captured;
+  SqliteSink db(DatabaseOptions{}, captured.outSink(), captured.errSink());
+  const std::string text = dir.write("text.db", std::string(4096, 'x'));
+  EXPECT_FALSE(db.open(text));
   EXPECT_FALSE(db.open(dir.file("missing/dir/a.db")));
   EXPECT_FALSE(db.open(""));
+  // Each refusal says which database, on standard error.
+  const std::string& err = captured.err();
+  EXPECT_EQ(err.rfind("Error: Database " + text + ": ", 0), 0u) << err;
+  EXPECT_NE(err.find("Error: Database " + dir.file("missing/dir/a.db") + ": "), std::string::npos)
+      << err;
+  EXPECT_EQ(captured.out(), "");
 }
 
 TEST(IsoDateTime, ValidStampsOnly) {

@@ -99,7 +99,7 @@ FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, i
   WorkBuffers buffers;
   FileRun run;
   if (settings.csv) {
-    CsvSink csv(settings.isoDates);
+    CsvSink csv(captured.outSink(), settings.isoDates);
     run.status = recordFile(kind, path, buffers, settings.translate(), csv);
   } else {
     run.status = reportFile(captured.outSink(), kind, path, buffers, settings.report);
