@@ -126,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string out;
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
+  // The output of the views and the sinks; pointed at out or /dev/null.
+  static OutputSink output;
   // Every run replaces the rows of the one path, whatever its size and time.
   // Their messages go nowhere.
   static OutputSink quiet;
@@ -141,23 +143,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cl.margin = s.margin;
     cl.lineLength = s.lineLength;
     const RunSettings run = resolveSettings(cl);
-    configureOutput(run.layout);
+    output.setLayout(run.layout);
     out.clear();
     if (s.toDevNull)
-      g_out.toFd(devNull);
+      output.toFd(devNull);
     else
-      g_out.toMemory(&out);
-    g_out.setVisibleControls(s.terminal);
+      output.toMemory(&out);
+    output.setVisibleControls(s.terminal);
     int status;
     if (run.csv) {
-      CsvSink csv(g_out, run.isoDates);
+      CsvSink csv(output, run.isoDates);
       status = recordFile(type, file.path(), buffers, run.translate(), csv);
     } else {
-      status = reportFile(g_out, type, file.path(), buffers, run.report);
+      status = reportFile(output, type, file.path(), buffers, run.report);
     }
-    if (!g_out.flush()) std::abort();
-    const std::uint64_t written = g_out.written();
-    g_out.toMemory(nullptr);
+    if (!output.flush()) std::abort();
+    const std::uint64_t written = output.written();
+    output.toMemory(nullptr);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (!s.toDevNull && written != out.size()) __builtin_trap();
@@ -172,11 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // dozen bytes, whatever the input.
   {
     out.clear();
-    g_out.toMemory(&out);
-    CheckSink check(g_out, true);
+    output.toMemory(&out);
+    CheckSink check(output, true);
     const FileStatus status = recordFile(type, file.path(), buffers, false, check);
-    g_out.flush();
-    g_out.toMemory(nullptr);
+    output.flush();
+    output.toMemory(nullptr);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
@@ -203,19 +205,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string mailbox;
   mailbox.clear();
   out.clear();
-  g_out.toMemory(&out);
+  output.toMemory(&out);
   {
     MboxSink mbox;
     mbox.toMemory(&mailbox);
-    JsonSink json(g_out, true);
+    JsonSink json(output, true);
     SinkSet both;
     both.add(mbox);
     both.add(json);
     recordFile(type, file.path(), buffers, false, both);
     if (!mbox.finish()) std::abort();
   }
-  g_out.flush();
-  g_out.toMemory(nullptr);
+  output.flush();
+  output.toMemory(nullptr);
   // Mail lines of at most 998 bytes and no CR; JSON lines of no control
   // character, each ending in LF.
   std::size_t lineLength = 0;

@@ -64,21 +64,21 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void reportFileStatus(int status, const std::string& path) {
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path) {
   if (status == STATUS_OK) return;
   // What the report wrote so far goes out first, so that a terminal shows the
   // status line after the report of the files before it.
-  g_out.flush();
+  out.flush();
   // The name is padded to the width of a DOS file name.
   constexpr std::size_t kNameWidth = 12;
   std::string_view name = fileNamePart(path);
-  g_err.raw(g_err.margin());
-  g_err.raw(name);
-  if (name.size() < kNameWidth) g_err.blanks(kNameWidth - name.size());
-  g_err.raw(" - ");
-  g_err.raw(fileStatusMessage(status));
-  g_err.raw('\n');
-  g_err.flush();
+  err.raw(err.margin());
+  err.raw(name);
+  if (name.size() < kNameWidth) err.blanks(kNameWidth - name.size());
+  err.raw(" - ");
+  err.raw(fileStatusMessage(status));
+  err.raw('\n');
+  err.flush();
 }
 
 const char* runResultMessage(RunResult result) {
@@ -124,12 +124,12 @@ std::vector<std::string> vanishedFiles(SqliteSink& database, const std::string& 
   return gone;
 }
 
-// The message of a lost output: its name and the system's reason.
-void reportWriteError(const RunSettings& settings, int error, bool mailboxLost,
+// The message of a lost output, to err: its name and the system's reason.
+void reportWriteError(OutputSink& err, const RunSettings& settings, int error, bool mailboxLost,
                       std::string_view databaseReason) {
   if (mailboxLost) {
-    g_err.raw(writeErrorMessage(*settings.mbox, std::strerror(error != 0 ? error : EIO)));
-    g_err.flush();
+    err.raw(writeErrorMessage(*settings.mbox, std::strerror(error != 0 ? error : EIO)));
+    err.flush();
     return;
   }
   const std::string target = settings.database     ? *settings.database
@@ -138,8 +138,8 @@ void reportWriteError(const RunSettings& settings, int error, bool mailboxLost,
   const std::string reason = settings.database && error == 0
                                  ? std::string(databaseReason)
                                  : std::string(std::strerror(error != 0 ? error : EIO));
-  g_err.raw(writeErrorMessage(target, reason));
-  g_err.flush();
+  err.raw(writeErrorMessage(target, reason));
+  err.flush();
 }
 
 // The status of a file of no known kind.
@@ -196,8 +196,12 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   return status;
 }
 
-RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
-  configureOutput(settings.layout);
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, OutputSink& out,
+                       OutputSink& err) {
+  // The status lines are laid out like the report, and show control
+  // characters in the style of the run's output.
+  out.setLayout(settings.layout);
+  err.setLayout(settings.layout);
   if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
   const bool checking = settings.check != CheckOutput::None;
   if (settings.files.empty()) return checking ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
@@ -241,7 +245,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   }
   if (settings.database) {
     if (outputIsInput(*settings.database, matches)) return RUN_OUTPUT_IS_INPUT;
-    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh}, g_out, g_err);
+    database.emplace(DatabaseOptions{settings.databaseTexts, settings.refresh}, out, err);
     if (!database->open(*settings.database)) return RUN_OUTPUT_ERROR;
     sinks.add(*database);
   }
@@ -263,22 +267,22 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (mbox && sameFile(*settings.mbox, *settings.outputName)) return RUN_OUTPUT_ERROR;
     if (outputIsInput(*settings.outputName, matches)) return RUN_OUTPUT_IS_INPUT;
     if (!openOutputFile(*settings.outputName, settings.append, outFile)) return RUN_OUTPUT_ERROR;
-    g_out.toFd(outFile.fd);
+    out.toFd(outFile.fd);
   }
   if (settings.csv) {
-    csv.emplace(g_out, settings.isoDates);
+    csv.emplace(out, settings.isoDates);
     // Appended to a file that has one already, the header line would be
     // read as a record.
     if (!outFile.holdsData()) csv->writeHeader();
     sinks.add(*csv);
   }
   if (settings.json) {
-    json.emplace(g_out, settings.jsonTexts);
+    json.emplace(out, settings.jsonTexts);
     sinks.add(*json);
   }
   // The check writes its own line for every file, status and all.
   if (checking) {
-    check.emplace(g_out, settings.check == CheckOutput::Verbose);
+    check.emplace(out, settings.check == CheckOutput::Verbose);
     sinks.add(*check);
   }
 
@@ -292,11 +296,11 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   const int progressFd = !settings.writesOutput() ? -1
                          : outFile.fd >= 0        ? outFile.fd
                                                   : STDOUT_FILENO;
-  Progress progress(g_err, progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
+  Progress progress(err, progressWanted(settings.quiet, progressFd), filesFound, bytesFound);
 
   // After the first failed write nothing more is read: the output is lost.
   const auto outputLost = [&] {
-    return g_out.failed() || (database && !database->ok()) || (mbox && !mbox->ok()) ||
+    return out.failed() || (database && !database->ok()) || (mbox && !mbox->ok()) ||
            (json && !json->ok());
   };
   // Where the run stopped, when it did: the files from there on are not
@@ -318,7 +322,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       if (check)
         check->unreadable(name, status);
       else
-        reportFileStatus(status, name);
+        reportFileStatus(out, err, status, name);
       continue;
     }
     for (std::size_t j = 0; j < matches[i].files.size(); ++j) {
@@ -334,10 +338,10 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
       const FileStatus status =
           settings.writesRecords()
               ? recordFile(type, file.path, buffers, settings.translate(), sinks)
-              : reportFile(g_out, type, file.path, buffers, settings.report);
+              : reportFile(out, type, file.path, buffers, settings.report);
       progress.done();
       if (status != STATUS_OK) progress.clear();
-      if (!check) reportFileStatus(status, file.path);
+      if (!check) reportFileStatus(out, err, status, file.path);
       if (outputLost()) {
         stopArgument = i;
         stopFile = j + 1;
@@ -348,8 +352,9 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     // Only the database knows them.
     for (const std::string& path : gone) {
       progress.clear();
-      reportFileStatus(
-          recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database), path);
+      reportFileStatus(out, err,
+                       recordFile(FILE_CANNOT_OPEN, path, buffers, settings.translate(), *database),
+                       path);
     }
   }
   progress.clear();
@@ -360,20 +365,20 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     }
   }
 
-  bool writeOk = g_out.flush() && (!json || json->ok());
-  int writeError = g_out.failure();
+  bool writeOk = out.flush() && (!json || json->ok());
+  int writeError = out.failure();
   if (database) {
     writeOk = database->finish() && writeOk;
     const unsigned long long fileCount = database->filesWritten();
     const unsigned long long messageCount = database->messagesWritten();
     if (!settings.quiet) {
-      g_err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
-                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+      err.format("%llu file%s and %llu message%s written to the database.\n", fileCount,
+                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
       if (const unsigned long long unchanged = database->filesUnchanged())
-        g_err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
-                     unchanged, unchanged == 1 ? "" : "s");
+        err.format("%llu unchanged file%s left as stored (--refresh stores them again).\n",
+                   unchanged, unchanged == 1 ? "" : "s");
     }
-    g_err.flush();
+    err.flush();
     database->close();
   }
   bool mailboxLost = false;
@@ -382,16 +387,16 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     if (mbox->finish()) {
       const unsigned long long messageCount = mbox->messagesWritten();
       if (!settings.quiet) {
-        g_err.format("%llu message%s written to the mailbox.\n", messageCount,
-                     messageCount == 1 ? "" : "s");
+        err.format("%llu message%s written to the mailbox.\n", messageCount,
+                   messageCount == 1 ? "" : "s");
       }
     } else {
-      g_err.raw("The mailbox could not be written whole.\n");
+      err.raw("The mailbox could not be written whole.\n");
       mailboxLost = writeOk;
       if (writeOk) writeError = mbox->failure();
       writeOk = false;
     }
-    g_err.flush();
+    err.flush();
   }
   bool archiveOk = true;
   if (html) {
@@ -399,14 +404,14 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     const unsigned long long fileCount = html->filesWritten();
     const unsigned long long messageCount = html->messagesWritten();
     if (!settings.quiet) {
-      g_err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
-                   fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
+      err.format("%llu file%s and %llu message%s written to the archive.\n", fileCount,
+                 fileCount == 1 ? "" : "s", messageCount, messageCount == 1 ? "" : "s");
     }
-    g_err.flush();
+    err.flush();
   }
-  const bool quiet = g_out.brokenPipe();
+  const bool quiet = out.brokenPipe();
   if (outFile.fd >= 0) {
-    g_out.toMemory(nullptr);
+    out.toMemory(nullptr);
     // An empty JSON Lines file is kept: it says that no message was found.
     if (!closeOutputFile(*settings.outputName, outFile, !writeOk || settings.json) && writeOk) {
       writeOk = false;
@@ -414,13 +419,13 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
     }
   }
   if (!writeOk && !quiet) {
-    reportWriteError(settings, writeError, mailboxLost,
+    reportWriteError(err, settings, writeError, mailboxLost,
                      database ? database->error() : std::string());
     return RUN_WRITE_ERROR;
   }
   if (!archiveOk) {
-    g_err.raw(writeErrorMessage(*settings.htmlDir, "the archive could not be written"));
-    g_err.flush();
+    err.raw(writeErrorMessage(*settings.htmlDir, "the archive could not be written"));
+    err.flush();
     return RUN_WRITE_ERROR;
   }
   if (check && check->failures() > 0) return RUN_CHECK_FAILED;
@@ -428,36 +433,37 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
 }
 
 int runProgram(const std::vector<std::string>& args) {
-  g_out.toFd(STDOUT_FILENO);
-  g_err.toFd(STDERR_FILENO);
+  OutputSink out;
+  OutputSink err;
+  out.toFd(STDOUT_FILENO);
+  err.toFd(STDERR_FILENO);
   CommandLine cl = parseCommandLine(args);
   switch (cl.action) {
     case CommandAction::Usage:
     case CommandAction::Help:
-      g_out.raw(usageText());
-      g_out.flush();
+      out.raw(usageText());
+      out.flush();
       return cl.action == CommandAction::Usage ? RUN_USAGE : RUN_OK;
     case CommandAction::Version:
-      g_out.raw("fileclerk " FILECLERK_VERSION "\n");
-      g_out.flush();
+      out.raw("fileclerk " FILECLERK_VERSION "\n");
+      out.flush();
       return RUN_OK;
     case CommandAction::BadOption:
-      g_err.raw(commandLineErrorMessage(cl));
-      g_err.flush();
+      err.raw(commandLineErrorMessage(cl));
+      err.flush();
       return RUN_BAD_OPTION;
     case CommandAction::Run: break;
   }
 
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
-  if (result == RUN_OK)
-    result = processFiles(resolveSettings(cl), buffers);
+  if (result == RUN_OK) result = processFiles(resolveSettings(cl), buffers, out, err);
   if (const char* message = runResultMessage(result)) {
-    g_err.raw(message);
-    g_err.flush();
+    err.raw(message);
+    err.flush();
   }
   freeWorkBuffers(buffers);
-  g_out.flush();
+  out.flush();
   return exitStatus(result);
 }
 

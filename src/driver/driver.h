@@ -16,9 +16,10 @@
 
 namespace fileclerk {
 
-/// Writes "<margin><name padded to 12> - <message>" to standard error for a
-/// status other than 0; name is the part of path after its last "/".
-void reportFileStatus(int status, const std::string& path);
+/// Writes "<margin><name padded to 12> - <message>" to err, the standard
+/// error of the run, for a status other than 0, after what out holds; name is
+/// the part of path after its last "/".
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path);
 
 /// The message of a failed run, or nullptr.
 const char* runResultMessage(RunResult result);
@@ -34,10 +35,13 @@ FileStatus reportFile(OutputSink& out, FileType type, const std::string& path, W
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       bool translate, RecordSink& sink);
 
-/// Carries out one run. Returns RUN_OK, RUN_OUTPUT_ERROR (the output file
-/// or the database cannot be opened), RUN_OUTPUT_IS_INPUT, RUN_NO_FILENAME or
-/// RUN_WRITE_ERROR (the output could not be written).
-RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers);
+/// Carries out one run, writing to out (standard output; the /O: file takes
+/// its place) and err (standard error), which get the run's layout. Returns
+/// RUN_OK, RUN_OUTPUT_ERROR (the output file or the database cannot be
+/// opened), RUN_OUTPUT_IS_INPUT, RUN_NO_FILENAME or RUN_WRITE_ERROR (the
+/// output could not be written).
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, OutputSink& out,
+                       OutputSink& err);
 
 /// The program: parses the arguments (without the program name), runs, and
 /// returns the exit status.

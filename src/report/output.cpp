@@ -1,4 +1,4 @@
-// The output sink and the process-wide layout settings.
+// The output sink and its layout.
 #include "report/output.h"
 
 #include "report/charset.h"
@@ -14,13 +14,9 @@
 
 namespace fileclerk {
 
-OutputSink g_out;
-OutputSink g_err;
-
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
 
 }  // namespace
 
@@ -382,12 +378,6 @@ void OutputSink::setLayout(const OutputLayout& layout) {
   lineLength_ = static_cast<std::uint16_t>(layout.lineLength);
   encoding_ = layout.encoding;
   glyphStyle_ = layout.glyphs;
-}
-
-void configureOutput(const OutputLayout& layout) {
-  g_out.setLayout(layout);
-  // Status lines show control characters in the style of the run's output.
-  g_err.setLayout(layout);
 }
 
 }  // namespace fileclerk

@@ -1,9 +1,9 @@
 // The output of a run: one sink that every report line, message text and
-// export record goes through, and the layout settings that every printer
-// reads. The sink knows the character set of the run and keeps three kinds of
-// output apart: cabinet text (converted in the UTF-8 mode), drawing
-// characters (rules and tree lines, in one of three forms) and platform
-// strings and literals (paths and labels, written as they are).
+// export record goes through, carrying the layout that every printer reads
+// (margin and line length). The sink knows the character set of the run and
+// keeps three kinds of output apart: cabinet text (converted in the UTF-8
+// mode), drawing characters (rules and tree lines, in one of three forms) and
+// platform strings and literals (paths and labels, written as they are).
 #pragma once
 
 #include <cstddef>
@@ -198,14 +198,5 @@ class OutputSink {
   bool visibleControls_ = false;
   std::uint64_t written_ = 0;
 };
-
-/// The output stream of the run: standard output or the /O: file.
-extern OutputSink g_out;
-/// Standard error: the status lines and the messages of a failed run.
-extern OutputSink g_err;
-
-/// Gives g_out the layout and the character set of a run, and g_err the same
-/// for its status lines.
-void configureOutput(const OutputLayout& layout);
 
 }  // namespace fileclerk

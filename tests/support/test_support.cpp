@@ -72,25 +72,16 @@ RunSettings settingsFor(OptionFlags options, int margin, int lineLength) {
 }
 
 CapturedOutput::CapturedOutput(OptionFlags options, int margin, int lineLength) {
-  g_out.toMemory(&out_);
-  g_err.toMemory(&err_);
+  outSink_.toMemory(&out_);
+  errSink_.toMemory(&err_);
   // The character set and style as the run resolves them; the margin and
   // line length as given, so that a printer can be tried in any layout.
   OutputLayout layout = settingsFor(options, margin, lineLength).layout;
   layout.margin = margin;
   layout.lineLength = lineLength;
-  configureOutput(layout);
+  outSink_.setLayout(layout);
+  errSink_.setLayout(layout);
 }
-
-CapturedOutput::~CapturedOutput() {
-  g_out.toMemory(nullptr);
-  g_err.toMemory(nullptr);
-  configureOutput(OutputLayout{});
-}
-
-OutputSink& CapturedOutput::outSink() { return g_out; }
-
-OutputSink& CapturedOutput::errSink() { return g_err; }
 
 FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin,
                   int lineLength) {

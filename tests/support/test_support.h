@@ -35,20 +35,18 @@ class TempDir {
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
-/// Sends g_out and g_err to strings for the length of a scope, with the
-/// layout and character set that the switches options resolve to (margin 0
-/// and line length 80 unless given), and restores them after.
+/// An output and a standard error that write into strings, with the layout
+/// and character set that the switches options resolve to (margin 0 and line
+/// length 80 unless given): the sinks to hand to what writes, and what they
+/// were given.
 class CapturedOutput {
  public:
   explicit CapturedOutput(OptionFlags options = OPT_DEFAULTS, int margin = 0, int lineLength = 80);
-  ~CapturedOutput();
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
-  /// The output and the standard error of the capture, to hand to what
-  /// writes.
-  OutputSink& outSink();
-  OutputSink& errSink();
+  OutputSink& outSink() { return outSink_; }
+  OutputSink& errSink() { return errSink_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   void clear() { out_.clear(), err_.clear(); }
@@ -56,6 +54,8 @@ class CapturedOutput {
  private:
   std::string out_;
   std::string err_;
+  OutputSink outSink_;
+  OutputSink errSink_;
 };
 
 /// The settings of a run with the switches options, margin and line length.
