@@ -28,7 +28,6 @@ WorkBuffer repeated(std::string_view pattern, std::size_t length) {
 }
 
 void run(benchmark::State& state, std::string_view pattern, Form form, bool joinLines) {
-  fileclerk::g_lineLength = 80;
   const WorkBuffer source = repeated(pattern, static_cast<std::size_t>(state.range(0)));
   WorkBuffer text;
   std::string body;

@@ -68,28 +68,28 @@ class ThreadFile {
 void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlags options) {
   ThreadFile file(count);
   std::string out;
-  fileclerk::g_out.toMemory(&out);
+  fileclerk::OutputSink sink;
+  sink.toMemory(&out);
   fileclerk::CommandLine cl;
   cl.options = options;
   const fileclerk::RunSettings settings = fileclerk::resolveSettings(cl);
-  fileclerk::configureOutput(settings.layout);
+  sink.setLayout(settings.layout);
   fileclerk::WorkBuffers buffers;
   for (auto _ : state) {
     out.clear();
     int status;
     if (settings.csv) {
-      fileclerk::RunOutput output{fileclerk::g_out};
+      fileclerk::RunOutput output{sink};
       fileclerk::CsvSink csv(output, false);
       status = fileclerk::recordFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers, false, csv);
     } else {
-      status = fileclerk::reportFile(fileclerk::FILE_FORUM_THREAD, file.path(), buffers,
+      status = fileclerk::reportFile(sink, fileclerk::FILE_FORUM_THREAD, file.path(), buffers,
                                      settings.report);
     }
     if (status != 0) state.SkipWithError("the view failed");
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["output_bytes"] = static_cast<double>(out.size());
-  fileclerk::g_out.toMemory(nullptr);
 }
 
 void BM_ThreadMap1488(benchmark::State& state) {

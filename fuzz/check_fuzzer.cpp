@@ -69,12 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   out.clear();
-  g_out.toMemory(&out);
-  RunOutput output{g_out};
+  OutputSink sink;
+  sink.toMemory(&out);
+  RunOutput output{sink};
   CheckSink check(output, true);
   recordFile(type, file.path(), buffers, false, check);
-  g_out.flush();
-  g_out.toMemory(nullptr);
   // One line, and at most the kept findings of each severity and a count.
   if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
     std::fprintf(stderr, "check output of %zu bytes\n", out.size());

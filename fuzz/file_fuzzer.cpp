@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string out;
   static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) std::abort();
+  // The output of the views and the sinks; pointed at out or /dev/null.
+  static OutputSink output;
   // Every run replaces the rows of the one path, whatever its size and time.
+  // Without notices their messages go nowhere.
   static SqliteSink database(":memory:", DatabaseOptions{true, true});
   static SqliteSink index(":memory:", DatabaseOptions{false, true});
   static const bool opened = database.open() == Refusal::None && index.open() == Refusal::None;
@@ -98,24 +101,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cl.margin = s.margin;
     cl.lineLength = s.lineLength;
     const RunSettings run = resolveSettings(cl);
-    configureOutput(run.layout);
+    output.setLayout(run.layout);
     out.clear();
     if (s.toDevNull)
-      g_out.toFd(devNull);
+      output.toFd(devNull);
     else
-      g_out.toMemory(&out);
-    g_out.setVisibleControls(s.terminal);
+      output.toMemory(&out);
+    output.setVisibleControls(s.terminal);
     int status;
     if (run.csv) {
-      RunOutput output{g_out};
-      CsvSink csv(output, run.isoDates);
+      RunOutput records{output};
+      CsvSink csv(records, run.isoDates);
       status = recordFile(type, file.path(), buffers, run.translate(), csv);
     } else {
-      status = reportFile(type, file.path(), buffers, run.report);
+      status = reportFile(output, type, file.path(), buffers, run.report);
     }
-    if (!g_out.flush()) std::abort();
-    const std::uint64_t written = g_out.written();
-    g_out.toMemory(nullptr);
+    if (!output.flush()) std::abort();
+    const std::uint64_t written = output.written();
+    output.toMemory(nullptr);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (!s.toDevNull && written != out.size()) __builtin_trap();
@@ -130,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // dozen bytes, whatever the input.
   {
     out.clear();
-    g_out.toMemory(&out);
-    RunOutput output{g_out};
-    CheckSink check(output, true);
+    output.toMemory(&out);
+    RunOutput records{output};
+    CheckSink check(records, true);
     const FileStatus status = recordFile(type, file.path(), buffers, false, check);
-    g_out.flush();
-    g_out.toMemory(nullptr);
+    output.flush();
+    output.toMemory(nullptr);
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
@@ -162,19 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string mailbox;
   mailbox.clear();
   out.clear();
-  g_out.toMemory(&out);
+  output.toMemory(&out);
   {
     MboxSink mbox(&mailbox);
-    RunOutput output{g_out};
-    JsonSink json(output, true);
+    RunOutput records{output};
+    JsonSink json(records, true);
     SinkSet both;
     both.add(mbox);
     both.add(json);
     recordFile(type, file.path(), buffers, false, both);
     if (!mbox.finish().whole) std::abort();
   }
-  g_out.flush();
-  g_out.toMemory(nullptr);
+  output.flush();
+  output.toMemory(nullptr);
   // Mail lines of at most 998 bytes and no CR; JSON lines of no control
   // character, each ending in LF.
   std::size_t lineLength = 0;

@@ -51,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout.lineLength = lineLength;
   layout.encoding = static_cast<TextEncoding>(data[1] % 3);
   layout.glyphs = static_cast<GlyphStyle>(data[1] / 3 % 3);
-  configureOutput(layout);
+  static std::string out;
+  out.clear();
+  OutputSink sink;
+  sink.toMemory(&out);
+  sink.setLayout(layout);
   WorkBuffer text(rest);
   if (csv) {
     prepareExportText(text, joinLines);
@@ -59,20 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepareCsvBody(text, body);
     text.swap(body);
   } else {
-    prepareReportText(text, joinLines, wrap ? reportTextWidth() : 0);
+    prepareReportText(text, joinLines, wrap ? reportTextWidth(sink) : 0);
   }
   // Quote doubling and tab expansion grow a text at most eightfold, inserted
   // line ends at most double it.
   if (text.size() > 8 * rest.size() + 1) __builtin_trap();
-  if (wrap && !csv) checkWrapped(text, g_lineLength - 1u);
+  if (wrap && !csv) checkWrapped(text, reportTextWidth(sink));
 
-  static std::string out;
-  out.clear();
-  g_out.toMemory(&out);
   WorkBuffer printed(rest);
-  printMessageBody(printed, joinLines, wrap);
-  g_out.flush();
-  g_out.toMemory(nullptr);
+  printMessageBody(sink, printed, joinLines, wrap);
   if (!csv && printed != text) __builtin_trap();
   // The rule (three bytes a column in UTF-8), and per byte of the prepared text
   // at most three bytes and a margin with a line end.

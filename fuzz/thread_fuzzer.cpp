@@ -51,13 +51,12 @@ void printMap(std::string_view bytes, GlyphStyle glyphs, std::string& out) {
   layout.margin = 20;
   layout.lineLength = 65;
   layout.glyphs = glyphs;
-  configureOutput(layout);
   out.clear();
-  g_out.toMemory(&out);
+  OutputSink sink;
+  sink.toMemory(&out);
+  sink.setLayout(layout);
   ThreadMapTable table;
-  printThreadMap(in, table, false);
-  g_out.flush();
-  g_out.toMemory(nullptr);
+  printThreadMap(sink, in, table, false);
   if (table.entries.size() > MAP_MAX_MESSAGES) __builtin_trap();
 }
 

@@ -108,11 +108,16 @@ RunResult openExports(ExportSet& exports, std::vector<ArgumentFiles>& matches) {
 // holds so far.
 class ErrorNotices final : public Notices {
  public:
+  ErrorNotices(OutputSink& out, OutputSink& err) : out_(out), err_(err) {}
   void tell(std::string_view line) override {
-    g_out.flush();
-    g_err.raw(line);
-    g_err.flush();
+    out_.flush();
+    err_.raw(line);
+    err_.flush();
   }
+
+ private:
+  OutputSink& out_;
+  OutputSink& err_;
 };
 
 bool hasWildcards(std::string_view pattern) {
@@ -152,16 +157,18 @@ FileStatus statusOfUnknown(FileType type) {
   return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
 }
 
-// Reads every file that the arguments found, into the report or the
-// exports, until an export is lost.
+// Reads every file that the arguments found, into the report (written to
+// out) or the exports, until an export is lost; the status lines and the
+// progress go to err.
 void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& matches,
-               ExportSet& exports, WorkBuffers& buffers) {
+               ExportSet& exports, WorkBuffers& buffers, OutputSink& out, OutputSink& err) {
   std::uint64_t filesFound = 0, bytesFound = 0;
   for (const ArgumentFiles& found : matches) {
     filesFound += found.files.size();
     for (const FoundFile& file : found.files) bytesFound += file.size;
   }
-  Progress progress(progressWanted(settings.quiet, exports.streamFd()), filesFound, bytesFound);
+  Progress progress(err, progressWanted(settings.quiet, exports.streamFd()), filesFound,
+                    bytesFound);
   const bool ownStatuses = exports.writesStatuses();
   // Where the run stopped, when it did: the exports that were lost are told
   // of the files from there on.
@@ -181,7 +188,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
       if (ownStatuses)
         exports.unreadable(name, status);
       else
-        reportFileStatus(status, name);
+        reportFileStatus(out, err, status, name);
       continue;
     }
     for (std::size_t j = 0; j < found.files.size(); ++j) {
@@ -197,10 +204,10 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
       const FileStatus status =
           settings.writesRecords()
               ? recordFile(type, file.path, buffers, settings.translate(), exports)
-              : reportFile(type, file.path, buffers, settings.report);
+              : reportFile(out, type, file.path, buffers, settings.report);
       progress.done();
       if (status != STATUS_OK) progress.clear();
-      if (!ownStatuses) reportFileStatus(status, file.path);
+      if (!ownStatuses) reportFileStatus(out, err, status, file.path);
       if (exports.lost()) {
         stopArgument = i;
         stopFile = j + 1;
@@ -211,6 +218,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
     for (const VanishedFile& file : gone) {
       progress.clear();
       reportFileStatus(
+          out, err,
           recordFile(FILE_CANNOT_OPEN, file.path, buffers, settings.translate(), *file.holder),
           file.path);
     }
@@ -225,23 +233,23 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
   }
 }
 
-// Finishes the exports, the last opened first, with their lines on standard
-// error; the first failure that has a message decides the run.
-RunResult finishExports(ExportSet& exports, bool quiet) {
+// Finishes the exports, the last opened first, with their lines on err; the
+// first failure that has a message decides the run.
+RunResult finishExports(ExportSet& exports, bool quiet, OutputSink& err) {
   std::string failure;
   bool checkFailed = false;
   const auto& all = exports.exports();
   for (auto output = all.rbegin(); output != all.rend(); ++output) {
     const ExportEnd end = (*output)->finish();
-    g_err.raw(end.notes);
-    if (!quiet) g_err.raw(end.summary);
-    g_err.flush();
+    err.raw(end.notes);
+    if (!quiet) err.raw(end.summary);
+    err.flush();
     if (!end.whole && failure.empty()) failure = end.failure;
     checkFailed = checkFailed || end.checkFailed;
   }
   if (!failure.empty()) {
-    g_err.raw(failure);
-    g_err.flush();
+    err.raw(failure);
+    err.flush();
     return RUN_WRITE_ERROR;
   }
   return checkFailed ? RUN_CHECK_FAILED : RUN_OK;
@@ -249,21 +257,21 @@ RunResult finishExports(ExportSet& exports, bool quiet) {
 
 }  // namespace
 
-void reportFileStatus(int status, const std::string& path) {
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path) {
   if (status == STATUS_OK) return;
   // What the report wrote so far goes out first, so that a terminal shows the
   // status line after the report of the files before it.
-  g_out.flush();
+  out.flush();
   // The name is padded to the width of a DOS file name.
   constexpr std::size_t kNameWidth = 12;
   std::string_view name = fileNamePart(path);
-  g_err.raw(g_margin);
-  g_err.raw(name);
-  if (name.size() < kNameWidth) g_err.blanks(kNameWidth - name.size());
-  g_err.raw(" - ");
-  g_err.raw(fileStatusMessage(status));
-  g_err.raw('\n');
-  g_err.flush();
+  err.raw(err.margin());
+  err.raw(name);
+  if (name.size() < kNameWidth) err.blanks(kNameWidth - name.size());
+  err.raw(" - ");
+  err.raw(fileStatusMessage(status));
+  err.raw('\n');
+  err.flush();
 }
 
 const char* runResultMessage(RunResult result) {
@@ -283,14 +291,14 @@ const char* runResultMessage(RunResult result) {
   }
 }
 
-FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
-                      const ReportSettings& settings) {
+FileStatus reportFile(OutputSink& out, FileType type, const std::string& path,
+                      WorkBuffers& buffers, const ReportSettings& settings) {
   switch (type) {
-    case FILE_EMAIL: return viewEmailFile(path, buffers.text, settings);
-    case FILE_FORUM_MESSAGE: return viewForumMessageFile(path, buffers.text, settings);
-    case FILE_FORUM_THREAD: return viewThreadFile(path, buffers.text, settings);
-    case FILE_DISPLAY_ARTICLE: return viewArticleFile(path, buffers.text, settings);
-    case FILE_NEWS_STORY: return viewStoryFile(path, buffers.text, settings);
+    case FILE_EMAIL: return viewEmailFile(out, path, buffers.text, settings);
+    case FILE_FORUM_MESSAGE: return viewForumMessageFile(out, path, buffers.text, settings);
+    case FILE_FORUM_THREAD: return viewThreadFile(out, path, buffers.text, settings);
+    case FILE_DISPLAY_ARTICLE: return viewArticleFile(out, path, buffers.text, settings);
+    case FILE_NEWS_STORY: return viewStoryFile(out, path, buffers.text, settings);
     case FILE_NOT_CABINET:
     case FILE_CANNOT_OPEN: break;
   }
@@ -330,8 +338,12 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   return status;
 }
 
-RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
-  configureOutput(settings.layout);
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, OutputSink& out,
+                       OutputSink& err) {
+  // The status lines are laid out like the report, and show control
+  // characters in the style of the run's output.
+  out.setLayout(settings.layout);
+  err.setLayout(settings.layout);
   if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
   if (settings.files.empty())
     return settings.check != CheckOutput::None ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
@@ -339,45 +351,46 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers) {
   // The files are found before any output is opened, so that an output that
   // is one of them is refused before it is truncated.
   std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
-  ErrorNotices notices;
-  RunOutput output{g_out};
+  ErrorNotices notices(out, err);
+  RunOutput output{out};
   ExportSet exports(buildExports(settings, matches, output, notices));
   if (const RunResult refused = openExports(exports, matches); refused != RUN_OK) return refused;
-  readFiles(settings, matches, exports, buffers);
-  return finishExports(exports, settings.quiet);
+  readFiles(settings, matches, exports, buffers, out, err);
+  return finishExports(exports, settings.quiet, err);
 }
 
 int runProgram(const std::vector<std::string>& args) {
-  g_out.toFd(STDOUT_FILENO);
-  g_err.toFd(STDERR_FILENO);
+  OutputSink out;
+  OutputSink err;
+  out.toFd(STDOUT_FILENO);
+  err.toFd(STDERR_FILENO);
   CommandLine cl = parseCommandLine(args);
   switch (cl.action) {
     case CommandAction::Usage:
     case CommandAction::Help:
-      g_out.raw(usageText());
-      g_out.flush();
+      out.raw(usageText());
+      out.flush();
       return cl.action == CommandAction::Usage ? RUN_USAGE : RUN_OK;
     case CommandAction::Version:
-      g_out.raw("fileclerk " FILECLERK_VERSION "\n");
-      g_out.flush();
+      out.raw("fileclerk " FILECLERK_VERSION "\n");
+      out.flush();
       return RUN_OK;
     case CommandAction::BadOption:
-      g_err.raw(commandLineErrorMessage(cl));
-      g_err.flush();
+      err.raw(commandLineErrorMessage(cl));
+      err.flush();
       return RUN_BAD_OPTION;
     case CommandAction::Run: break;
   }
 
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
-  if (result == RUN_OK)
-    result = processFiles(resolveSettings(cl), buffers);
+  if (result == RUN_OK) result = processFiles(resolveSettings(cl), buffers, out, err);
   if (const char* message = runResultMessage(result)) {
-    g_err.raw(message);
-    g_err.flush();
+    err.raw(message);
+    err.flush();
   }
   freeWorkBuffers(buffers);
-  g_out.flush();
+  out.flush();
   return exitStatus(result);
 }
 

@@ -11,20 +11,22 @@
 #include "driver/settings.h"
 #include "driver/work_buffers.h"
 #include "report/message_record.h"
+#include "report/output.h"
 #include "report/report_settings.h"
 
 namespace fileclerk {
 
-/// Writes "<margin><name padded to 12> - <message>" to standard error for a
-/// status other than STATUS_OK; name is the part of path after its last "/".
-void reportFileStatus(int status, const std::string& path);
+/// Writes "<margin><name padded to 12> - <message>" to err, the standard
+/// error of the run, for a status other than STATUS_OK, after what out holds; name is
+/// the part of path after its last "/".
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path);
 
 /// The message of a failed run, or nullptr.
 const char* runResultMessage(RunResult result);
 
 /// Hands the file at path to the view of type (as detectFileType gave it)
-/// for its report and returns its status.
-FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffers,
+/// for its report to out and returns its status.
+FileStatus reportFile(OutputSink& out, FileType type, const std::string& path, WorkBuffers& buffers,
                       const ReportSettings& settings);
 
 /// Hands the file at path to the view of type (as detectFileType gave it),
@@ -33,10 +35,13 @@ FileStatus reportFile(FileType type, const std::string& path, WorkBuffers& buffe
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
                       bool translate, RecordSink& sink);
 
-/// Carries out one run. Returns RUN_OK, RUN_OUTPUT_ERROR (the output file
-/// or the database cannot be opened), RUN_OUTPUT_IS_INPUT, RUN_NO_FILENAME or
-/// RUN_WRITE_ERROR (the output could not be written).
-RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers);
+/// Carries out one run, writing to out (standard output; the /O: file takes
+/// its place) and err (standard error), which get the run's layout. Returns
+/// RUN_OK, RUN_OUTPUT_ERROR (the output file or the database cannot be
+/// opened), RUN_OUTPUT_IS_INPUT, RUN_NO_FILENAME or RUN_WRITE_ERROR (the
+/// output could not be written).
+RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, OutputSink& out,
+                       OutputSink& err);
 
 /// The program: parses the arguments (without the program name), runs, and
 /// returns the exit status.

@@ -80,9 +80,9 @@ bool progressWanted(bool quiet, int outputFd) {
   return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
 }
 
-std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
-                         std::uint64_t bytesDone, std::uint64_t bytesFound, std::string_view name,
-                         std::size_t width) {
+std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std::uint64_t bytesDone,
+                         std::uint64_t bytesFound, std::string_view name, std::size_t width,
+                         ControlStyle style) {
   std::array<char, 96> head{};
   std::snprintf(head.data(), head.size(), "%llu of %llu file%s, ",
                 static_cast<unsigned long long>(filesDone),
@@ -93,7 +93,7 @@ std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
   text += byteCount(bytesFound);
   text += ", ";
   std::string visible;
-  appendVisible(visible, name, controlStyleFor(g_err.encoding()));
+  appendVisible(visible, name, style);
   // The line must never reach the last column: a line that wraps cannot be
   // taken back with a carriage return.
   const std::size_t room = width > 1 ? width - 1 : 0;
@@ -111,8 +111,12 @@ std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
   return text;
 }
 
-Progress::Progress(bool enabled, std::uint64_t files, std::uint64_t bytes)
-    : enabled_(enabled), files_(files), bytes_(bytes), start_(enabled ? nowNanoseconds() : 0) {}
+Progress::Progress(OutputSink& err, bool enabled, std::uint64_t files, std::uint64_t bytes)
+    : err_(err),
+      enabled_(enabled),
+      files_(files),
+      bytes_(bytes),
+      start_(enabled ? nowNanoseconds() : 0) {}
 
 void Progress::begin(std::string_view path, std::uint64_t size) {
   if (!enabled_) return;
@@ -133,9 +137,10 @@ void Progress::done() {
 
 void Progress::draw() {
   // Status lines written through the sink go out before the line.
-  g_err.flush();
+  err_.flush();
   std::string line = "\r";
-  line += progressText(filesDone_, files_, bytesDone_, bytes_, current_, terminalWidth());
+  line += progressText(filesDone_, files_, bytesDone_, bytes_, current_, terminalWidth(),
+                       controlStyleFor(err_.encoding()));
   line += "\x1B[K";
   writeAll(line);
   shown_ = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/output.h"
+
 namespace fileclerk {
 
 /// Whether a run shows its progress line: not quiet, standard error a
@@ -14,17 +16,19 @@ namespace fileclerk {
 bool progressWanted(bool quiet, int outputFd);
 
 /// "12 of 345 files, 1.2 of 56.7 MiB, NAME": what the line shows, cut to
-/// width columns; name is shown in its visible form.
-std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound,
-                         std::uint64_t bytesDone, std::uint64_t bytesFound, std::string_view name,
-                         std::size_t width);
+/// width columns; name is shown in its visible form, in style.
+std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std::uint64_t bytesDone,
+                         std::uint64_t bytesFound, std::string_view name, std::size_t width,
+                         ControlStyle style);
 
 /// The progress of one run. It shows nothing in its first second, and then
 /// redraws its line at most ten times a second, when a file begins.
 class Progress {
  public:
-  /// A run over files of bytes in all; shown only when enabled.
-  Progress(bool enabled, std::uint64_t files, std::uint64_t bytes);
+  /// A run over files of bytes in all; shown only when enabled. err is the
+  /// run's standard error: what it holds goes out before the line is drawn,
+  /// and names are shown in its style. It outlives the progress.
+  Progress(OutputSink& err, bool enabled, std::uint64_t files, std::uint64_t bytes);
   ~Progress() { clear(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -39,6 +43,7 @@ class Progress {
  private:
   void draw();
 
+  OutputSink& err_;
   bool enabled_;
   std::uint64_t files_;
   std::uint64_t bytes_;

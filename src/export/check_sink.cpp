@@ -9,14 +9,14 @@ namespace fileclerk {
 
 void CheckSink::writeLine(std::string_view path, std::string_view verdict,
                           std::string_view detail) {
-  g_out.raw(path);  // a platform string: written as it is
-  g_out.raw(": ");
-  g_out.raw(verdict);
+  out_.raw(path);  // a platform string: written as it is
+  out_.raw(": ");
+  out_.raw(verdict);
   if (!detail.empty()) {
-    g_out.raw(": ");
-    g_out.raw(detail);
+    out_.raw(": ");
+    out_.raw(detail);
   }
-  g_out.raw('\n');
+  out_.raw('\n');
 }
 
 void CheckSink::endFile(const FileRecord& file, FileStatus status) {
@@ -38,14 +38,14 @@ void CheckSink::endFile(const FileRecord& file, FileStatus status) {
   if (damaged || file.kind == FILE_NOT_CABINET || status != STATUS_OK || unread) ++failures_;
   if (!verbose_ || findings == nullptr) return;
   for (const Finding& f : findings->list()) {
-    g_out.raw("  ");
-    g_out.raw(severityName(f.severity));
-    g_out.raw(": ");
-    g_out.raw(describeFinding(f));
-    g_out.raw('\n');
+    out_.raw("  ");
+    out_.raw(severityName(f.severity));
+    out_.raw(": ");
+    out_.raw(describeFinding(f));
+    out_.raw('\n');
   }
   if (findings->dropped() > 0)
-    g_out.format("  and %llu more\n", static_cast<unsigned long long>(findings->dropped()));
+    out_.format("  and %llu more\n", static_cast<unsigned long long>(findings->dropped()));
 }
 
 void CheckSink::unreadable(std::string_view name, FileStatus status) {

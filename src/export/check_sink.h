@@ -10,17 +10,21 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// Writes "<path>: ok", "<path>: damaged: <finding>; <finding>", "<path>: not
 /// a filing-cabinet file", or "<path>: <status message>" for a file that
 /// cannot be opened, whose headers cannot be read without damage being seen,
 /// or that a read error keeps from being read to its end, to the run's
-/// output at the end of each file. The texts are read for the findings only: a text that
-/// is refused or empty leaves the status OK (both are unusual findings).
+/// output at the end of each file. The texts are read for the findings only: a
+/// text that is refused or empty leaves the status OK (both are unusual
+/// findings).
 /// Verbose: "<path>: damaged" (or "ok", ...) and then every finding, damage
 /// and unusual alike, on a line of its own, indented by two blanks.
 class CheckSink final : public Export {
  public:
-  CheckSink(RunOutput& output, bool verbose) : output_(output), verbose_(verbose) {}
+  /// Writes into output, which outlives the sink.
+  CheckSink(RunOutput& output, bool verbose) : out_(output.sink), verbose_(verbose) {}
 
   Refusal open() override { return Refusal::None; }
   /// A check that found a file that is not ok fails.
@@ -48,7 +52,7 @@ class CheckSink final : public Export {
  private:
   void writeLine(std::string_view path, std::string_view verdict, std::string_view detail);
 
-  RunOutput& output_;
+  OutputSink& out_;
   bool verbose_;
   std::uint64_t failures_ = 0;
 };

@@ -32,10 +32,10 @@ std::string fieldText(std::string_view text) {
 
 // The path is a platform string: cut and doubled like any text field, but
 // written as it is.
-void platformField(std::string_view text) {
-  g_out.raw('"');
-  g_out.raw(fieldText(text));
-  g_out.raw("\",");
+void platformField(OutputSink& out, std::string_view text) {
+  out.raw('"');
+  out.raw(fieldText(text));
+  out.raw("\",");
 }
 
 }  // namespace
@@ -86,50 +86,50 @@ void prepareCsvBody(std::string_view text, std::string& body) {
   }
 }
 
-void writeCsvField(std::string_view text) {
-  g_out.raw('"');
-  g_out.text(fieldText(text));
-  g_out.raw("\",");
+void writeCsvField(OutputSink& out, std::string_view text) {
+  out.raw('"');
+  out.text(fieldText(text));
+  out.raw("\",");
 }
 
 Refusal CsvSink::open() {
-  if (!output_.holdsData) g_out.raw(kCsvHeaderLine);
+  if (!output_.holdsData) out_.raw(kCsvHeaderLine);
   return Refusal::None;
 }
 
 void CsvSink::writeRecord(const MessageRecord& m, std::string_view toName, std::string_view toId,
                           std::string_view body) {
-  platformField(path_);
-  writeCsvField(kindName(m.kind));
-  writeCsvField(m.forum);
-  writeCsvField(m.section);
+  platformField(out_, path_);
+  writeCsvField(out_, kindName(m.kind));
+  writeCsvField(out_, m.forum);
+  writeCsvField(out_, m.section);
   if (m.kind == FILE_FORUM_THREAD) {
-    g_out.format("\"%lu\",\"%lu\",", static_cast<unsigned long>(m.messageId.value_or(0)),
-                 static_cast<unsigned long>(m.parentId.value_or(0)));
+    out_.format("\"%lu\",\"%lu\",", static_cast<unsigned long>(m.messageId.value_or(0)),
+                static_cast<unsigned long>(m.parentId.value_or(0)));
   } else {
     // A forum message carries its ids too, but its record leaves them empty.
-    g_out.raw("\"\",\"\",");
+    out_.raw("\"\",\"\",");
   }
-  writeCsvField(m.subject);
-  writeCsvField(toName);
-  writeCsvField(toId);
-  writeCsvField(m.fromName);
-  writeCsvField(m.fromAddress);
+  writeCsvField(out_, m.subject);
+  writeCsvField(out_, toName);
+  writeCsvField(out_, toId);
+  writeCsvField(out_, m.fromName);
+  writeCsvField(out_, m.fromAddress);
   const DateStamp d = m.created.value_or(DateStamp{});
   if (isoDates_) {
     // Databases read this form under any date style.
-    g_out.format("\"%04u-%02u-%02u\",", 1970u + d.year, static_cast<unsigned>(d.month),
-                 static_cast<unsigned>(d.day));
+    out_.format("\"%04u-%02u-%02u\",", 1970u + d.year, static_cast<unsigned>(d.month),
+                static_cast<unsigned>(d.day));
   } else {
     // The year column is the last two digits of the calendar year.
-    g_out.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month),
-                 static_cast<unsigned>(d.day), (d.year + 70u) % 100u);
+    out_.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month), static_cast<unsigned>(d.day),
+                (d.year + 70u) % 100u);
   }
-  g_out.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour),
-               static_cast<unsigned>(d.minute), static_cast<unsigned>(d.second));
-  g_out.raw('"');
-  g_out.text(body);
-  g_out.raw("\"\n");
+  out_.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour), static_cast<unsigned>(d.minute),
+              static_cast<unsigned>(d.second));
+  out_.raw('"');
+  out_.text(body);
+  out_.raw("\"\n");
 }
 
 bool CsvSink::addMessage(const MessageRecord& m) {

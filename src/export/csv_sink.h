@@ -11,6 +11,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// The first line of every CSV export.
 inline constexpr std::string_view kCsvHeaderLine =
     "\"File\",\"Type\",\"Forum\",\"Section\",\"Message ID\",\"Parent ID\",\"Subject\","
@@ -22,19 +24,21 @@ inline constexpr std::string_view kCsvHeaderLine =
 /// field. Replaces body with the prepared text.
 void prepareCsvBody(std::string_view text, std::string& body);
 
-/// One quoted text field of cabinet text and the comma behind it: quotes
-/// doubled, at most 255 characters, never ending in half a doubled quote.
-void writeCsvField(std::string_view text);
+/// Writes to out one quoted text field of cabinet text and the comma behind
+/// it: quotes doubled, at most 255 characters, never ending in half a doubled
+/// quote.
+void writeCsvField(OutputSink& out, std::string_view text);
 
-/// Writes one record per message to the run's output: an e-mail gives one record per
-/// recipient (primary, then copy, then blind copy), its first item's text in
-/// the first record only; every other message one record. Only a thread's
-/// messages fill the two id columns.
+/// Writes one record per message to the output it is given: an e-mail gives
+/// one record per recipient (primary, then copy, then blind copy), its first
+/// item's text in the first record only; every other message one record.
+/// Only a thread's messages fill the two id columns.
 class CsvSink final : public Export {
  public:
-  /// Writes into output. isoDates: "Creation Date" as YYYY-MM-DD (four-digit
-  /// year) in place of MM/DD/YY.
-  CsvSink(RunOutput& output, bool isoDates) : output_(output), isoDates_(isoDates) {}
+  /// Writes into output, which outlives the sink. isoDates: "Creation Date"
+  /// as YYYY-MM-DD (four-digit year) in place of MM/DD/YY.
+  CsvSink(RunOutput& output, bool isoDates)
+      : output_(output), out_(output.sink), isoDates_(isoDates) {}
 
   /// Writes the header line, unless the output is a file appended to that
   /// holds something already: there the header line would be read as a
@@ -53,6 +57,7 @@ class CsvSink final : public Export {
                    std::string_view body);
 
   RunOutput& output_;
+  OutputSink& out_;
   bool isoDates_;
   std::string_view path_;
   std::string body_;

@@ -195,12 +195,12 @@ void JsonSink::writeHeld(std::string_view lines, std::string& carry) {
       carry.append(lines);
       return;
     }
-    g_out.raw(fileMember_);
+    out_.raw(fileMember_);
     if (!carry.empty()) {
-      g_out.raw(carry);
+      out_.raw(carry);
       carry.clear();
     }
-    g_out.raw(lines.substr(0, end + 1));
+    out_.raw(lines.substr(0, end + 1));
     lines.remove_prefix(end + 1);
   }
 }

@@ -16,6 +16,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// A JSON string of cabinet text (Windows-1252), quoted: UTF-8, with '"',
 /// '\' and the control characters escaped. Appends to out.
 void appendJsonCabinetString(std::string& out, std::string_view bytes);
@@ -25,20 +27,22 @@ void appendJsonCabinetString(std::string& out, std::string_view bytes);
 /// U+FFFD. Appends to out.
 void appendJsonUtf8String(std::string& out, std::string_view utf8);
 
-/// Writes one line per message to g_out. A file's objects carry its status
-/// and what its reading noticed (whether it is damaged, and its findings),
-/// which are known only at its end, so they wait until then: in memory, and
-/// past kHeldBytes in an unnamed temporary file, so that memory stays bounded
-/// whatever the number of messages in one file. The findings of a file are
-/// as many as Findings keeps; those noticed beyond are counted.
+/// Writes one line per message to the output it is given. A file's objects
+/// carry its status and what its reading noticed (whether it is damaged, and
+/// its findings), which are known only at its end, so they wait until then:
+/// in memory, and past kHeldBytes in an unnamed temporary file, so that
+/// memory stays bounded whatever the number of messages in one file. The
+/// findings of a file are as many as Findings keeps; those noticed beyond
+/// are counted.
 class JsonSink final : public Export {
  public:
   /// The bytes of held objects kept in memory.
   static constexpr std::size_t kHeldBytes = 8u << 20;
 
-  /// withTexts: the body is read and written (not with /NOM, then null).
-  /// Writes into output; withTexts: the objects carry the bodies.
-  JsonSink(RunOutput& output, bool withTexts) : output_(output), withTexts_(withTexts) {}
+  /// Writes into output, which outlives the sink. withTexts: the body is
+  /// read and written (not with /NOM, then null).
+  JsonSink(RunOutput& output, bool withTexts)
+      : output_(output), out_(output.sink), withTexts_(withTexts) {}
   ~JsonSink() override;
   JsonSink(const JsonSink&) = delete;
   JsonSink& operator=(const JsonSink&) = delete;
@@ -67,6 +71,7 @@ class JsonSink final : public Export {
   void appendFindings(const Findings* findings);
 
   RunOutput& output_;
+  OutputSink& out_;
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in
   // its line end (the only LF in it).

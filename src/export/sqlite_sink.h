@@ -20,6 +20,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// How a SqliteSink treats the files of its run.
 struct DatabaseOptions {
   /// Whether bodies are read and stored; without them (/NOM) the body column

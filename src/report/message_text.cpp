@@ -207,15 +207,17 @@ void prepareReportText(WorkBuffer& text, bool joinLines, std::size_t wrapWidth) 
   if (wrapWidth != 0) wrapText(text, wrapWidth);
 }
 
-std::size_t reportTextWidth() { return g_lineLength > 0 ? g_lineLength - 1u : 0u; }
+std::size_t reportTextWidth(const OutputSink& out) {
+  return out.lineLength() > 0 ? out.lineLength() - 1u : 0u;
+}
 
-void printMessageBody(WorkBuffer& text, bool joinLines, bool wrap) {
-  prepareReportText(text, joinLines, wrap ? reportTextWidth() : 0);
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.glyphs(Glyph::SingleRule, reportTextWidth());
-  g_out.raw("\n\n");
-  if (wrap && !g_margin.empty()) {
+void printMessageBody(OutputSink& out, WorkBuffer& text, bool joinLines, bool wrap) {
+  prepareReportText(text, joinLines, wrap ? reportTextWidth(out) : 0);
+  out.raw('\n');
+  out.raw(out.margin());
+  out.glyphs(Glyph::SingleRule, reportTextWidth(out));
+  out.raw("\n\n");
+  if (wrap && !out.margin().empty()) {
     // The margin before every line. A line is written whole whatever its
     // length.
     const std::string_view all(text);
@@ -223,14 +225,14 @@ void printMessageBody(WorkBuffer& text, bool joinLines, bool wrap) {
     while (start < all.size()) {
       const std::size_t lineEnd = all.find(LINE_END, start);
       const std::size_t end = lineEnd == std::string_view::npos ? all.size() : lineEnd + 1;
-      g_out.raw(g_margin);
-      g_out.text(all.substr(start, end - start));
+      out.raw(out.margin());
+      out.text(all.substr(start, end - start));
       start = end;
     }
   } else {
-    g_out.text(text);
+    out.text(text);
   }
-  g_out.raw('\n');
+  out.raw('\n');
 }
 
 }  // namespace fileclerk

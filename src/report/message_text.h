@@ -9,6 +9,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// The export form of a text, in place: cleaned up, the "@" sequences carried
 /// out and, with joinLines, the line ends within a paragraph made blanks;
 /// neither wrapped nor quoted. The text ends at its first NUL.
@@ -18,13 +20,14 @@ void prepareExportText(WorkBuffer& text, bool joinLines);
 /// of at most wrapWidth columns; 0 leaves the lines as they are.
 void prepareReportText(WorkBuffer& text, bool joinLines, std::size_t wrapWidth);
 
-/// The width that a report's text is wrapped to: g_lineLength - 1.
-std::size_t reportTextWidth();
+/// The width that a report's text in out is wrapped to: one column less
+/// than its line length.
+std::size_t reportTextWidth(const OutputSink& out);
 
-/// Prepares text for a report (wrapped to reportTextWidth() when wrap is
-/// set) and writes it to g_out under a single rule: a line end, the margin
+/// Prepares text for a report (wrapped to reportTextWidth(out) when wrap is
+/// set) and writes it to out under a single rule: a line end, the margin
 /// and the rule, a blank line, the text with the margin before each line, and
 /// a closing line end.
-void printMessageBody(WorkBuffer& text, bool joinLines, bool wrap);
+void printMessageBody(OutputSink& out, WorkBuffer& text, bool joinLines, bool wrap);
 
 }  // namespace fileclerk

@@ -1,4 +1,4 @@
-// The output sink and the process-wide layout settings.
+// The output sink and its layout.
 #include "report/output.h"
 
 #include "report/charset.h"
@@ -14,15 +14,9 @@
 
 namespace fileclerk {
 
-OutputSink g_out;
-OutputSink g_err;
-std::string g_margin;
-std::uint16_t g_lineLength = 80;
-
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
 
 }  // namespace
 
@@ -352,13 +346,11 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
-void configureOutput(const OutputLayout& layout) {
-  g_margin.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
-  g_lineLength = static_cast<std::uint16_t>(layout.lineLength);
-  g_out.setEncoding(layout.encoding);
-  g_out.setGlyphStyle(layout.glyphs);
-  // Status lines show control characters in the style of the run's output.
-  g_err.setEncoding(layout.encoding);
+void OutputSink::setLayout(const OutputLayout& layout) {
+  margin_.assign(static_cast<std::size_t>(layout.margin < 0 ? 0 : layout.margin), ' ');
+  lineLength_ = static_cast<std::uint16_t>(layout.lineLength);
+  encoding_ = layout.encoding;
+  glyphStyle_ = layout.glyphs;
 }
 
 }  // namespace fileclerk

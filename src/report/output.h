@@ -1,9 +1,9 @@
 // The output of a run: one sink that every report line, message text and
-// export record goes through, and the layout settings that every printer
-// reads. The sink knows the character set of the run and keeps three kinds of
-// output apart: cabinet text (converted in the UTF-8 mode), drawing
-// characters (rules and tree lines, in one of three forms) and platform
-// strings and literals (paths and labels, written as they are).
+// export record goes through, carrying the layout that every printer reads
+// (margin and line length). The sink knows the character set of the run and
+// keeps three kinds of output apart: cabinet text (converted in the UTF-8
+// mode), drawing characters (rules and tree lines, in one of three forms) and
+// platform strings and literals (paths and labels, written as they are).
 #pragma once
 
 #include <cstddef>
@@ -90,6 +90,14 @@ ControlStyle controlStyleFor(TextEncoding encoding);
 /// 0x80 to 0x9F outside a UTF-8 sequence. Every other byte stays.
 void appendVisible(std::string& out, std::string_view bytes, ControlStyle style);
 
+/// The layout and the character set of a run's report output.
+struct OutputLayout {
+  int margin = 0;         ///< 0 to 20
+  int lineLength = 80;    ///< 65 to 255
+  TextEncoding encoding = TextEncoding::Utf8;
+  GlyphStyle glyphs = GlyphStyle::Unicode;
+};
+
 /// A buffered writer to a file descriptor or to a string in memory. Write
 /// errors are remembered, not reported: the driver asks failed() at the end.
 /// On a terminal, nothing that it writes can drive the terminal: control
@@ -117,6 +125,15 @@ class OutputSink {
   TextEncoding encoding() const { return encoding_; }
   void setGlyphStyle(GlyphStyle style) { glyphStyle_ = style; }
   GlyphStyle glyphStyle() const { return glyphStyle_; }
+  /// Takes the margin, the line length, the character set and the drawing
+  /// style of layout; they stay when the sink is pointed elsewhere.
+  void setLayout(const OutputLayout& layout);
+  /// 0 to 20 blanks written at the start of every report line and status
+  /// line.
+  const std::string& margin() const { return margin_; }
+  /// 65 to 255; the text behind the margin is held to lineLength() - 1
+  /// columns.
+  std::size_t lineLength() const { return lineLength_; }
 
   /// A platform string or a literal: written as it is.
   void raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
@@ -172,6 +189,8 @@ class OutputSink {
   std::size_t used_ = 0;
   TextEncoding encoding_ = TextEncoding::Utf8;
   GlyphStyle glyphStyle_ = GlyphStyle::Unicode;
+  std::string margin_;
+  std::uint16_t lineLength_ = 80;
   bool failed_ = false;
   int failure_ = 0;
   bool brokenPipe_ = false;
@@ -179,27 +198,5 @@ class OutputSink {
   bool visibleControls_ = false;
   std::uint64_t written_ = 0;
 };
-
-/// The output stream of the run: standard output or the /O: file.
-extern OutputSink g_out;
-/// Standard error: the status lines and the messages of a failed run.
-extern OutputSink g_err;
-/// 0 to 20 blanks written at the start of every report line and status line.
-extern std::string g_margin;
-/// 65 to 255; the text behind the margin is held to g_lineLength - 1 columns.
-extern std::uint16_t g_lineLength;
-
-/// The layout and the character set of a run's report output.
-struct OutputLayout {
-  int margin = 0;         ///< 0 to 20
-  int lineLength = 80;    ///< 65 to 255
-  TextEncoding encoding = TextEncoding::Utf8;
-  GlyphStyle glyphs = GlyphStyle::Unicode;
-};
-
-/// Sets g_margin, g_lineLength and the character set and drawing style of
-/// g_out for a run, and the style in which both sinks show control
-/// characters on a terminal.
-void configureOutput(const OutputLayout& layout);
 
 }  // namespace fileclerk

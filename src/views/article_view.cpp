@@ -12,12 +12,12 @@ namespace fileclerk {
 
 namespace {
 
-void printShortHeader(const CommonHeader& common) {
-  g_out.raw('\n');
-  printLabelledLine("Service    : ", common.serviceName.view());
-  printLabelledLine("Creator    : ", common.creatorName.view());
-  printLabelledLine("Subject    : ", common.subject.view());
-  printDateLine("Created    : ", common.creationDate, "\n");
+void printShortHeader(OutputSink& out, const CommonHeader& common) {
+  out.raw('\n');
+  printLabelledLine(out, "Service    : ", common.serviceName.view());
+  printLabelledLine(out, "Creator    : ", common.creatorName.view());
+  printLabelledLine(out, "Subject    : ", common.subject.view());
+  printDateLine(out, "Created    : ", common.creationDate, "\n");
 }
 
 // The text follows the common header; its length is the presentation size
@@ -33,15 +33,16 @@ FileStatus loadArticleText(const CommonHeader& common, WorkBuffer& buffer, Input
 
 }  // namespace
 
-FileStatus viewArticleFile(const std::string& path, WorkBuffer& buffer,
+FileStatus viewArticleFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                            const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
   CommonHeader common;
   if (!readCommonHeader(common, in, settings.translate)) return STATUS_HEADER_ERROR;
   return printSingleMessageReport(
-      path, "Display article file", settings, in, buffer, [&] { printShortHeader(common); },
-      [&] { printCommonHeaderBlock(common, "CommonHeader info:"); },
+      out, path, "Display article file", settings, in, buffer,
+      [&] { printShortHeader(out, common); },
+      [&] { printCommonHeaderBlock(out, common, "CommonHeader info:"); },
       [&] { return loadArticleText(common, buffer, in, settings.translate); });
 }
 

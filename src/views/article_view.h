@@ -9,9 +9,12 @@
 
 namespace fileclerk {
 
-/// Writes the report of the display article file at path. Returns STATUS_OK,
-/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
-FileStatus viewArticleFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the display article file at path to out.
+/// Returns STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or
+/// STATUS_BODY_ERROR.
+FileStatus viewArticleFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                            const ReportSettings& settings);
 
 /// Hands the one message of the display article file at path on to sink, its

@@ -98,12 +98,12 @@ FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBu
   return STATUS_OK;
 }
 
-FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
-                          bool translate, bool wrap) {
+FileStatus printEmailText(OutputSink& out, const EmailHeader& email, InputStream& in,
+                          WorkBuffer& buffer, bool translate, bool wrap) {
   for (const ContentsItem& item : email.items) {
     FileStatus status = loadItemText(item, email.itemCount, buffer, in, translate);
     if (status != STATUS_OK) return status;
-    printMessageBody(buffer, joinsLines(item), wrap);
+    printMessageBody(out, buffer, joinsLines(item), wrap);
   }
   return STATUS_OK;
 }

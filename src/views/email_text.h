@@ -14,6 +14,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// Fills buffer with the text of one item. A text item reads from the
 /// stream's position: everything up to the end of the file (at most
 /// MAX_BODY_LENGTH bytes) when it is the only item or has a file name, else
@@ -24,12 +26,12 @@ namespace fileclerk {
 FileStatus loadItemText(const ContentsItem& item, std::uint8_t itemCount, WorkBuffer& buffer,
                         InputStream& in, bool translate, Findings* findings = nullptr);
 
-/// Prints the text of every item of email, in order, each as its own block
-/// under a single rule; item type 0 keeps its line ends, every other item's
-/// lines are joined. Stops at the first item that cannot be loaded
+/// Prints the text of every item of email to out, in order, each as its own
+/// block under a single rule; item type 0 keeps its line ends, every other
+/// item's lines are joined. Stops at the first item that cannot be loaded
 /// (STATUS_BODY_ERROR).
-FileStatus printEmailText(const EmailHeader& email, InputStream& in, WorkBuffer& buffer,
-                          bool translate, bool wrap);
+FileStatus printEmailText(OutputSink& out, const EmailHeader& email, InputStream& in,
+                          WorkBuffer& buffer, bool translate, bool wrap);
 
 /// Reads the texts that demand asks for (none, the first item's, or every
 /// item's) into record.texts in their export form: buffer receives each

@@ -16,101 +16,104 @@ namespace fileclerk {
 namespace {
 
 // The three lines of one recipient in the full header.
-void printRecipient(const RecipientEntry& entry) {
-  printLabelledLine(" Recipient Name    = ", entry.name.view());
-  printLabelledLine(" Recipient Address = ", entry.address.view());
-  g_out.raw(g_margin);
-  g_out.format(" Recipient Options = %08lX\n", static_cast<unsigned long>(entry.options));
+void printRecipient(OutputSink& out, const RecipientEntry& entry) {
+  printLabelledLine(out, " Recipient Name    = ", entry.name.view());
+  printLabelledLine(out, " Recipient Address = ", entry.address.view());
+  out.raw(out.margin());
+  out.format(" Recipient Options = %08lX\n", static_cast<unsigned long>(entry.options));
 }
 
-void printParties(std::string_view label, const std::vector<RecipientEntry>& first,
+void printParties(OutputSink& out, std::string_view label, const std::vector<RecipientEntry>& first,
                   const std::vector<RecipientEntry>& second) {
-  for (const RecipientEntry& e : first) printPartyLine(label, e.name.view(), e.address.view());
-  for (const RecipientEntry& e : second) printPartyLine(label, e.name.view(), e.address.view());
+  for (const RecipientEntry& e : first) printPartyLine(out, label, e.name.view(), e.address.view());
+  for (const RecipientEntry& e : second)
+    printPartyLine(out, label, e.name.view(), e.address.view());
 }
 
-void printShortHeader(const CommonHeader& common, const MessageHeader& message,
+void printShortHeader(OutputSink& out, const CommonHeader& common, const MessageHeader& message,
                       const EmailHeader& email) {
-  g_out.raw('\n');
+  out.raw('\n');
   // The subject shown is the common header's, not the message header's own.
-  printLabelledLine("Subject    : ", common.subject.view());
-  g_out.raw('\n');
-  printParties("To", message.primaryEntries, message.morePrimaryEntries);
-  printParties("Copy to", email.copyEntries, email.moreCopyEntries);
-  printParties("Blind Copy", email.blindEntries, email.moreBlindEntries);
-  printPartyLine("From", message.authorName.view(), message.authorAddress.view());
-  printDateLine("Created    : ", message.creationDate, "\n");
+  printLabelledLine(out, "Subject    : ", common.subject.view());
+  out.raw('\n');
+  printParties(out, "To", message.primaryEntries, message.morePrimaryEntries);
+  printParties(out, "Copy to", email.copyEntries, email.moreCopyEntries);
+  printParties(out, "Blind Copy", email.blindEntries, email.moreBlindEntries);
+  printPartyLine(out, "From", message.authorName.view(), message.authorAddress.view());
+  printDateLine(out, "Created    : ", message.creationDate, "\n");
 }
 
 // A count line of the full header: the sum of both lists of one kind, then
 // every entry of the first list and of the second.
-void printRecipientBlock(const char* label, const std::vector<RecipientEntry>& first,
+void printRecipientBlock(OutputSink& out, const char* label,
+                         const std::vector<RecipientEntry>& first,
                          const std::vector<RecipientEntry>& second) {
-  g_out.raw(g_margin);
-  g_out.raw(label);
-  g_out.format("%lu ---------------\n", static_cast<unsigned long>(first.size() + second.size()));
-  for (const RecipientEntry& e : first) printRecipient(e);
-  for (const RecipientEntry& e : second) printRecipient(e);
+  out.raw(out.margin());
+  out.raw(label);
+  out.format("%lu ---------------\n", static_cast<unsigned long>(first.size() + second.size()));
+  for (const RecipientEntry& e : first) printRecipient(out, e);
+  for (const RecipientEntry& e : second) printRecipient(out, e);
 }
 
-void printItem(const ContentsItem& item) {
-  g_out.raw(g_margin);
-  g_out.format(" Item ID           = %u\n", static_cast<unsigned>(item.itemId));
-  g_out.raw(g_margin);
-  g_out.format(" Item Size         = %lu\n", static_cast<unsigned long>(item.itemSize));
-  printLabelledLine(" Subject           = ", item.subject.view());
-  printLabelledLine(" File Name, if file= ", item.fileName.view());
-  g_out.raw(g_margin);
-  g_out.format(" Item Type         = %u, ", static_cast<unsigned>(item.itemType));
-  g_out.raw(itemTypeText(item.itemType));
-  g_out.raw(g_margin);
-  g_out.format(" Directory ID (MAC)= %lu\n", static_cast<unsigned long>(item.directoryId));
-  printLabelledLine(" Path Name, if file= ", item.pathName.view());
+void printItem(OutputSink& out, const ContentsItem& item) {
+  out.raw(out.margin());
+  out.format(" Item ID           = %u\n", static_cast<unsigned>(item.itemId));
+  out.raw(out.margin());
+  out.format(" Item Size         = %lu\n", static_cast<unsigned long>(item.itemSize));
+  printLabelledLine(out, " Subject           = ", item.subject.view());
+  printLabelledLine(out, " File Name, if file= ", item.fileName.view());
+  out.raw(out.margin());
+  out.format(" Item Type         = %u, ", static_cast<unsigned>(item.itemType));
+  out.raw(itemTypeText(item.itemType));
+  out.raw(out.margin());
+  out.format(" Directory ID (MAC)= %lu\n", static_cast<unsigned long>(item.directoryId));
+  printLabelledLine(out, " Path Name, if file= ", item.pathName.view());
 }
 
-void printFullHeader(const CommonHeader& common, const MessageHeader& message,
+void printFullHeader(OutputSink& out, const CommonHeader& common, const MessageHeader& message,
                      const EmailHeader& email) {
-  printCommonHeaderBlock(common, "Common Header info:");
+  printCommonHeaderBlock(out, common, "Common Header info:");
 
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("Message Header info:\n");
-  printDateLine("Creation Date      = ", message.creationDate, "\n");
-  printDateLine("Receipt  Date      = ", message.receiptDate, "\n");
-  printLabelledLine("Subject            = ", message.subject.view());
-  printLabelledLine("Author Name        = ", message.authorName.view());
-  printLabelledLine("Author Address     = ", message.authorAddress.view());
-  printRecipientBlock("Primary Recipients = ", message.primaryEntries, message.morePrimaryEntries);
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("Message Header info:\n");
+  printDateLine(out, "Creation Date      = ", message.creationDate, "\n");
+  printDateLine(out, "Receipt  Date      = ", message.receiptDate, "\n");
+  printLabelledLine(out, "Subject            = ", message.subject.view());
+  printLabelledLine(out, "Author Name        = ", message.authorName.view());
+  printLabelledLine(out, "Author Address     = ", message.authorAddress.view());
+  printRecipientBlock(out, "Primary Recipients = ", message.primaryEntries,
+                      message.morePrimaryEntries);
   if (message.hasFlags) {
-    g_out.raw(g_margin);
-    g_out.format("Flags              = %04X\n", static_cast<unsigned>(message.flags));
+    out.raw(out.margin());
+    out.format("Flags              = %04X\n", static_cast<unsigned>(message.flags));
   }
 
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("E-Mail Header info:\n");
-  g_out.raw(g_margin);
-  g_out.format("E-Mail type        = %u, ", static_cast<unsigned>(email.emailType));
-  g_out.raw(emailTypeText(email.emailType));
-  printRecipientBlock("Copy Recipients    = ", email.copyEntries, email.moreCopyEntries);
-  printRecipientBlock("Blind Copy Recip.  = ", email.blindEntries, email.moreBlindEntries);
-  printLabelledLine("Message ID         = ", email.messageId.view());
-  g_out.raw(g_margin);
-  g_out.format("Options            = %08lX\n", static_cast<unsigned long>(email.options));
-  g_out.raw(g_margin);
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("E-Mail Header info:\n");
+  out.raw(out.margin());
+  out.format("E-Mail type        = %u, ", static_cast<unsigned>(email.emailType));
+  out.raw(emailTypeText(email.emailType));
+  printRecipientBlock(out, "Copy Recipients    = ", email.copyEntries, email.moreCopyEntries);
+  printRecipientBlock(out, "Blind Copy Recip.  = ", email.blindEntries, email.moreBlindEntries);
+  printLabelledLine(out, "Message ID         = ", email.messageId.view());
+  out.raw(out.margin());
+  out.format("Options            = %08lX\n", static_cast<unsigned long>(email.options));
+  out.raw(out.margin());
   if (email.hasSendOptionsHigh) {
     // High byte first: the four digits read as one 16-bit value.
-    g_out.format("Send Options       = %02X%02X\n", static_cast<unsigned>(email.sendOptionsHigh),
-                 static_cast<unsigned>(email.sendOptions));
+    out.format("Send Options       = %02X%02X\n", static_cast<unsigned>(email.sendOptionsHigh),
+               static_cast<unsigned>(email.sendOptions));
   } else {
-    g_out.format("Send Options       = %02X\n", static_cast<unsigned>(email.sendOptions));
+    out.format("Send Options       = %02X\n", static_cast<unsigned>(email.sendOptions));
   }
-  printDateLine("Release Date       = ", email.releaseDate, "\n");
-  printDateLine("Expiration Date    = ", email.expirationDate, "\n");
-  printLabelledLine("In reply to        = ", email.inReplyTo.view());
-  g_out.raw(g_margin);
-  g_out.format("Number of contents = %u\n", static_cast<unsigned>(email.itemCount));
-  for (const ContentsItem& item : email.items) printItem(item);
+  printDateLine(out, "Release Date       = ", email.releaseDate, "\n");
+  printDateLine(out, "Expiration Date    = ", email.expirationDate, "\n");
+  printLabelledLine(out, "In reply to        = ", email.inReplyTo.view());
+  out.raw(out.margin());
+  out.format("Number of contents = %u\n", static_cast<unsigned>(email.itemCount));
+  for (const ContentsItem& item : email.items) printItem(out, item);
 }
 
 // The three header blocks, and the stream left at the text area.
@@ -139,7 +142,7 @@ void addRecipients(MessageRecord& record, RecipientKind kind,
 
 }  // namespace
 
-FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
+FileStatus viewEmailFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
@@ -148,18 +151,19 @@ FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
   EmailHeader email;
   if (!readEmailHeaders(in, settings.translate, common, message, email)) return STATUS_HEADER_ERROR;
 
-  printRule();
-  printFileLines(path, "E-Mail message file");
+  printRule(out);
+  printFileLines(out, path, "E-Mail message file");
   if (settings.header == HeaderLevel::Full) {
-    printFullHeader(common, message, email);
+    printFullHeader(out, common, message, email);
   } else if (settings.header == HeaderLevel::Short) {
-    printShortHeader(common, message, email);
+    printShortHeader(out, common, message, email);
   }
   FileStatus status = STATUS_OK;
-  if (settings.text) status = printEmailText(email, in, buffer, settings.translate, settings.wrap);
+  if (settings.text)
+    status = printEmailText(out, email, in, buffer, settings.translate, settings.wrap);
   in.close();
-  g_out.raw('\n');
-  printRule();
+  out.raw('\n');
+  printRule(out);
   return status;
 }
 

@@ -9,9 +9,12 @@
 
 namespace fileclerk {
 
-/// Writes the report of the e-mail file at path. Returns STATUS_OK,
-/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
-FileStatus viewEmailFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the e-mail file at path to out.
+/// Returns STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or
+/// STATUS_BODY_ERROR.
+FileStatus viewEmailFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the e-mail at path on to sink as one message with every recipient

@@ -23,57 +23,57 @@ std::string_view placeName(const ForumMessageHeader& forum) {
 
 // The dates shown are the common header's; the message header's own dates
 // appear only in the full dump.
-void printShortHeader(const CommonHeader& common, const CommonMessageHeader& message,
-                      const ForumMessageHeader& forum) {
-  g_out.raw('\n');
-  printLabelledLine(forum.hasForumName ? "Forum      : " : "Service    : ", placeName(forum));
-  printLabelledLine("Section    : ", forum.sectionName.view());
-  printLabelledLine("Subject    : ", message.subject.view());
-  g_out.raw('\n');
-  printPartyLine("To", message.recipientName.view(), message.recipientAddress.view());
-  printPartyLine("From", message.authorName.view(), message.authorAddress.view());
-  printDateLine("Created    : ", common.creationDate, "\n");
-  printDateLine("This copy  : ", common.receiptDate, "\n");
+void printShortHeader(OutputSink& out, const CommonHeader& common,
+                      const CommonMessageHeader& message, const ForumMessageHeader& forum) {
+  out.raw('\n');
+  printLabelledLine(out, forum.hasForumName ? "Forum      : " : "Service    : ", placeName(forum));
+  printLabelledLine(out, "Section    : ", forum.sectionName.view());
+  printLabelledLine(out, "Subject    : ", message.subject.view());
+  out.raw('\n');
+  printPartyLine(out, "To", message.recipientName.view(), message.recipientAddress.view());
+  printPartyLine(out, "From", message.authorName.view(), message.authorAddress.view());
+  printDateLine(out, "Created    : ", common.creationDate, "\n");
+  printDateLine(out, "This copy  : ", common.receiptDate, "\n");
 }
 
-void printFullHeader(const CommonHeader& common, const CommonMessageHeader& message,
-                     const ForumMessageHeader& forum) {
-  printCommonHeaderBlock(common, "Common Header info:");
+void printFullHeader(OutputSink& out, const CommonHeader& common,
+                     const CommonMessageHeader& message, const ForumMessageHeader& forum) {
+  printCommonHeaderBlock(out, common, "Common Header info:");
 
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("Common Message Header info:\n");
-  printDateLine("Creation Date      = ", message.creationDate, "\n");
-  printDateLine("Receipt  Date      = ", message.receiptDate, "\n");
-  printLabelledLine("Subject            = ", message.subject.view());
-  printLabelledLine("Author Name        = ", message.authorName.view());
-  printLabelledLine("Author Address     = ", message.authorAddress.view());
-  printLabelledLine("Recipient Name     = ", message.recipientName.view());
-  printLabelledLine("Recipient Address  = ", message.recipientAddress.view());
-  g_out.raw(g_margin);
-  g_out.format("Options            = %08lX\n", static_cast<unsigned long>(message.options));
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("Common Message Header info:\n");
+  printDateLine(out, "Creation Date      = ", message.creationDate, "\n");
+  printDateLine(out, "Receipt  Date      = ", message.receiptDate, "\n");
+  printLabelledLine(out, "Subject            = ", message.subject.view());
+  printLabelledLine(out, "Author Name        = ", message.authorName.view());
+  printLabelledLine(out, "Author Address     = ", message.authorAddress.view());
+  printLabelledLine(out, "Recipient Name     = ", message.recipientName.view());
+  printLabelledLine(out, "Recipient Address  = ", message.recipientAddress.view());
+  out.raw(out.margin());
+  out.format("Options            = %08lX\n", static_cast<unsigned long>(message.options));
   if (message.hasFlags) {
-    g_out.raw(g_margin);
-    g_out.format("Flags              = %04X\n", static_cast<unsigned>(message.flags));
+    out.raw(out.margin());
+    out.format("Flags              = %04X\n", static_cast<unsigned>(message.flags));
   }
 
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("Forum Message Header info:\n");
-  printHexAndDecimal("This Message ID    = ", forum.messageId);
-  printHexAndDecimal("Parent ID          = ", forum.parentId);
-  printHexAndDecimal("Next Sibling ID    = ", forum.nextSiblingId);
-  printHexAndDecimal("First Child ID     = ", forum.firstChildId);
-  g_out.raw(g_margin);
-  g_out.format("Number of Replies  = %d\n", forum.replyCount);
-  printSectionLine(forum.sectionName.view(), forum.sectionId);
-  printLabelledLine("Service Name       = ", forum.serviceName.view());
-  if (forum.hasForumName) printLabelledLine("Forum Name         = ", forum.forumName.view());
-  g_out.raw(g_margin);
-  g_out.format("Flags              = %02X\n", static_cast<unsigned>(forum.messageFlags));
-  printHexAndDecimal("Thread ID          = ", forum.threadId);
-  g_out.raw(g_margin);
-  g_out.format("Message Size       = %lu\n", static_cast<unsigned long>(forum.messageSize));
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("Forum Message Header info:\n");
+  printHexAndDecimal(out, "This Message ID    = ", forum.messageId);
+  printHexAndDecimal(out, "Parent ID          = ", forum.parentId);
+  printHexAndDecimal(out, "Next Sibling ID    = ", forum.nextSiblingId);
+  printHexAndDecimal(out, "First Child ID     = ", forum.firstChildId);
+  out.raw(out.margin());
+  out.format("Number of Replies  = %d\n", forum.replyCount);
+  printSectionLine(out, forum.sectionName.view(), forum.sectionId);
+  printLabelledLine(out, "Service Name       = ", forum.serviceName.view());
+  if (forum.hasForumName) printLabelledLine(out, "Forum Name         = ", forum.forumName.view());
+  out.raw(out.margin());
+  out.format("Flags              = %02X\n", static_cast<unsigned>(forum.messageFlags));
+  printHexAndDecimal(out, "Thread ID          = ", forum.threadId);
+  out.raw(out.margin());
+  out.format("Message Size       = %lu\n", static_cast<unsigned long>(forum.messageSize));
 }
 
 // The three header blocks, and the stream left at the text.
@@ -92,7 +92,7 @@ bool readForumMessageHeaders(InputStream& in, bool translate, CommonHeader& comm
 
 }  // namespace
 
-FileStatus viewForumMessageFile(const std::string& path, WorkBuffer& buffer,
+FileStatus viewForumMessageFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                                 const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
@@ -102,9 +102,9 @@ FileStatus viewForumMessageFile(const std::string& path, WorkBuffer& buffer,
   if (!readForumMessageHeaders(in, settings.translate, common, message, forum))
     return STATUS_HEADER_ERROR;
   return printSingleMessageReport(
-      path, "Forum message file", settings, in, buffer,
-      [&] { printShortHeader(common, message, forum); },
-      [&] { printFullHeader(common, message, forum); },
+      out, path, "Forum message file", settings, in, buffer,
+      [&] { printShortHeader(out, common, message, forum); },
+      [&] { printFullHeader(out, common, message, forum); },
       [&] { return loadMessageBody(buffer, forum.messageSize, in, settings.translate); });
 }
 

@@ -9,9 +9,12 @@
 
 namespace fileclerk {
 
-/// Writes the report of the forum message file at path. Returns STATUS_OK,
-/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
-FileStatus viewForumMessageFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the forum message file at path to out.
+/// Returns STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or
+/// STATUS_BODY_ERROR.
+FileStatus viewForumMessageFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                                 const ReportSettings& settings);
 
 /// Hands the one message of the forum message file at path on to sink, its

@@ -18,26 +18,26 @@ namespace {
 
 // Source, subject and date are the story's own; only the creator comes from
 // the common header.
-void printShortHeader(const CommonHeader& common, const NewsStoryHeader& story) {
-  g_out.raw('\n');
-  printLabelledLine("News source: ", story.wireId.view());
-  printLabelledLine("Creator    : ", common.creatorName.view());
-  printLabelledLine("Subject    : ", story.title.view());
-  printDateLine("Created    : ", story.creationDate, "\n");
+void printShortHeader(OutputSink& out, const CommonHeader& common, const NewsStoryHeader& story) {
+  out.raw('\n');
+  printLabelledLine(out, "News source: ", story.wireId.view());
+  printLabelledLine(out, "Creator    : ", common.creatorName.view());
+  printLabelledLine(out, "Subject    : ", story.title.view());
+  printDateLine(out, "Created    : ", story.creationDate, "\n");
 }
 
-void printFullHeader(const CommonHeader& common, const NewsStoryHeader& story) {
-  printCommonHeaderBlock(common, "CommonHeader info:");
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("NewsStoryHeader info:\n");
-  g_out.raw(g_margin);
-  g_out.format("Story Number       = %lu\n", static_cast<unsigned long>(story.storyNumber));
-  printDateLine("Creation Date      = ", story.creationDate, "\n");
-  printLabelledLine("Wire ID            = ", story.wireId.view());
-  printLabelledLine("Title              = ", story.title.view());
-  g_out.raw(g_margin);
-  g_out.format("Story Size         = %lu\n", static_cast<unsigned long>(story.storySize));
+void printFullHeader(OutputSink& out, const CommonHeader& common, const NewsStoryHeader& story) {
+  printCommonHeaderBlock(out, common, "CommonHeader info:");
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("NewsStoryHeader info:\n");
+  out.raw(out.margin());
+  out.format("Story Number       = %lu\n", static_cast<unsigned long>(story.storyNumber));
+  printDateLine(out, "Creation Date      = ", story.creationDate, "\n");
+  printLabelledLine(out, "Wire ID            = ", story.wireId.view());
+  printLabelledLine(out, "Title              = ", story.title.view());
+  out.raw(out.margin());
+  out.format("Story Size         = %lu\n", static_cast<unsigned long>(story.storySize));
 }
 
 // The header blocks both read, and the stream left at the text.
@@ -53,7 +53,7 @@ bool readStoryHeaders(InputStream& in, bool translate, CommonHeader& common,
 
 }  // namespace
 
-FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
+FileStatus viewStoryFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
@@ -61,8 +61,8 @@ FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
   NewsStoryHeader story;
   if (!readStoryHeaders(in, settings.translate, common, story)) return STATUS_HEADER_ERROR;
   return printSingleMessageReport(
-      path, "News story file", settings, in, buffer, [&] { printShortHeader(common, story); },
-      [&] { printFullHeader(common, story); },
+      out, path, "News story file", settings, in, buffer,
+      [&] { printShortHeader(out, common, story); }, [&] { printFullHeader(out, common, story); },
       [&] { return loadStoryBody(buffer, story.storySize, in, settings.translate); });
 }
 

@@ -9,9 +9,12 @@
 
 namespace fileclerk {
 
-/// Writes the report of the news story file at path. Returns STATUS_OK,
-/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
-FileStatus viewStoryFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report of the news story file at path to out.
+/// Returns STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or
+/// STATUS_BODY_ERROR.
+FileStatus viewStoryFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                          const ReportSettings& settings);
 
 /// Hands the one message of the news story file at path on to sink, its

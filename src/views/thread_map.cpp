@@ -134,26 +134,27 @@ void walkBranch(const ThreadMapTable& table, int index, int depth, ThreadMapVisi
 // lines of the levels above a line.
 class MapPrinter final : public ThreadMapVisitor {
  public:
-  explicit MapPrinter(const ThreadMapTable& table) : table_(table) {}
+  MapPrinter(OutputSink& out, const ThreadMapTable& table) : out_(out), table_(table) {}
 
   void node(std::size_t index, int depth, bool moreSiblings) override {
     const auto level = static_cast<std::size_t>(depth);
     moreSiblings_[level] = moreSiblings;
-    g_out.raw(g_margin);
+    out_.raw(out_.margin());
     for (std::size_t above = 2; above <= level; ++above) {
       // In the ASCII style Branch and Corner are both "+".
       if (above == level)
-        g_out.glyphs(moreSiblings_[above] ? Glyph::Branch : Glyph::Corner, 1);
+        out_.glyphs(moreSiblings_[above] ? Glyph::Branch : Glyph::Corner, 1);
       else if (moreSiblings_[above])
-        g_out.glyphs(Glyph::Vertical, 1);
+        out_.glyphs(Glyph::Vertical, 1);
       else
-        g_out.blanks(1);
+        out_.blanks(1);
     }
-    g_out.text(table_.entries[index].name);
-    g_out.raw('\n');
+    out_.text(table_.entries[index].name);
+    out_.raw('\n');
   }
 
  private:
+  OutputSink& out_;
   const ThreadMapTable& table_;
   std::array<bool, MAP_MAX_DEPTH + 1> moreSiblings_{};
 };
@@ -189,13 +190,13 @@ void walkThreadMap(const ThreadMapTable& table, ThreadMapVisitor& visitor) {
   }
 }
 
-FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate) {
+FileStatus printThreadMap(OutputSink& out, InputStream& in, ThreadMapTable& table, bool translate) {
   collectEntries(in, table, translate);
   repairLinks(table);
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.format("%zu messages in map\n\n", table.entries.size());
-  MapPrinter printer(table);
+  out.raw('\n');
+  out.raw(out.margin());
+  out.format("%zu messages in map\n\n", table.entries.size());
+  MapPrinter printer(out, table);
   walkThreadMap(table, printer);
   return STATUS_OK;
 }

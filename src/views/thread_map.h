@@ -14,6 +14,8 @@
 
 namespace fileclerk {
 
+class OutputSink;
+
 /// The most messages a map holds; the rest of a longer thread is not read.
 inline constexpr std::size_t MAP_MAX_MESSAGES = 1488;
 /// The deepest level written; replies below it are left out.
@@ -90,11 +92,11 @@ void walkThreadMap(const ThreadMapTable& table, ThreadMapVisitor& visitor);
 
 /// Reads every message header from in (which stands at the first one,
 /// right after the thread header) into table, skipping the texts; rebuilds
-/// the links from the parent ids; then writes the count line and the tree of
-/// every message that replies to none, depth first. Always returns
+/// the links from the parent ids; then writes to out the count line and the
+/// tree of every message that replies to none, depth first. Always returns
 /// STATUS_OK: a header that cannot be read ends the list like the end of the
 /// file.
-FileStatus printThreadMap(InputStream& in, ThreadMapTable& table, bool translate);
+FileStatus printThreadMap(OutputSink& out, InputStream& in, ThreadMapTable& table, bool translate);
 
 /// The index of the first of the first count entries whose messageId is
 /// messageId, or -1.

@@ -22,85 +22,87 @@ namespace {
 // The banner shows at most this many bytes of the thread's subject.
 constexpr std::size_t kBannerSubjectLength = 40;
 
-void printShortThreadHeader(const CommonHeader& common, const ThreadHeader& thread) {
-  g_out.raw('\n');
-  printLabelledLine("Forum      : ", thread.forumName.view());
-  printLabelledLine("Section    : ", thread.sectionName.view());
-  printLabelledLine("Subject    : ", thread.subject.view());
-  g_out.raw('\n');
+void printShortThreadHeader(OutputSink& out, const CommonHeader& common,
+                            const ThreadHeader& thread) {
+  out.raw('\n');
+  printLabelledLine(out, "Forum      : ", thread.forumName.view());
+  printLabelledLine(out, "Section    : ", thread.sectionName.view());
+  printLabelledLine(out, "Subject    : ", thread.subject.view());
+  out.raw('\n');
   // Here "Created" is the common header's receipt date and "Last update"
   // its creation date, the other way round from the full dump's labels.
-  printDateLine("Created    : ", common.receiptDate, "\n");
-  printDateLine("Last update: ", common.creationDate, "\n");
+  printDateLine(out, "Created    : ", common.receiptDate, "\n");
+  printDateLine(out, "Last update: ", common.creationDate, "\n");
 }
 
-void printFullThreadHeader(const CommonHeader& common, const ThreadHeader& thread) {
-  printCommonHeaderBlock(common, "Common Header info:");
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("Forum Thread Header info:\n");
-  printSectionLine(thread.sectionName.view(), thread.sectionId);
-  printLabelledLine("Service Name       = ", thread.serviceName.view());
-  printLabelledLine("Forum Name         = ", thread.forumName.view());
-  printHexAndDecimal("Thread ID          = ", thread.threadId);
-  g_out.raw(g_margin);
-  g_out.format("Number of Messages = %u\n", static_cast<unsigned>(thread.messageCount));
-  printLabelledLine("Subject            = ", thread.subject.view());
-  g_out.raw(g_margin);
-  g_out.format("High Water Mark    = %08lX\n", static_cast<unsigned long>(thread.highWaterMark));
+void printFullThreadHeader(OutputSink& out, const CommonHeader& common,
+                           const ThreadHeader& thread) {
+  printCommonHeaderBlock(out, common, "Common Header info:");
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("Forum Thread Header info:\n");
+  printSectionLine(out, thread.sectionName.view(), thread.sectionId);
+  printLabelledLine(out, "Service Name       = ", thread.serviceName.view());
+  printLabelledLine(out, "Forum Name         = ", thread.forumName.view());
+  printHexAndDecimal(out, "Thread ID          = ", thread.threadId);
+  out.raw(out.margin());
+  out.format("Number of Messages = %u\n", static_cast<unsigned>(thread.messageCount));
+  printLabelledLine(out, "Subject            = ", thread.subject.view());
+  out.raw(out.margin());
+  out.format("High Water Mark    = %08lX\n", static_cast<unsigned long>(thread.highWaterMark));
 }
 
 // "==== Message   1 ==== <subject> ====...": with a number of at most three
-// digits as wide as a rule, g_lineLength - 1 columns behind the margin.
-void printMessageBanner(unsigned number, const ThreadHeader& thread) {
+// digits as wide as a rule, the line length - 1 columns behind the margin.
+void printMessageBanner(OutputSink& out, unsigned number, const ThreadHeader& thread) {
   const std::string_view subject = thread.subject.view().substr(0, kBannerSubjectLength);
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.glyphs(Glyph::DoubleRule, 4);
-  g_out.format(" Message %3u ", number);
-  g_out.glyphs(Glyph::DoubleRule, 4);
-  g_out.raw(' ');
-  g_out.text(subject);
-  g_out.raw(' ');
-  const long fill = static_cast<long>(g_lineLength) - 24 - static_cast<long>(subject.size());
-  if (fill > 0) g_out.glyphs(Glyph::DoubleRule, static_cast<std::size_t>(fill));
-  g_out.raw('\n');
+  out.raw('\n');
+  out.raw(out.margin());
+  out.glyphs(Glyph::DoubleRule, 4);
+  out.format(" Message %3u ", number);
+  out.glyphs(Glyph::DoubleRule, 4);
+  out.raw(' ');
+  out.text(subject);
+  out.raw(' ');
+  const long fill = static_cast<long>(out.lineLength()) - 24 - static_cast<long>(subject.size());
+  if (fill > 0) out.glyphs(Glyph::DoubleRule, static_cast<std::size_t>(fill));
+  out.raw('\n');
 }
 
-void printShortMessageHeader(const ThreadMessageHeader& message) {
-  g_out.raw('\n');
-  printPartyLine("To", message.recipientName.view(), message.recipientAddress.view());
-  printPartyLine("From", message.authorName.view(), message.authorAddress.view());
+void printShortMessageHeader(OutputSink& out, const ThreadMessageHeader& message) {
+  out.raw('\n');
+  printPartyLine(out, "To", message.recipientName.view(), message.recipientAddress.view());
+  printPartyLine(out, "From", message.authorName.view(), message.authorAddress.view());
   // The six blanks keep the line open for the number of replies.
-  printDateLine("Created    : ", message.creationDate, "      ");
+  printDateLine(out, "Created    : ", message.creationDate, "      ");
   if (message.replyCount == 0)
-    g_out.raw('\n');
+    out.raw('\n');
   else if (message.replyCount == 1)
-    g_out.raw("1 reply\n");
+    out.raw("1 reply\n");
   else
-    g_out.format("%d replies\n", message.replyCount);
+    out.format("%d replies\n", message.replyCount);
 }
 
-void printFullMessageHeader(const ThreadMessageHeader& message) {
-  g_out.raw('\n');
-  g_out.raw(g_margin);
-  g_out.raw("Forum Thread Message Header info:\n");
-  printHexAndDecimal("This Message ID    = ", message.messageId);
-  printHexAndDecimal("Parent ID          = ", message.parentId);
-  printHexAndDecimal("Next Sibling ID    = ", message.nextSiblingId);
-  printHexAndDecimal("First Child ID     = ", message.firstChildId);
-  g_out.raw(g_margin);
-  g_out.format("Number of Replies  = %d\n", message.replyCount);
-  printDateLine("Creation Date      = ", message.creationDate, "\n");
-  printDateLine("Receipt  Date      = ", message.receiptDate, "\n");
-  printLabelledLine("Author Name        = ", message.authorName.view());
-  printLabelledLine("Author Address     = ", message.authorAddress.view());
-  printLabelledLine("Recipient Name     = ", message.recipientName.view());
-  printLabelledLine("Recipient Address  = ", message.recipientAddress.view());
-  g_out.raw(g_margin);
-  g_out.format("Flags              = %02X\n", message.messageFlags);
-  g_out.raw(g_margin);
-  g_out.format("Message Size       = %u\n", static_cast<unsigned>(message.messageSize));
+void printFullMessageHeader(OutputSink& out, const ThreadMessageHeader& message) {
+  out.raw('\n');
+  out.raw(out.margin());
+  out.raw("Forum Thread Message Header info:\n");
+  printHexAndDecimal(out, "This Message ID    = ", message.messageId);
+  printHexAndDecimal(out, "Parent ID          = ", message.parentId);
+  printHexAndDecimal(out, "Next Sibling ID    = ", message.nextSiblingId);
+  printHexAndDecimal(out, "First Child ID     = ", message.firstChildId);
+  out.raw(out.margin());
+  out.format("Number of Replies  = %d\n", message.replyCount);
+  printDateLine(out, "Creation Date      = ", message.creationDate, "\n");
+  printDateLine(out, "Receipt  Date      = ", message.receiptDate, "\n");
+  printLabelledLine(out, "Author Name        = ", message.authorName.view());
+  printLabelledLine(out, "Author Address     = ", message.authorAddress.view());
+  printLabelledLine(out, "Recipient Name     = ", message.recipientName.view());
+  printLabelledLine(out, "Recipient Address  = ", message.recipientAddress.view());
+  out.raw(out.margin());
+  out.format("Flags              = %02X\n", message.messageFlags);
+  out.raw(out.margin());
+  out.format("Message Size       = %u\n", static_cast<unsigned>(message.messageSize));
 }
 
 // Reads the text of the current message. A text too long for a work buffer
@@ -160,23 +162,23 @@ void noteThreadEnd(Findings& findings, const ThreadHeader& thread, std::uint32_t
 
 // The message list of the report. The result is the status of the last
 // message's text: STATUS_OK for a thread without messages.
-FileStatus printThreadMessages(InputStream& in, WorkBuffer& buffer, const ThreadHeader& thread,
-                               const ReportSettings& settings) {
+FileStatus printThreadMessages(OutputSink& out, InputStream& in, WorkBuffer& buffer,
+                               const ThreadHeader& thread, const ReportSettings& settings) {
   FileStatus result = STATUS_OK;
   unsigned number = 1;
   ThreadMessageHeader message;
   while (readThreadMessageHeader(message, in, settings.translate)) {
     if (settings.header != HeaderLevel::None) {
-      printMessageBanner(number++, thread);
+      printMessageBanner(out, number++, thread);
       if (settings.header == HeaderLevel::Full)
-        printFullMessageHeader(message);
+        printFullMessageHeader(out, message);
       else
-        printShortMessageHeader(message);
+        printShortMessageHeader(out, message);
     }
     // Every text is read, also when it is not printed, so that the stream
     // reaches the next header and the status counts.
     result = loadThreadText(buffer, message, in, settings.translate);
-    if (result == STATUS_OK && settings.text) printMessageBody(buffer, true, settings.wrap);
+    if (result == STATUS_OK && settings.text) printMessageBody(out, buffer, true, settings.wrap);
   }
   return result;
 }
@@ -236,7 +238,7 @@ bool readThreadHeaders(InputStream& in, bool translate, CommonHeader& common,
 
 }  // namespace
 
-FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
+FileStatus viewThreadFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                           const ReportSettings& settings) {
   InputStream in;
   if (!in.open(path)) return STATUS_OPEN_ERROR;
@@ -244,22 +246,22 @@ FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
   ThreadHeader thread;
   if (!readThreadHeaders(in, settings.translate, common, thread)) return STATUS_HEADER_ERROR;
 
-  printRule();
-  printFileLines(path, "Forum thread file");
+  printRule(out);
+  printFileLines(out, path, "Forum thread file");
   if (settings.header == HeaderLevel::Full)
-    printFullThreadHeader(common, thread);
+    printFullThreadHeader(out, common, thread);
   else if (settings.header == HeaderLevel::Short)
-    printShortThreadHeader(common, thread);
+    printShortThreadHeader(out, common, thread);
   FileStatus result;
   if (settings.map) {
     ThreadMapTable table;
-    result = printThreadMap(in, table, settings.translate);
+    result = printThreadMap(out, in, table, settings.translate);
   } else {
-    result = printThreadMessages(in, buffer, thread, settings);
+    result = printThreadMessages(out, in, buffer, thread, settings);
   }
   in.close();
-  g_out.raw('\n');
-  printRule();
+  out.raw('\n');
+  printRule(out);
   return result;
 }
 

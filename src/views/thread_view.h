@@ -9,9 +9,12 @@
 
 namespace fileclerk {
 
-/// Writes the report or the map of the forum thread file at path. Returns
-/// STATUS_OK, STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
-FileStatus viewThreadFile(const std::string& path, WorkBuffer& buffer,
+class OutputSink;
+
+/// Writes the report or the map of the forum thread file at path to out.
+/// Returns STATUS_OK,
+/// STATUS_OPEN_ERROR, STATUS_HEADER_ERROR or STATUS_BODY_ERROR.
+FileStatus viewThreadFile(OutputSink& out, const std::string& path, WorkBuffer& buffer,
                           const ReportSettings& settings);
 
 /// Hands every distinct message of the forum thread file at path on to

@@ -18,20 +18,20 @@
 namespace fileclerk {
 
 /// A blank line, "File       : '<path>'" and "Type       : <typeText>".
-void printFileLines(const std::string& path, std::string_view typeText);
+void printFileLines(OutputSink& out, const std::string& path, std::string_view typeText);
 
 /// The first block of every full header dump: a blank line, the title
 /// (which ends in "info:"), then File Header, the two dates, Presentation
 /// Size, the 'Not read' bit and the four strings.
-void printCommonHeaderBlock(const CommonHeader& header, std::string_view title);
+void printCommonHeaderBlock(OutputSink& out, const CommonHeader& header, std::string_view title);
 
 /// "<label>%08lX = %lu": a 32-bit id as eight upper-case hexadecimal digits
 /// and as a decimal, behind the margin.
-void printHexAndDecimal(std::string_view label, std::uint32_t value);
+void printHexAndDecimal(OutputSink& out, std::string_view label, std::uint32_t value);
 
 /// "Section Name       = <name>, ID = <id>": the name whole, not cut to the
 /// line length.
-void printSectionLine(std::string_view sectionName, std::uint8_t sectionId);
+void printSectionLine(OutputSink& out, std::string_view sectionName, std::uint8_t sectionId);
 
 /// The report of a file of one message (a story, an article, a forum
 /// message): the rule and file lines, the short or full header that
@@ -39,12 +39,12 @@ void printSectionLine(std::string_view sectionName, std::uint8_t sectionId);
 /// buffer. Without the text the body is not even read, so a damaged body
 /// costs nothing then. Closes in; returns the status of the text.
 template <typename PrintShort, typename PrintFull, typename Load>
-FileStatus printSingleMessageReport(const std::string& path, std::string_view typeText,
-                                    const ReportSettings& settings, InputStream& in,
-                                    WorkBuffer& buffer, PrintShort printShort,
+FileStatus printSingleMessageReport(OutputSink& out, const std::string& path,
+                                    std::string_view typeText, const ReportSettings& settings,
+                                    InputStream& in, WorkBuffer& buffer, PrintShort printShort,
                                     PrintFull printFull, Load load) {
-  printRule();
-  printFileLines(path, typeText);
+  printRule(out);
+  printFileLines(out, path, typeText);
   if (settings.header == HeaderLevel::Full)
     printFull();
   else if (settings.header == HeaderLevel::Short)
@@ -52,11 +52,11 @@ FileStatus printSingleMessageReport(const std::string& path, std::string_view ty
   FileStatus result = STATUS_OK;
   if (settings.text) {
     result = load();
-    if (result == STATUS_OK) printMessageBody(buffer, true, settings.wrap);
+    if (result == STATUS_OK) printMessageBody(out, buffer, true, settings.wrap);
   }
   in.close();
-  g_out.raw('\n');
-  printRule();
+  out.raw('\n');
+  printRule(out);
   return result;
 }
 

@@ -29,9 +29,14 @@ TEST(ProgressText, CountsSizesAndTheNameCutToTheWidth) {
       {1, 2, 0, 0, "a\x1B[2J", 80, "1 of 2 files, 0 B of 0 B, a\u241B[2J"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(progressText(c.done, c.found, c.bytesDone, c.bytesFound, c.name, c.width), c.text)
+    EXPECT_EQ(progressText(c.done, c.found, c.bytesDone, c.bytesFound, c.name, c.width,
+                           ControlStyle::Pictures),
+              c.text)
         << c.name << " " << c.width;
   }
+  // In the caret form of the /ANSI and /CP437 output.
+  EXPECT_EQ(progressText(1, 2, 0, 0, "a\x1B[2J", 80, ControlStyle::Caret),
+            "1 of 2 files, 0 B of 0 B, a^[[2J");
 }
 
 }  // namespace

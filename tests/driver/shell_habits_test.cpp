@@ -191,7 +191,9 @@ TEST(Inputs, APipeInPlaceOfAListedFileNeverBlocks) {
   test::CapturedOutput captured;
   for (FileType type : {FILE_EMAIL, FILE_FORUM_MESSAGE, FILE_FORUM_THREAD, FILE_DISPLAY_ARTICLE,
                         FILE_NEWS_STORY}) {
-    EXPECT_EQ(reportFile(type, fifo, buffers, ReportSettings{}), STATUS_OPEN_ERROR) << int(type);
+    EXPECT_EQ(reportFile(captured.outSink(), type, fifo, buffers, ReportSettings{}),
+              STATUS_OPEN_ERROR)
+        << int(type);
   }
   EXPECT_EQ(captured.out(), "");
   freeWorkBuffers(buffers);

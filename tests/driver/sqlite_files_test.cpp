@@ -427,11 +427,8 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  struct Told final : Notices {
-    void tell(std::string_view line) override { text += line; }
-    std::string text;
-  } told;
-  SqliteSink sink(db, DatabaseOptions{true, false, 200}, &told);
+  test::CapturedOutput captured;
+  SqliteSink sink(db, DatabaseOptions{true, false, 200}, &captured.notices());
   ASSERT_EQ(sink.open(), Refusal::None);
   for (const std::string& path : {a, b}) {
     const FileRecord file{path, FILE_EMAIL};
@@ -444,7 +441,7 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
   const ExportEnd end = sink.finish();
   EXPECT_FALSE(end.whole);
   EXPECT_EQ(sink.filesWritten(), 0u);
-  EXPECT_EQ(told.text,
+  EXPECT_EQ(captured.err(),
             "Waiting for another program that writes the database (at most 1 seconds)...\n");
   EXPECT_EQ(end.notes, "Not stored: " + a + "\nNot stored: " + b + "\n");
   EXPECT_EQ(end.summary, "0 files and 0 messages written to the database.\n");

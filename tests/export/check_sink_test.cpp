@@ -15,7 +15,7 @@ TEST(CheckSink, AReadErrorIsNoOkAndNoDamage) {
   CapturedOutput cap;
   Findings findings;
   findings.noteReadError();
-  RunOutput output{g_out};
+  RunOutput output{cap.outSink()};
   CheckSink check(output, false);
   check.endFile(FileRecord{"a/B.MSG", FILE_FORUM_MESSAGE, &findings}, STATUS_OK);
   EXPECT_EQ(cap.out(), "a/B.MSG: Error reading message body\n");
@@ -28,7 +28,7 @@ TEST(CheckSink, VerboseCountsWhatWasNotKept) {
   findings.at(2, 1);
   for (std::size_t i = 0; i < Findings::kKeep + 3; ++i)
     findings.unusual(FindingKind::BadDate, i, "a date");
-  RunOutput output{g_out};
+  RunOutput output{cap.outSink()};
   CheckSink check(output, true);
   check.endFile(FileRecord{"T.THR", FILE_FORUM_THREAD, &findings}, STATUS_OK);
   const std::string& out = cap.out();

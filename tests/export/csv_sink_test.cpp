@@ -22,7 +22,7 @@ constexpr OptionFlags kDb = OPT_DEFAULTS | OPT_DB;
 
 std::string fieldOf(std::string_view text, OptionFlags options = kDb) {
   CapturedOutput cap(options);
-  writeCsvField(text);
+  writeCsvField(cap.outSink(), text);
   return cap.out();
 }
 
@@ -30,7 +30,7 @@ std::string fieldOf(std::string_view text, OptionFlags options = kDb) {
 std::string csvOf(const MessageRecord& message, std::string_view path = {},
                   bool isoDates = false) {
   CapturedOutput cap(kDb);
-  RunOutput output{g_out};
+  RunOutput output{cap.outSink()};
   CsvSink sink(output, isoDates);
   const FileRecord file{path, message.kind};
   sink.beginFile(file);

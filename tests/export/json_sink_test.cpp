@@ -67,7 +67,7 @@ TEST(JsonString, PathsOfUtf8AndOfOtherBytes) {
 
 TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   test::CapturedOutput captured;
-  RunOutput output{g_out};
+  RunOutput output{captured.outSink()};
   JsonSink sink(output, true);
   const FileRecord file{"dir/T.THR", FILE_FORUM_THREAD};
   sink.beginFile(file);
@@ -83,10 +83,10 @@ TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   m.messageId = 8;
   m.parentId = 7;
   EXPECT_TRUE(sink.addMessage(m));
-  g_out.flush();
+  captured.outSink().flush();
   EXPECT_EQ(captured.out(), "");
   sink.endFile(file, STATUS_BODY_ERROR);
-  g_out.flush();
+  captured.outSink().flush();
   const std::string head =
       "{\"file\":{\"path\":\"dir/T.THR\",\"kind\":\"Forum thread\",\"status\":105,"
       "\"status_text\":\"Error reading message body\",\"damaged\":false,\"findings\":[],"
@@ -109,13 +109,13 @@ TEST(JsonSink, ObjectsWaitForTheFileStatus) {
   captured.clear();
   sink.beginFile({"x", FILE_NOT_CABINET});
   sink.endFile({"x", FILE_NOT_CABINET}, STATUS_INVALID_FORMAT);
-  g_out.flush();
+  captured.outSink().flush();
   EXPECT_EQ(captured.out(), "");
 }
 
 TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
   test::CapturedOutput captured;
-  RunOutput output{g_out};
+  RunOutput output{captured.outSink()};
   JsonSink sink(output, true);
   // Twice as many bytes as are held in memory, in objects that cross the
   // blocks the temporary file is read back in; two files, so that the
@@ -134,7 +134,7 @@ TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
       ASSERT_TRUE(sink.addMessage(m));
     }
     sink.endFile(file, STATUS_OK);
-    g_out.flush();
+    captured.outSink().flush();
     const std::string& out = captured.out();
     const std::string head = std::string("{\"file\":{\"path\":\"") + path + "\",";
     std::size_t start = 0;
@@ -157,7 +157,7 @@ TEST(JsonSink, ManyObjectsOfOneFileWaitInATemporaryFile) {
 
 TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
   test::CapturedOutput captured;
-  RunOutput output{g_out};
+  RunOutput output{captured.outSink()};
   JsonSink sink(output, false);
   EXPECT_TRUE(sink.collectsFindings());
   struct Case {
@@ -203,7 +203,7 @@ TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
     // Complete only at the end of the file.
     c.fill(findings);
     sink.endFile(file, STATUS_OK);
-    g_out.flush();
+    captured.outSink().flush();
     const std::string member = std::string("\"status_text\":\"OK.\",") + c.expected + "},";
     const std::string& out = captured.out();
     const std::size_t first = out.find(member);
@@ -214,7 +214,7 @@ TEST(JsonSink, EveryObjectOfAFileCarriesItsFindings) {
 
 TEST(JsonSink, FindingsBeyondTheBoundAreCounted) {
   test::CapturedOutput captured;
-  RunOutput output{g_out};
+  RunOutput output{captured.outSink()};
   JsonSink sink(output, false);
   Findings findings;
   const FileRecord file{"T.THR", FILE_FORUM_THREAD, &findings};
@@ -228,7 +228,7 @@ TEST(JsonSink, FindingsBeyondTheBoundAreCounted) {
     findings.damage(FindingKind::TextNul, i, "nul");
   }
   sink.endFile(file, STATUS_OK);
-  g_out.flush();
+  captured.outSink().flush();
   const std::string& out = captured.out();
   std::size_t kept = 0;
   for (std::size_t at = out.find("\"kind\":\"text-nul\""); at != std::string::npos;

@@ -115,11 +115,18 @@ TEST(SqliteSink, ReRunReplacesTheRowsOfAFile) {
 
 TEST(SqliteSink, RefusesWhatIsNoDatabase) {
   test::TempDir dir;
-  for (const std::string& path :
-       {dir.write("text.db", std::string(4096, 'x')), dir.file("missing/dir/a.db"), std::string()}) {
-    SqliteSink db(path, DatabaseOptions{});
+  test::CapturedOutput captured;
+  const std::string text = dir.write("text.db", std::string(4096, 'x'));
+  const std::string missing = dir.file("missing/dir/a.db");
+  for (const std::string& path : {text, missing, std::string()}) {
+    SqliteSink db(path, DatabaseOptions{}, &captured.notices());
     EXPECT_EQ(db.open(), Refusal::CannotCreate) << path;
   }
+  // Each refusal says which database, on standard error.
+  const std::string& err = captured.err();
+  EXPECT_EQ(err.rfind("Error: Database " + text + ": ", 0), 0u) << err;
+  EXPECT_NE(err.find("Error: Database " + missing + ": "), std::string::npos) << err;
+  EXPECT_EQ(captured.out(), "");
 }
 
 TEST(IsoDateTime, ValidStampsOnly) {

@@ -200,7 +200,7 @@ TEST(PrepareMessageText, WrapHasNoLengthCap) {
 TEST(PrintMessageBody, MarginRuleAndBlankLines) {
   CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 3, 80);
   std::string text = "First para\r\n\r\nSecond para\r\n\r\n";
-  printMessageBody(text, true, true);
+  printMessageBody(cap.outSink(), text, true, true);
   EXPECT_EQ(cap.out(), R"(
    -------------------------------------------------------------------------------
 
@@ -216,7 +216,7 @@ TEST(PrintMessageBody, AnsiWithoutMarginAndWithoutWrap) {
   {
     CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 80);
     std::string text = "one\r\ntwo";
-    printMessageBody(text, true, false);
+    printMessageBody(cap.outSink(), text, true, false);
     EXPECT_EQ(cap.out(), R"(
 -------------------------------------------------------------------------------
 
@@ -228,7 +228,7 @@ one two
     const std::string l100 = letters(100);
     CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 65);
     std::string text = l100;
-    printMessageBody(text, false, false);
+    printMessageBody(cap.outSink(), text, false, false);
     EXPECT_EQ(cap.out(), "\n" + std::string(64, '-') + "\n\n" + l100 + "\n");
   }
 }
@@ -246,7 +246,7 @@ TEST(PrintMessageBody, RuleInThreeGlyphFormsAndTextInItsCharacterSet) {
   for (const Case& c : cases) {
     CapturedOutput cap(c.options, 2, 65);
     std::string text = "caf\xE9";
-    printMessageBody(text, true, true);
+    printMessageBody(cap.outSink(), text, true, true);
     std::string rule;
     for (int i = 0; i < 64; ++i) rule += c.rule;
     EXPECT_EQ(cap.out(), "\n  " + rule + "\n\n  " + c.text + "\n") << "options " << c.options;
@@ -257,14 +257,14 @@ TEST(PrintMessageBody, EmptyTextAndAnOverlongLine) {
   {
     CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
     std::string text;
-    printMessageBody(text, true, true);
+    printMessageBody(cap.outSink(), text, true, true);
     EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n\n");
   }
   {
     // An unbroken line of more than 255 bytes is written whole.
     CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
     std::string text = letters(300) + "\n\nend";
-    printMessageBody(text, false, false);
+    printMessageBody(cap.outSink(), text, false, false);
     EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n" + letters(300) + "\n\nend\n");
   }
 }

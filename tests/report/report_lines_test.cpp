@@ -45,7 +45,8 @@ TEST(PrintLabelledLine, CutsTheValueToLineLengthLessOne) {
   };
   for (const Case& c : cases) {
     CapturedOutput cap;
-    printLabelledLine("Subject    : ", std::string_view(kLong).substr(0, c.valueLength));
+    printLabelledLine(cap.outSink(),
+                      "Subject    : ", std::string_view(kLong).substr(0, c.valueLength));
     EXPECT_EQ(cap.out(), c.expected) << c.name;
   }
 }
@@ -54,7 +55,7 @@ TEST(PrintLabelledLine, MarginIsNotCountedAndCutIsByUntranslatedBytes) {
   CapturedOutput cap(OPT_DEFAULTS, 3, 65);
   // 64 columns behind the margin; "\xE9" is one column but two UTF-8 bytes.
   std::string value = std::string(53, 'x') + "\xE9\xE9\xE9yz";
-  printLabelledLine("Label: ", value);
+  printLabelledLine(cap.outSink(), "Label: ", value);
   EXPECT_EQ(
       cap.out(),
       "   Label: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xC3\xA9\xC3\xA9\xC3\xA9y\n");
@@ -78,15 +79,15 @@ TEST(PrintPartyLine, AddressPlacementByLength) {
   };
   for (const Case& c : cases) {
     CapturedOutput cap;
-    printPartyLine("To", "Jane Doe", kLong.substr(0, c.length));
+    printPartyLine(cap.outSink(), "To", "Jane Doe", kLong.substr(0, c.length));
     EXPECT_EQ(cap.out(), fill(c.layout, kLong.substr(0, c.written))) << "address of " << c.length;
   }
 }
 
 TEST(PrintPartyLine, LongNameIsWholeAndPushesTheAddress) {
   CapturedOutput cap(OPT_DEFAULTS, 2);
-  printPartyLine("From", "A name of exactly thirty chars", "12345,678");
-  printPartyLine("From", "Twenty-six characters here", "x");
+  printPartyLine(cap.outSink(), "From", "A name of exactly thirty chars", "12345,678");
+  printPartyLine(cap.outSink(), "From", "Twenty-six characters here", "x");
   EXPECT_EQ(cap.out(), R"(  From       : A name of exactly thirty chars  12345,678
   From       : Twenty-six characters here  x
 )");
@@ -94,8 +95,8 @@ TEST(PrintPartyLine, LongNameIsWholeAndPushesTheAddress) {
 
 TEST(PrintPartyLine, MarginBeforeBothLines) {
   CapturedOutput cap(OPT_DEFAULTS, 4);
-  printPartyLine("To", "Bob", kLong.substr(0, 40));
-  printPartyLine("To", "Bob", kLong.substr(0, 70));
+  printPartyLine(cap.outSink(), "To", "Bob", kLong.substr(0, 40));
+  printPartyLine(cap.outSink(), "To", "Bob", kLong.substr(0, 70));
   EXPECT_EQ(cap.out(), R"(    To         : Bob                       
                  abcdefghijklmnopqrstuvwxyz0123456789ABCD
     To         : Bob                       
@@ -120,15 +121,15 @@ TEST(PrintDateLine, StampsInWords) {
   };
   for (const Case& c : cases) {
     CapturedOutput cap;
-    printDateLine("Date: ", c.stamp, "\n");
+    printDateLine(cap.outSink(), "Date: ", c.stamp, "\n");
     EXPECT_EQ(cap.out(), c.expected);
   }
 }
 
 TEST(PrintDateLine, TailIsWrittenUnchangedAfterMarginAndLabel) {
   CapturedOutput cap(OPT_DEFAULTS, 2);
-  printDateLine("Created    : ", DateStamp{9, 7, 14, 5, 3, 24}, "      ");
-  printDateLine("Created    : ", DateStamp{}, "      ");
+  printDateLine(cap.outSink(), "Created    : ", DateStamp{9, 7, 14, 5, 3, 24}, "      ");
+  printDateLine(cap.outSink(), "Created    : ", DateStamp{}, "      ");
   EXPECT_EQ(cap.out(),
             "  Created    : 05-Mar-1994 , 14:07:09        Created    : (undefined)      ");
 }
@@ -145,7 +146,7 @@ TEST(PrintRule, ThreeGlyphForms) {
   };
   for (const Case& c : cases) {
     CapturedOutput cap(c.options, 20, 80);
-    printRule();
+    printRule(cap.outSink());
     std::string expected(20, ' ');
     for (int i = 0; i < 79; ++i) expected += c.glyph;
     EXPECT_EQ(cap.out(), expected + "\n") << "options " << c.options;

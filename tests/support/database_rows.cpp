@@ -143,9 +143,9 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
   DatabaseRun run;
   {
     // Stored every time, however often a test reads the same file.
-    SqliteSink sink(dbPath, DatabaseOptions{withTexts, true});
-    if (sink.open() != Refusal::None) throw std::runtime_error("cannot open " + dbPath);
     CapturedOutput captured(OPT_DEFAULTS);
+    SqliteSink sink(dbPath, DatabaseOptions{withTexts, true}, &captured.notices());
+    if (sink.open() != Refusal::None) throw std::runtime_error("cannot open " + dbPath);
     WorkBuffers buffers;
     // The database reads the texts untranslated, whatever the run's switches.
     run.status = recordFile(kind, path, buffers, false, sink);

@@ -72,20 +72,15 @@ RunSettings settingsFor(OptionFlags options, int margin, int lineLength) {
 }
 
 CapturedOutput::CapturedOutput(OptionFlags options, int margin, int lineLength) {
-  g_out.toMemory(&out_);
-  g_err.toMemory(&err_);
+  outSink_.toMemory(&out_);
+  errSink_.toMemory(&err_);
   // The character set and style as the run resolves them; the margin and
   // line length as given, so that a printer can be tried in any layout.
   OutputLayout layout = settingsFor(options, margin, lineLength).layout;
   layout.margin = margin;
   layout.lineLength = lineLength;
-  configureOutput(layout);
-}
-
-CapturedOutput::~CapturedOutput() {
-  g_out.toMemory(nullptr);
-  g_err.toMemory(nullptr);
-  configureOutput(OutputLayout{});
+  outSink_.setLayout(layout);
+  errSink_.setLayout(layout);
 }
 
 FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin,
@@ -95,11 +90,11 @@ FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, i
   WorkBuffers buffers;
   FileRun run;
   if (settings.csv) {
-    RunOutput output{g_out};
+    RunOutput output{captured.outSink()};
     CsvSink csv(output, settings.isoDates);
     run.status = recordFile(kind, path, buffers, settings.translate(), csv);
   } else {
-    run.status = reportFile(kind, path, buffers, settings.report);
+    run.status = reportFile(captured.outSink(), kind, path, buffers, settings.report);
   }
   run.out = captured.out();
   run.err = captured.err();

@@ -9,6 +9,8 @@
 #include "cabinet/types.h"
 #include "driver/command_line.h"
 #include "driver/settings.h"
+#include "export/export.h"
+#include "report/output.h"
 
 namespace fileclerk::test {
 
@@ -34,23 +36,44 @@ class TempDir {
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
-/// Sends g_out and g_err to strings for the length of a scope, with the
-/// layout and character set that the switches options resolve to (margin 0
-/// and line length 80 unless given), and restores them after.
+/// An output and a standard error that write into strings, with the layout
+/// and character set that the switches options resolve to (margin 0 and line
+/// length 80 unless given): the sinks to hand to what writes, and what they
+/// were given.
 class CapturedOutput {
  public:
   explicit CapturedOutput(OptionFlags options = OPT_DEFAULTS, int margin = 0, int lineLength = 80);
-  ~CapturedOutput();
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
+  OutputSink& outSink() { return outSink_; }
+  OutputSink& errSink() { return errSink_; }
+  /// Notices that go to the captured standard error, behind what the output
+  /// holds, as a run's do.
+  Notices& notices() { return notices_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   void clear() { out_.clear(), err_.clear(); }
 
  private:
+  class ErrorNotices final : public Notices {
+   public:
+    explicit ErrorNotices(CapturedOutput& captured) : captured_(captured) {}
+    void tell(std::string_view line) override {
+      captured_.outSink_.flush();
+      captured_.errSink_.raw(line);
+      captured_.errSink_.flush();
+    }
+
+   private:
+    CapturedOutput& captured_;
+  };
+
   std::string out_;
   std::string err_;
+  OutputSink outSink_;
+  OutputSink errSink_;
+  ErrorNotices notices_{*this};
 };
 
 /// The settings of a run with the switches options, margin and line length.

@@ -55,7 +55,7 @@ std::string mapOutput(const std::string& file, OptionFlags options, ThreadMapTab
   EXPECT_TRUE(readCommonHeader(common, in, translate));
   EXPECT_TRUE(readThreadHeader(thread, in, translate));
   ThreadMapTable table;
-  EXPECT_EQ(printThreadMap(in, table, translate), 0);
+  EXPECT_EQ(printThreadMap(captured.outSink(), in, table, translate), 0);
   if (tableOut) *tableOut = table;
   return captured.out();
 }

@@ -558,7 +558,8 @@ TEST(ThreadView, UnreadableFilesWriteNothing) {
   test::TempDir dir;
   test::CapturedOutput captured;
   WorkBuffer buffer;
-  EXPECT_EQ(viewThreadFile(dir.file("missing.thr"), buffer, ReportSettings{}), STATUS_OPEN_ERROR);
+  EXPECT_EQ(viewThreadFile(captured.outSink(), dir.file("missing.thr"), buffer, ReportSettings{}),
+            STATUS_OPEN_ERROR);
   EXPECT_EQ(captured.out(), "");
 }
 
