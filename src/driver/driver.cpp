@@ -441,6 +441,10 @@ int runProgram(const std::vector<std::string>& args) {
       g_out.raw("fileclerk " FILECLERK_VERSION "\n");
       g_out.flush();
       return RUN_OK;
+    case CommandAction::ListOptions:
+      g_out.raw(optionListText());
+      g_out.flush();
+      return RUN_OK;
     case CommandAction::BadOption:
       g_err.raw(commandLineErrorMessage(cl));
       g_err.flush();

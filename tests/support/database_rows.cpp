@@ -145,7 +145,7 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
     // Stored every time, however often a test reads the same file.
     SqliteSink sink(DatabaseOptions{withTexts, true});
     if (!sink.open(dbPath)) throw std::runtime_error("cannot open " + dbPath);
-    CapturedOutput captured(OPT_DEFAULTS);
+    CapturedOutput captured;
     WorkBuffers buffers;
     // The database reads the texts untranslated, whatever the run's switches.
     run.status = recordFile(kind, path, buffers, false, sink);
