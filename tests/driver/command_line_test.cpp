@@ -229,7 +229,9 @@ TEST(ParseCommandLine, GnuOptionForms) {
       {{"--margin", "x", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"f"}},
       {{"--sqlite", "a.db", "f"}, {}, 0, 80, std::nullopt, "a.db", {"f"}},
       // Abbreviations, with either form of the value.
-      {{"--no-h", "--no-m", "f"}, {.header = false, .message = false}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--no-h", "--no-m", "f"},
+       {.header = false, .message = false},
+       0, 80, std::nullopt, std::nullopt, {"f"}},
       {{"--out", "o.txt", "--marg=4", "f"}, {}, 4, 80, "o.txt", std::nullopt, {"f"}},
       {{"--max", "--li", "90", "f"}, {.maxHeader = true}, 0, 90, std::nullopt, std::nullopt, {"f"}},
       {{"--sq=b.db", "f"}, {}, 0, 80, std::nullopt, "b.db", {"f"}},
@@ -241,7 +243,9 @@ TEST(ParseCommandLine, GnuOptionForms) {
       {{"/s", "f"}, {.recursive = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
       {{"-rq", "f"}, {.recursive = true, .quiet = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
       {{"-qro", "o.txt", "f"}, {.recursive = true, .quiet = true}, 0, 80, "o.txt", std::nullopt, {"f"}},
-      {{"--rec", "--qu", "f"}, {.recursive = true, .quiet = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--rec", "--qu", "f"},
+       {.recursive = true, .quiet = true},
+       0, 80, std::nullopt, std::nullopt, {"f"}},
       // "/S" is only the whole switch.
       {{"/SX", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"/SX", "f"}},
   };

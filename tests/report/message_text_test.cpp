@@ -85,8 +85,10 @@ TEST(PrepareMessageText, CleanUpControlSequencesAndJoining) {
       {"", "", ""},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(prepared(c.text, Preparation::Report, true), c.joined) << "joined: " << testing::PrintToString(c.text);
-    EXPECT_EQ(prepared(c.text, Preparation::Report, false), c.kept) << "kept: " << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::Report, true), c.joined)
+        << "joined: " << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::Report, false), c.kept)
+        << "kept: " << testing::PrintToString(c.text);
   }
 }
 
@@ -111,7 +113,8 @@ TEST(PrepareMessageText, ExportExpandsTabsByColumnAndDoublesQuotes) {
       {"a,b\nc", "a,b\nc"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prepared(c.text, Preparation::CsvBody, false), c.expected) << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::CsvBody, false), c.expected)
+        << testing::PrintToString(c.text);
   }
   // No wrap, however long the line; the lines are joined before.
   const std::string longLine(100, 'x');
