@@ -64,14 +64,12 @@ class ThreadFile {
   std::string path_;
 };
 
-// The thread as a run with the switches options handles it.
-void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlags options) {
+// The thread as a run with the command line cl handles it.
+void runView(benchmark::State& state, std::uint32_t count, const fileclerk::CommandLine& cl) {
   ThreadFile file(count);
   std::string out;
   fileclerk::OutputSink sink;
   sink.toMemory(&out);
-  fileclerk::CommandLine cl;
-  cl.options = options;
   const fileclerk::RunSettings settings = fileclerk::resolveSettings(cl);
   sink.setLayout(settings.layout);
   fileclerk::WorkBuffers buffers;
@@ -93,17 +91,17 @@ void runView(benchmark::State& state, std::uint32_t count, fileclerk::OptionFlag
 }
 
 void BM_ThreadMap1488(benchmark::State& state) {
-  runView(state, 1488 + 1488 / 9, fileclerk::OPT_DEFAULTS | fileclerk::OPT_MAP);
+  runView(state, 1488 + 1488 / 9, {.map = true});
 }
 BENCHMARK(BM_ThreadMap1488)->Unit(benchmark::kMillisecond);
 
 void BM_ThreadExport20000(benchmark::State& state) {
-  runView(state, 20000, fileclerk::OPT_DEFAULTS | fileclerk::OPT_DB);
+  runView(state, 20000, {.csv = true});
 }
 BENCHMARK(BM_ThreadExport20000)->Unit(benchmark::kMillisecond);
 
 void BM_ThreadReport20000(benchmark::State& state) {
-  runView(state, 20000, fileclerk::OPT_DEFAULTS);
+  runView(state, 20000, {});
 }
 BENCHMARK(BM_ThreadReport20000)->Unit(benchmark::kMillisecond);
 

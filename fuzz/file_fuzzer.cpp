@@ -1,6 +1,6 @@
 // Fuzz target for the whole path of one file: the bytes are written as a file
 // in a temporary folder, and the detection, then the view of the file's kind
-// runs on it under a set of switches (resolved as a run resolves them) that
+// runs on it under sets of switches (parsed and resolved as a run does) that
 // covers the short and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the
 // three character sets, with margins 0 and 20 and line lengths 65, 80 and 255.
 // The output goes to a string in memory (twice to /dev/null, so that the
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cabinet/common.h"
 #include "cabinet/types.h"
@@ -40,37 +42,47 @@ using namespace fileclerk;
 namespace {
 
 struct Settings {
-  OptionFlags options;
-  int margin;
-  int lineLength;
+  const char* switches;    ///< as typed on a command line
   bool toDevNull = false;  ///< through the sink's buffer to a file descriptor
   bool terminal = false;   ///< control characters shown visibly
 };
 
-// The switches of a command line, with its margin and line length.
-constexpr OptionFlags kReport = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
-constexpr OptionFlags kFull = kReport | OPT_MAXHEADER;
 constexpr std::array<Settings, 19> kSettings{{
-    {kReport, 0, 80},                                    // the short report
-    {kFull, 20, 255},                                    // /MAXH /M:20 /L:255
-    {kFull | OPT_CP437, 20, 65},                         // /MAXH /CP437 /L:65
-    {OPT_MESSAGE | OPT_WRAP, 20, 65},                    // /NOH
-    {OPT_HEADER | OPT_WRAP | OPT_ANSI, 20, 255},         // /NOM /ANSI
-    {kReport | OPT_MAP, 20, 65},                         // /MAP
-    {kFull | OPT_MAP | OPT_CP437, 20, 255},              // /MAP /MAXH /CP437
-    {OPT_WRAP | OPT_MAP | OPT_ANSI, 0, 80},              // /MAP /NOH /NOM /ANSI
-    {kReport | OPT_DB, 0, 80},                           // /DB
-    {kReport | OPT_DB | OPT_ANSI | OPT_ISODATES, 0, 255},  // /DB /ANSI /ISO
-    {kFull | OPT_DB | OPT_CP437 | OPT_MAP, 0, 65},       // /DB /MAP /CP437
-    {OPT_HEADER | OPT_MESSAGE, 0, 80},                   // /NOW
-    {kFull & ~OPT_WRAP, 0, 80},                          // /NOW /MAXH
-    {kReport | OPT_ANSI | OPT_UTF8, 20, 255},            // /ANSI /UTF8
-    {kFull, 20, 80, true},                               // /MAXH /M:20 /O:/dev/null
-    {kReport | OPT_DB, 0, 80, true},                     // /DB /O:/dev/null
-    {kFull, 20, 255, false, true},                       // /MAXH on a terminal
-    {kReport | OPT_MAP | OPT_ANSI, 0, 80, false, true},  // /MAP /ANSI on a terminal
-    {kFull | OPT_CP437, 0, 65, false, true},             // /MAXH /CP437 on a terminal
+    {""},  // the short report
+    {"/MAXH /M:20 /L:255"},
+    {"/MAXH /CP437 /M:20 /L:65"},
+    {"/NOH /M:20 /L:65"},
+    {"/NOM /ANSI /M:20 /L:255"},
+    {"/MAP /M:20 /L:65"},
+    {"/MAP /MAXH /CP437 /M:20 /L:255"},
+    {"/MAP /NOH /NOM /ANSI"},
+    {"/DB"},
+    {"/DB /ANSI /ISO /L:255"},
+    {"/DB /MAP /MAXH /CP437 /L:65"},
+    {"/NOW"},
+    {"/NOW /MAXH"},
+    {"/ANSI /UTF8 /M:20 /L:255"},
+    {"/MAXH /M:20", true},             // as with /O:/dev/null
+    {"/DB", true},                     // as with /O:/dev/null
+    {"/MAXH /M:20 /L:255", false, true},  // on a terminal
+    {"/MAP /ANSI", false, true},          // on a terminal
+    {"/MAXH /CP437 /L:65", false, true},  // on a terminal
 }};
+
+// The settings of a run with the switches of s and one file.
+RunSettings resolved(const Settings& s) {
+  std::vector<std::string> args;
+  std::string_view rest = s.switches;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    args.emplace_back(rest.substr(0, blank));
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+  }
+  args.emplace_back("FUZZ.MSG");
+  const CommandLine cl = parseCommandLine(args);
+  if (cl.action != CommandAction::Run) std::abort();
+  return resolveSettings(cl);
+}
 
 }  // namespace
 
@@ -95,12 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!opened) std::abort();
   file.write(data, size);
   const auto type = detectFileType(file.path());
-  for (const Settings& s : kSettings) {
-    CommandLine cl;
-    cl.options = s.options;
-    cl.margin = s.margin;
-    cl.lineLength = s.lineLength;
-    const RunSettings run = resolveSettings(cl);
+  static const std::vector<RunSettings> runs = [] {
+    std::vector<RunSettings> all;
+    for (const Settings& s : kSettings) all.push_back(resolved(s));
+    return all;
+  }();
+  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    const Settings& s = kSettings[i];
+    const RunSettings& run = runs[i];
     output.setLayout(run.layout);
     out.clear();
     if (s.toDevNull)
@@ -123,9 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (!s.toDevNull && written != out.size()) __builtin_trap();
     if (written > outputBound(size)) {
-      std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (options %04X)\n",
-                   static_cast<unsigned long long>(written), size,
-                   static_cast<unsigned>(s.options));
+      std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (switches \"%s\")\n",
+                   static_cast<unsigned long long>(written), size, s.switches);
       std::abort();
     }
   }

@@ -17,66 +17,129 @@ std::string upperCased(std::string_view arg) {
   return up;
 }
 
-void clearFlag(CommandLine& cl, OptionFlags flag) {
-  cl.options &= static_cast<OptionFlags>(~flag);
+// The helpers that write the rows of the table, one per kind of option: a
+// switch that sets a flag, one that clears it, a text, an output file name,
+// a clamped number, a request that decides the run at once, and a note.
+constexpr OptionRow flag(std::string_view longName, std::string_view switchName,
+                         std::string_view shortName, bool CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .shortName = shortName,
+          .effect = OptionRow::Effect::Set,
+          .flag = field};
 }
 
-// Every option. A new option is one more row: its long name gets the
-// "--name=value" and "--name value" forms and its abbreviations from the
-// parser, its switch the "/X" matching, its short name clustering.
-using Value = std::string_view;
+constexpr OptionRow clear(std::string_view longName, std::string_view switchName,
+                          bool CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .effect = OptionRow::Effect::Clear,
+          .flag = field};
+}
 
-constexpr OptionSpec kOptions[] = {
-    {"--no-header", "/NOH", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_HEADER); }},
-    {"--no-message", "/NOM", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_MESSAGE); }},
-    {"--max-header", "/MAXH", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAXHEADER; }},
-    {"--map", "/MAP", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_MAP; }},
-    {"--db", "/DB", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_DB; }},
-    {"--ansi", "/ANSI", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ANSI; }},
-    {"--line-length", "/L:", "", true,
-     [](CommandLine& cl, Value v) {
-       cl.lineLength = parseClampedNumber(v, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-     }},
-    {"--margin", "/M:", "", true,
-     [](CommandLine& cl, Value v) { cl.margin = parseClampedNumber(v, MARGIN_MIN, MARGIN_MAX); }},
-    {"--no-wrap", "/NOW", "", false, [](CommandLine& cl, Value) { clearFlag(cl, OPT_WRAP); }},
-    // "-" is standard output, in every form of the option.
-    {"--output", "/O:", "-o", true,
-     [](CommandLine& cl, Value v) {
-       if (v == "-") {
-         cl.outputName.reset();
-       } else {
-         cl.outputName = std::string(v);
-       }
-     }},
-    {"--append", "/A", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_APPEND; }},
-    {"--utf8", "/UTF8", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_UTF8; }},
-    {"--cp437", "/CP437", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_CP437; }},
-    {"--sqlite", "/SQL:", "", true,
-     [](CommandLine& cl, Value v) {
-       cl.options |= OPT_SQLITE;
-       cl.databaseName = std::string(v);
-     }},
-    {"--iso-dates", "/ISO", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_ISODATES; }},
-    {"--mbox", "/MBOX:", "", true, [](CommandLine& cl, Value v) { cl.mboxName = std::string(v); }},
-    {"--json", "/JSON", "", false, [](CommandLine& cl, Value) { cl.json = true; }},
-    {"--html", "/HTML:", "", true, [](CommandLine& cl, Value v) { cl.htmlDir = std::string(v); }},
-    {"--force", "", "", false, [](CommandLine& cl, Value) { cl.force = true; }},
-    {"--recursive", "/S", "-r", false, [](CommandLine& cl, Value) { cl.options |= OPT_RECURSIVE; }},
-    {"--quiet", "", "-q", false, [](CommandLine& cl, Value) { cl.options |= OPT_QUIET; }},
-    {"--refresh", "", "", false, [](CommandLine& cl, Value) { cl.options |= OPT_REFRESH; }},
-    {"--check", "/CHECK", "", false, [](CommandLine& cl, Value) { cl.check = true; }},
-    {"--verbose", "", "", false, [](CommandLine& cl, Value) { cl.verbose = true; }},
-    {"--help", "", "-h", false, [](CommandLine& cl, Value) { cl.action = CommandAction::Help; }},
-    {"--version", "", "-V", false,
-     [](CommandLine& cl, Value) { cl.action = CommandAction::Version; }},
+constexpr OptionRow text(std::string_view longName, std::string_view switchName,
+                         std::string_view valueName,
+                         std::optional<std::string> CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .valueName = valueName,
+          .effect = OptionRow::Effect::Text,
+          .text = field};
+}
+
+// A file name where "-" names standard output, in every form of the option.
+constexpr OptionRow fileOrStdout(std::string_view longName, std::string_view switchName,
+                                 std::string_view shortName, std::string_view valueName,
+                                 std::optional<std::string> CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .shortName = shortName,
+          .valueName = valueName,
+          .effect = OptionRow::Effect::FileOrStdout,
+          .text = field};
+}
+
+constexpr OptionRow number(std::string_view longName, std::string_view switchName,
+                           int CommandLine::*field, int low, int high) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .valueName = "n",
+          .effect = OptionRow::Effect::Number,
+          .number = field,
+          .low = low,
+          .high = high};
+}
+
+constexpr OptionRow request(std::string_view longName, std::string_view shortName,
+                            CommandAction action) {
+  return {.longName = longName,
+          .shortName = shortName,
+          .effect = OptionRow::Effect::Request,
+          .action = action};
+}
+
+constexpr OptionRow note(std::string_view label, std::string_view text) {
+  return {.usage = OptionRow::Usage::Line, .help = text, .label = label};
+}
+
+// Every option, in the order of the usage text. A new option is one more
+// row: its long name gets the "--name=value" and "--name value" forms and its
+// abbreviations from the parser, its switch the "/X" matching, its short name
+// clustering, and the usage text and --list-options show it. The order also
+// decides the order of the names in the message of an ambiguous
+// abbreviation.
+constexpr OptionRow kOptions[] = {
+    // The switches of the fixed block of the usage text (and the two
+    // character sets after it): the usage text lists their long forms.
+    clear("--no-header", "/NOH", &CommandLine::header),
+    clear("--no-message", "/NOM", &CommandLine::message),
+    flag("--max-header", "/MAXH", "", &CommandLine::maxHeader),
+    flag("--map", "/MAP", "", &CommandLine::map),
+    flag("--db", "/DB", "", &CommandLine::csv),
+    flag("--ansi", "/ANSI", "", &CommandLine::ansi),
+    flag("--utf8", "/UTF8", "", &CommandLine::utf8).listedWithLine("write text as UTF-8 (default)"),
+    flag("--cp437", "/CP437", "", &CommandLine::cp437)
+        .listedWithLine("write text in code page 437, the PC character set"),
+    number("--margin", "/M:", &CommandLine::margin, MARGIN_MIN, MARGIN_MAX),
+    number("--line-length", "/L:", &CommandLine::lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX),
+    clear("--no-wrap", "/NOW", &CommandLine::wrap),
+    fileOrStdout("--output", "/O:", "-o", "file", &CommandLine::outputName),
+    flag("--append", "/A", "", &CommandLine::append),
+    // The options of a line each.
+    text("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
+        .line("write into the SQLite database file"),
+    flag("--iso-dates", "/ISO", "", &CommandLine::isoDates)
+        .line("dates as YYYY-MM-DD in the /DB output"),
+    text("--mbox", "/MBOX:", "file", &CommandLine::mboxName)
+        .line("write every message into the mailbox file"),
+    flag("--json", "/JSON", "", &CommandLine::json).line("one JSON object per message as output"),
+    flag("--recursive", "/S", "-r", &CommandLine::recursive)
+        .line("search folders with their subfolders"),
+    flag("--quiet", "", "-q", &CommandLine::quiet).line("no progress line and no summary lines"),
+    note("-o -", "output to the screen, also --output=- and /O:-"),
+    text("--html", "/HTML:", "dir", &CommandLine::htmlDir)
+        .line("write a static HTML archive into dir"),
+    flag("--force", "", "", &CommandLine::force)
+        .line("write the archive into a folder that holds other files"),
+    flag("--refresh", "", "", &CommandLine::refresh)
+        .line("store every file in the database again, also unchanged ones"),
+    flag("--check", "/CHECK", "", &CommandLine::check)
+        .line("check that every file is whole, one line per file"),
+    flag("--verbose", "", "", &CommandLine::verbose).under("gives each finding its own line"),
+    request("--help", "-h", CommandAction::Help),
+    request("--version", "-V", CommandAction::Version),
 };
+
+// Asks for the table of options; matched only when typed whole, so that it
+// takes no abbreviation from the options of the table ("--li" stays
+// "--line-length").
+constexpr std::string_view kListOptions = "--list-options";
 
 // Tries the switches on a "/" argument; false when none matched, which makes
 // the argument a path.
 bool applySwitch(CommandLine& cl, const std::string& arg) {
   const std::string up = upperCased(arg);
-  for (const OptionSpec& opt : kOptions) {
+  for (const OptionRow& opt : kOptions) {
     const std::string_view sw = opt.switchName;
     if (sw.empty()) continue;
     if (sw.back() == ':') {
@@ -100,9 +163,9 @@ void fail(CommandLine& cl, std::string_view arg, std::string error) {
 
 // The option that a long name names: the one of that name, or the only one
 // whose name begins with it. Null when none or several do; then cl says why.
-const OptionSpec* findLongOption(CommandLine& cl, std::string_view arg, std::string_view name) {
-  std::vector<const OptionSpec*> candidates;
-  for (const OptionSpec& opt : kOptions) {
+const OptionRow* findLongOption(CommandLine& cl, std::string_view arg, std::string_view name) {
+  std::vector<const OptionRow*> candidates;
+  for (const OptionRow& opt : kOptions) {
     if (opt.longName.empty()) continue;
     const std::string_view longName = opt.longName.substr(2);
     if (longName == name) return &opt;
@@ -126,13 +189,17 @@ const OptionSpec* findLongOption(CommandLine& cl, std::string_view arg, std::str
 // taken from the next argument.
 void parseLongOption(CommandLine& cl, const std::vector<std::string>& args, std::size_t& i) {
   const std::string_view arg = args[i];
+  if (arg == kListOptions) {
+    cl.action = CommandAction::ListOptions;
+    return;
+  }
   const std::string_view body = arg.substr(2);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  const OptionSpec* opt = findLongOption(cl, arg, name);
+  const OptionRow* opt = findLongOption(cl, arg, name);
   if (opt == nullptr) return;
   const std::string fullName(opt->longName);
-  if (!opt->takesValue) {
+  if (!opt->takesValue()) {
     if (equals != std::string_view::npos) {
       fail(cl, arg, "Option '" + fullName + "' takes no value");
       return;
@@ -153,15 +220,15 @@ void parseLongOption(CommandLine& cl, const std::vector<std::string>& args, std:
 void parseShortOptions(CommandLine& cl, const std::vector<std::string>& args, std::size_t& i) {
   const std::string_view arg = args[i];
   for (std::size_t at = 1; at < arg.size(); ++at) {
-    const OptionSpec* opt = nullptr;
-    for (const OptionSpec& candidate : kOptions) {
+    const OptionRow* opt = nullptr;
+    for (const OptionRow& candidate : kOptions) {
       if (candidate.shortName.size() == 2 && candidate.shortName[1] == arg[at]) opt = &candidate;
     }
     if (opt == nullptr) {
       fail(cl, arg, "Unknown option '" + std::string(arg) + "'");
       return;
     }
-    if (!opt->takesValue) {
+    if (!opt->takesValue()) {
       opt->apply(cl, {});
       if (cl.action != CommandAction::Run) return;
       continue;
@@ -177,9 +244,123 @@ void parseShortOptions(CommandLine& cl, const std::vector<std::string>& args, st
   }
 }
 
+// The lines of the usage text after its fixed block, made from the table:
+// - the lines of the rows among the long forms that have one (/UTF8, /CP437);
+// - "Long forms:", the long forms of those rows and of the switches of the
+//   fixed block, with a short name beside one that takes a value
+//   ("--output=file -o file"), wrapped to lines of 79 characters;
+// - the line of every other row in the order of the table: its switch (or
+//   short or long name) and its text, its other names in brackets; a row
+//   "under" the one before it continues that row's line after a ";".
+// A label takes eight columns, or one blank more when it is longer, before
+// its ":".
+constexpr std::size_t kUsageWidth = 79;
+constexpr std::string_view kUsageIndent = "      ";
+constexpr std::string_view kLongFormsIndent = "                  ";
+constexpr std::string_view kContinuationIndent = "                ";
+
+std::string valued(std::string_view name, std::string_view separator, const OptionRow& row) {
+  std::string form(name);
+  if (row.takesValue()) form.append(separator).append(row.valueName);
+  return form;
+}
+
+std::string usageLine(std::string_view label, std::string_view text) {
+  std::string line(kUsageIndent);
+  line += label;
+  line.append(label.size() < 8 ? 8 - label.size() : 1, ' ');
+  line.append(": ").append(text);
+  return line;
+}
+
+// The line of a row: labelled by its switch (else its short name, else its
+// long name), its other names in brackets, the long one first.
+std::string ownLine(const OptionRow& row) {
+  if (!row.label.empty()) return usageLine(row.label, row.help);
+  const std::string longForm = valued(row.longName, "=", row);
+  const std::string shortForm = valued(row.shortName, " ", row);
+  std::string label;
+  if (!row.switchName.empty()) {
+    label = valued(row.switchName, "", row);
+  } else {
+    label = row.shortName.empty() ? longForm : shortForm;
+  }
+  std::vector<std::string> others;
+  if (!row.longName.empty() && longForm != label) others.push_back(longForm);
+  if (!row.shortName.empty() && shortForm != label) others.push_back(shortForm);
+  std::string line = usageLine(label, row.help);
+  for (std::size_t i = 0; i < others.size(); ++i) line += (i == 0 ? " (" : ", ") + others[i];
+  if (!others.empty()) line += ")";
+  return line;
+}
+
+std::string optionLines() {
+  std::vector<std::string> lines;
+  for (const OptionRow& row : kOptions) {
+    if (row.usage == OptionRow::Usage::LongForm && !row.help.empty())
+      lines.push_back(usageLine(row.switchName, row.help));
+  }
+  std::string longForms = std::string(kUsageIndent) + "Long forms:";
+  for (const OptionRow& row : kOptions) {
+    if (row.usage != OptionRow::Usage::LongForm) continue;
+    std::string form = valued(row.longName, "=", row);
+    if (row.takesValue() && !row.shortName.empty())
+      form += " " + valued(row.shortName, " ", row);
+    if (longForms.size() + 1 + form.size() > kUsageWidth) {
+      lines.push_back(longForms);
+      longForms = kLongFormsIndent;
+    } else {
+      longForms += ' ';
+    }
+    longForms += form;
+  }
+  lines.push_back(longForms);
+  for (const OptionRow& row : kOptions) {
+    if (row.usage == OptionRow::Usage::Line) {
+      lines.push_back(ownLine(row));
+    } else if (row.usage == OptionRow::Usage::Under) {
+      lines.back() += ';';
+      lines.push_back(std::string(kContinuationIndent) + std::string(row.longName) + " " +
+                      std::string(row.help));
+    }
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace
 
-std::span<const OptionSpec> optionTable() { return kOptions; }
+std::span<const OptionRow> optionTable() { return kOptions; }
+
+void OptionRow::apply(CommandLine& cl, std::string_view value) const {
+  switch (effect) {
+    case Effect::Set:
+      cl.*flag = true;
+      break;
+    case Effect::Clear:
+      cl.*flag = false;
+      break;
+    case Effect::Text:
+      cl.*text = std::string(value);
+      break;
+    case Effect::FileOrStdout:
+      if (value == "-") {
+        (cl.*text).reset();
+      } else {
+        cl.*text = std::string(value);
+      }
+      break;
+    case Effect::Number:
+      cl.*number = parseClampedNumber(value, low, high);
+      break;
+    case Effect::Request:
+      cl.action = action;
+      break;
+    case Effect::None:
+      break;
+  }
+}
 
 int parseClampedNumber(std::string_view text, int low, int high) {
   std::size_t i = 0;
@@ -224,11 +405,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
+std::string optionListText() {
+  std::string text;
+  for (const OptionRow& row : kOptions) {
+    if (row.longName.empty() && row.switchName.empty() && row.shortName.empty()) continue;
+    text.append(row.longName).append("\t").append(row.switchName).append("\t");
+    text.append(row.shortName).append("\t").append(row.valueName).append("\n");
+  }
+  return text;
+}
+
 std::string commandLineErrorMessage(const CommandLine& cl) {
   return "\nError: " + cl.error + ". Use --help for the usage.\n";
 }
 
 std::string usageText() {
+  // The fixed block: the classic switches as they have always been shown.
   std::string text =
       "\n   Converter for information manager filing cabinet files\n"
       "   FILECLERK V1.00\n"
@@ -255,24 +447,8 @@ std::string usageText() {
   text +=
       "      /NOW    : NO line Wrap for message text, overrides /M: and /L: switches\n"
       "      /O:file : Name of dest. file for output, default dest. is screen\n"
-      "      /A      : Append output to file specified with /O:..., default: overwr.\n"
-      "      /UTF8   : write text as UTF-8 (default)\n"
-      "      /CP437  : write text in code page 437, the PC character set\n"
-      "      Long forms: --no-header --no-message --max-header --map --db --ansi\n"
-      "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
-      "                  --output=file -o file --append --help --version\n"
-      "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
-      "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
-      "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
-      "      /JSON   : one JSON object per message as output (--json)\n"
-      "      /S      : search folders with their subfolders (--recursive, -r)\n"
-      "      -q      : no progress line and no summary lines (--quiet)\n"
-      "      -o -    : output to the screen, also --output=- and /O:-\n"
-      "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
-      "      --force : write the archive into a folder that holds other files\n"
-      "      --refresh : store every file in the database again, also unchanged ones\n"
-      "      /CHECK  : check that every file is whole, one line per file (--check);\n"
-      "                --verbose gives each finding its own line\n";
+      "      /A      : Append output to file specified with /O:..., default: overwr.\n";
+  text += optionLines();
   return text;
 }
 

@@ -2,7 +2,6 @@
 // to case), their long "--x" forms in the GNU manner, and the file arguments.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,29 +12,6 @@
 
 namespace fileclerk {
 
-/// The switches of a command line, as bits; resolveSettings turns them into
-/// the settings of a run.
-using OptionFlags = std::uint16_t;
-
-inline constexpr OptionFlags OPT_HEADER = 0x01;     ///< show a header block
-inline constexpr OptionFlags OPT_MESSAGE = 0x02;    ///< show the message text
-inline constexpr OptionFlags OPT_MAXHEADER = 0x04;  ///< the full header dump
-inline constexpr OptionFlags OPT_MAP = 0x10;        ///< reply tree of a thread
-inline constexpr OptionFlags OPT_DB = 0x20;         ///< CSV export records
-inline constexpr OptionFlags OPT_ANSI = 0x40;       ///< no translation, ASCII rules
-inline constexpr OptionFlags OPT_WRAP = 0x80;       ///< wrap text to the line length
-inline constexpr OptionFlags OPT_APPEND = 0x100;    ///< append to the /O: file
-inline constexpr OptionFlags OPT_UTF8 = 0x200;      ///< write text as UTF-8
-inline constexpr OptionFlags OPT_CP437 = 0x400;     ///< write text in code page 437
-inline constexpr OptionFlags OPT_SQLITE = 0x800;    ///< write into an SQLite database
-inline constexpr OptionFlags OPT_ISODATES = 0x1000; ///< ISO dates in the CSV records
-inline constexpr OptionFlags OPT_RECURSIVE = 0x2000; ///< search folders with their subfolders
-inline constexpr OptionFlags OPT_QUIET = 0x4000;     ///< no progress line, no summary lines
-inline constexpr OptionFlags OPT_REFRESH = 0x8000;   ///< import unchanged files again
-
-/// The switches of a command line before any switch is read.
-inline constexpr OptionFlags OPT_DEFAULTS = OPT_HEADER | OPT_MESSAGE | OPT_WRAP;
-
 inline constexpr int MARGIN_MIN = 0;
 inline constexpr int MARGIN_MAX = 20;
 inline constexpr int MARGIN_DEFAULT = 0;
@@ -45,48 +21,125 @@ inline constexpr int LINE_LENGTH_DEFAULT = 80;
 
 /// What the command line asks for.
 enum class CommandAction {
-  Run,        ///< handle the files
-  Usage,      ///< empty command line: usage text, exit 99
-  Help,       ///< -h, --help: usage text, exit 0
-  Version,    ///< -V, --version
-  BadOption,  ///< an unknown, ambiguous or incomplete "-" option: exit 2
+  Run,          ///< handle the files
+  Usage,        ///< empty command line: usage text, exit 99
+  Help,         ///< -h, --help: usage text, exit 0
+  Version,      ///< -V, --version
+  ListOptions,  ///< --list-options: the table of options, exit 0
+  BadOption,    ///< an unknown, ambiguous or incomplete "-" option: exit 2
 };
 
+/// Everything a command line gives, one field per option; resolveSettings
+/// turns it into the settings of a run. The fields hold what was typed, the
+/// rules between the switches are left to resolveSettings.
+///
+/// Every field has its default in place (so that a command line can be
+/// written as {.csv = true, .margin = 3}, the others left as they are).
 struct CommandLine {
   CommandAction action = CommandAction::Run;
-  OptionFlags options = OPT_DEFAULTS;
-  int margin = MARGIN_DEFAULT;
-  int lineLength = LINE_LENGTH_DEFAULT;
+  bool header = true;      ///< a header block; /NOH, --no-header clear it
+  bool message = true;     ///< the message text; /NOM, --no-message clear it
+  bool maxHeader = false;  ///< /MAXH, --max-header: the full header dump
+  bool map = false;        ///< /MAP, --map: the reply tree of a thread
+  bool csv = false;        ///< /DB, --db: the CSV export records
+  bool ansi = false;       ///< /ANSI, --ansi: no translation, ASCII rules
+  bool wrap = true;        ///< wrap text to the line length; /NOW, --no-wrap clear it
+  bool append = false;     ///< /A, --append: append to the /O: file (and the mailbox)
+  bool utf8 = false;       ///< /UTF8, --utf8: write text as UTF-8
+  bool cp437 = false;      ///< /CP437, --cp437: write text in code page 437
+  bool isoDates = false;   ///< /ISO, --iso-dates: ISO dates in the CSV records
+  bool recursive = false;  ///< /S, --recursive, -r: search folders with their subfolders
+  bool quiet = false;      ///< --quiet, -q: no progress line, no summary lines
+  bool refresh = false;    ///< --refresh: import unchanged files again
+  int margin = MARGIN_DEFAULT;           ///< /M:, --margin; clamped
+  int lineLength = LINE_LENGTH_DEFAULT;  ///< /L:, --line-length; clamped
   /// /O:, --output, -o; case kept. "-" (and no name at all) is standard output.
-  std::optional<std::string> outputName;
-  std::optional<std::string> databaseName;  ///< /SQL:, --sqlite; case kept
-  std::optional<std::string> htmlDir;     ///< /HTML:, --html; case kept
-  bool force = false;                     ///< --force: the archive may go into a folder of other files
-  std::optional<std::string> mboxName;      ///< /MBOX:, --mbox; case kept
-  bool json = false;                        ///< /JSON, --json
-  bool check = false;                       ///< /CHECK, --check
-  bool verbose = false;                     ///< --verbose: every finding of a check on a line
-  std::vector<std::string> files;         ///< file arguments in order, case kept
-  std::string badOption;                  ///< the offending option as typed
-  std::string error;  ///< with BadOption: what is wrong, as a sentence without its stop
+  std::optional<std::string> outputName{};
+  std::optional<std::string> databaseName{};  ///< /SQL:, --sqlite; case kept
+  std::optional<std::string> htmlDir{};       ///< /HTML:, --html; case kept
+  bool force = false;  ///< --force: the archive may go into a folder of other files
+  std::optional<std::string> mboxName{};  ///< /MBOX:, --mbox; case kept
+  bool json = false;                      ///< /JSON, --json
+  bool check = false;                     ///< /CHECK, --check
+  bool verbose = false;                   ///< --verbose: every finding of a check on a line
+  std::vector<std::string> files{};       ///< file arguments in order, case kept
+  std::string badOption{};                ///< the offending option as typed
+  std::string error{};  ///< with BadOption: what is wrong, as a sentence without its stop
 };
 
-/// One option of the command line. Every option has one row in a single
-/// table: its long name, its classic switch, its short letter, whether it
-/// takes a value, and what it sets. The long name is matched as getopt_long
-/// does (exactly, or by an unambiguous abbreviation; the value after "=" or
-/// as the next argument); the switch without regard to case, whole or, when
-/// it ends in ":", by its first characters with the rest as its value.
-struct OptionSpec {
-  std::string_view longName;    ///< "--output"; empty: none
-  std::string_view switchName;  ///< "/NOH", "/O:"; empty: none
-  std::string_view shortName;   ///< "-o"; empty: none
-  bool takesValue;
-  void (*apply)(CommandLine& cl, std::string_view value);
+/// One row of the option table: an option with its names, what it sets and
+/// how the usage text shows it. The long name is matched as getopt_long does
+/// (exactly, or by an unambiguous abbreviation; the value after "=" or as the
+/// next argument); the switch without regard to case, whole or, when it ends
+/// in ":", by its first characters with the rest as its value; the short name
+/// alone, in a cluster ("-rq") or with its value attached ("-ofile").
+///
+/// A row without any name is a note: a line of the usage text only.
+struct OptionRow {
+  /// What the option does to the command line.
+  enum class Effect {
+    Set,           ///< sets the flag
+    Clear,         ///< clears the flag
+    Text,          ///< stores its value in the text
+    FileOrStdout,  ///< stores its value in the text; "-" clears it (standard output)
+    Number,        ///< stores its value, read by parseClampedNumber, in the number
+    Request,       ///< decides the action at once
+    None,          ///< nothing: a note
+  };
+  /// Where the usage text shows the option, after the fixed block of the
+  /// classic switches.
+  enum class Usage {
+    LongForm,  ///< among the "Long forms:"; its switch is in the fixed block,
+               ///< or has a line of its own before that list
+    Line,      ///< a line of its own after that list, its other names in brackets
+    Under,     ///< a line under the one of the row before it
+  };
+
+  std::string_view longName{};    ///< "--output"; empty: none
+  std::string_view switchName{};  ///< "/NOH", "/O:"; empty: none
+  std::string_view shortName{};   ///< "-o"; empty: none
+  std::string_view valueName{};   ///< what the usage text calls its value ("file"); empty: none
+  Effect effect = Effect::None;
+  bool CommandLine::*flag = nullptr;                       ///< with Set and Clear
+  std::optional<std::string> CommandLine::*text = nullptr;  ///< with Text and FileOrStdout
+  int CommandLine::*number = nullptr;                      ///< with Number, clamped to [low, high]
+  int low = 0;
+  int high = 0;
+  CommandAction action = CommandAction::Run;  ///< with Request
+  Usage usage = Usage::LongForm;
+  std::string_view help{};   ///< the text of its usage line; empty: none
+  std::string_view label{};  ///< a note's label ("-o -"); other rows are labelled by their names
+
+  bool takesValue() const { return !valueName.empty(); }
+  /// Sets what the option sets; value is what was given to it (empty for an
+  /// option that takes none).
+  void apply(CommandLine& cl, std::string_view value) const;
+
+  /// The row with a line of its own after the long forms.
+  constexpr OptionRow line(std::string_view helpText) const {
+    OptionRow row = *this;
+    row.usage = Usage::Line;
+    row.help = helpText;
+    return row;
+  }
+  /// The row among the long forms, with a line of its own before them.
+  constexpr OptionRow listedWithLine(std::string_view helpText) const {
+    OptionRow row = *this;
+    row.usage = Usage::LongForm;
+    row.help = helpText;
+    return row;
+  }
+  /// The row with a line under the line of the row before it.
+  constexpr OptionRow under(std::string_view helpText) const {
+    OptionRow row = *this;
+    row.usage = Usage::Under;
+    row.help = helpText;
+    return row;
+  }
 };
 
 /// The table of every option, in the order of the usage text.
-std::span<const OptionSpec> optionTable();
+std::span<const OptionRow> optionTable();
 
 /// Reads the arguments (without the program name) from left to right. The
 /// first of a help or version request or a bad option decides at once.
@@ -100,7 +153,17 @@ std::string commandLineErrorMessage(const CommandLine& cl);
 /// to [low, high] on the value read.
 int parseClampedNumber(std::string_view text, int low, int high);
 
-/// The usage text, with its line ends.
+/// The usage text, with its line ends: the fixed block of the classic
+/// switches, then the lines that the option table makes.
 std::string usageText();
+
+/// What --list-options writes: one line per option of the table (notes
+/// left out), in its order, of four fields separated by tabs: the long name,
+/// the switch, the short name and the name of the value, each empty when the
+/// option has none. A switch that takes a value ends in ":" ("/SQL:").
+/// Scripts read it for the names the program takes: the tests of the
+/// documents and of the completions. --list-options itself is not listed,
+/// and the usage text does not show it.
+std::string optionListText();
 
 }  // namespace fileclerk

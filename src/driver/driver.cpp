@@ -375,6 +375,10 @@ int runProgram(const std::vector<std::string>& args) {
       out.raw("fileclerk " FILECLERK_VERSION "\n");
       out.flush();
       return RUN_OK;
+    case CommandAction::ListOptions:
+      out.raw(optionListText());
+      out.flush();
+      return RUN_OK;
     case CommandAction::BadOption:
       err.raw(commandLineErrorMessage(cl));
       err.flush();

@@ -7,39 +7,38 @@ namespace fileclerk {
 
 namespace {
 
-TextEncoding encodingFor(OptionFlags options, bool untranslated) {
+TextEncoding encodingFor(const CommandLine& cl, bool untranslated) {
   // The database, the mailbox, the JSON and the archive are always UTF-8,
   // made from the untranslated text.
-  if ((options & OPT_UTF8) || untranslated) return TextEncoding::Utf8;
-  if (options & OPT_ANSI) return TextEncoding::Ansi;
-  if (options & OPT_CP437) return TextEncoding::Cp437;
+  if (cl.utf8 || untranslated) return TextEncoding::Utf8;
+  if (cl.ansi) return TextEncoding::Ansi;
+  if (cl.cp437) return TextEncoding::Cp437;
   return TextEncoding::Utf8;
 }
 
-GlyphStyle glyphStyleFor(OptionFlags options, TextEncoding encoding) {
-  if (options & OPT_ANSI) return GlyphStyle::Ascii;
+GlyphStyle glyphStyleFor(const CommandLine& cl, TextEncoding encoding) {
+  if (cl.ansi) return GlyphStyle::Ascii;
   return encoding == TextEncoding::Cp437 ? GlyphStyle::Cp437 : GlyphStyle::Unicode;
 }
 
 }  // namespace
 
 RunSettings resolveSettings(const CommandLine& cl) {
-  const OptionFlags options = cl.options;
   RunSettings s;
   s.database = cl.databaseName;
-  s.databaseTexts = (options & OPT_MESSAGE) != 0;
-  s.refresh = (options & OPT_REFRESH) != 0;
-  s.csv = (options & OPT_DB) != 0 && !s.database;
-  s.isoDates = (options & OPT_ISODATES) != 0;
+  s.databaseTexts = cl.message;
+  s.refresh = cl.refresh;
+  s.csv = cl.csv && !s.database;
+  s.isoDates = cl.isoDates;
   s.mbox = cl.mboxName;
   s.json = cl.json;
-  s.jsonTexts = (options & OPT_MESSAGE) != 0;
-  s.exportConflict = cl.json && (options & OPT_DB) != 0;
+  s.jsonTexts = cl.message;
+  s.exportConflict = cl.json && cl.csv;
   s.outputName = cl.outputName;
-  s.append = (options & OPT_APPEND) != 0;
+  s.append = cl.append;
   s.files = cl.files;
-  s.recursive = (options & OPT_RECURSIVE) != 0;
-  s.quiet = (options & OPT_QUIET) != 0;
+  s.recursive = cl.recursive;
+  s.quiet = cl.quiet;
   s.htmlDir = cl.htmlDir;
   s.htmlForce = cl.force;
   if (cl.check) {
@@ -54,29 +53,28 @@ RunSettings resolveSettings(const CommandLine& cl) {
     s.exportConflict = false;
   }
 
-  const bool wrap = (options & OPT_WRAP) != 0;
   int margin = cl.margin;
   int lineLength = cl.lineLength;
-  if (!wrap) {
+  if (!cl.wrap) {
     margin = MARGIN_DEFAULT;
     lineLength = LINE_LENGTH_DEFAULT;
   }
-  if (options & OPT_DB) margin = MARGIN_MIN;
+  if (cl.csv) margin = MARGIN_MIN;
   s.layout.margin = std::clamp(margin, MARGIN_MIN, MARGIN_MAX);
   s.layout.lineLength = std::clamp(lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-  s.layout.encoding = encodingFor(options, s.database.has_value() || s.mbox.has_value() ||
-                                               s.json || s.htmlDir.has_value());
-  s.layout.glyphs = glyphStyleFor(options, s.layout.encoding);
+  s.layout.encoding = encodingFor(cl, s.database.has_value() || s.mbox.has_value() || s.json ||
+                                          s.htmlDir.has_value());
+  s.layout.glyphs = glyphStyleFor(cl, s.layout.encoding);
 
-  if (options & OPT_MAXHEADER)
+  if (cl.maxHeader)
     s.report.header = HeaderLevel::Full;
-  else if (options & OPT_HEADER)
+  else if (cl.header)
     s.report.header = HeaderLevel::Short;
   else
     s.report.header = HeaderLevel::None;
-  s.report.text = (options & OPT_MESSAGE) != 0;
-  s.report.wrap = wrap;
-  s.report.map = (options & OPT_MAP) != 0;
+  s.report.text = cl.message;
+  s.report.wrap = cl.wrap;
+  s.report.map = cl.map;
   s.report.translate = s.translate();
   return s;
 }

@@ -7,9 +7,41 @@
 namespace fileclerk {
 namespace {
 
+// The flags of a command line that are set, by name: the switches that a
+// case expects, compared and shown on a difference.
+std::string flagsOf(const CommandLine& cl) {
+  const std::pair<const char*, bool> flags[] = {
+      {"header", cl.header},       {"message", cl.message},     {"maxHeader", cl.maxHeader},
+      {"map", cl.map},             {"csv", cl.csv},             {"ansi", cl.ansi},
+      {"wrap", cl.wrap},           {"append", cl.append},       {"utf8", cl.utf8},
+      {"cp437", cl.cp437},         {"isoDates", cl.isoDates},   {"recursive", cl.recursive},
+      {"quiet", cl.quiet},         {"refresh", cl.refresh},     {"json", cl.json},
+      {"check", cl.check},         {"verbose", cl.verbose},     {"force", cl.force},
+  };
+  std::string names;
+  for (const auto& [name, set] : flags) {
+    if (set) names += std::string(names.empty() ? "" : " ") + name;
+  }
+  return names;
+}
+
+// Everything a command line holds, on one line.
+std::string describe(const CommandLine& cl) {
+  const auto text = [](const std::optional<std::string>& name) {
+    return name ? "'" + *name + "'" : std::string("none");
+  };
+  std::string d = "action=" + std::to_string(static_cast<int>(cl.action)) + " flags=" +
+                  flagsOf(cl) + " margin=" + std::to_string(cl.margin) +
+                  " lineLength=" + std::to_string(cl.lineLength) + " output=" +
+                  text(cl.outputName) + " database=" + text(cl.databaseName) +
+                  " html=" + text(cl.htmlDir) + " mbox=" + text(cl.mboxName) + " files=";
+  for (const std::string& f : cl.files) d += f + ",";
+  return d;
+}
+
 struct ParseCase {
   std::vector<std::string> args;
-  OptionFlags options;
+  CommandLine switches;
   int margin;
   int lineLength;
   std::optional<std::string> output;
@@ -17,59 +49,68 @@ struct ParseCase {
 };
 
 TEST(ParseCommandLine, SwitchesNumbersAndFiles) {
-  const OptionFlags D = OPT_DEFAULTS;
   const ParseCase cases[] = {
-      {{"a.msg"}, D, 0, 80, std::nullopt, {"a.msg"}},
-      {{"/L:10", "f"}, D, 0, 65, std::nullopt, {"f"}},
-      {{"/L:300", "f"}, D, 0, 255, std::nullopt, {"f"}},
-      {{"/L:", "f"}, D, 0, 65, std::nullopt, {"f"}},
-      {{"/L:abc", "f"}, D, 0, 65, std::nullopt, {"f"}},
-      {{"/L:+70", "f"}, D, 0, 70, std::nullopt, {"f"}},
-      {{"/L: \t72x", "f"}, D, 0, 72, std::nullopt, {"f"}},
-      {{"/L:65600", "f"}, D, 0, 255, std::nullopt, {"f"}},
-      {{"/L:99999999999999999999", "f"}, D, 0, 255, std::nullopt, {"f"}},
-      {{"/M:-3", "f"}, D, 0, 80, std::nullopt, {"f"}},
-      {{"/M:25", "f"}, D, 20, 80, std::nullopt, {"f"}},
-      {{"/M:7x", "f"}, D, 7, 80, std::nullopt, {"f"}},
-      {{"/m:5", "/l:70", "f"}, D, 5, 70, std::nullopt, {"f"}},
+      {{"a.msg"}, {}, 0, 80, std::nullopt, {"a.msg"}},
+      {{"/L:10", "f"}, {}, 0, 65, std::nullopt, {"f"}},
+      {{"/L:300", "f"}, {}, 0, 255, std::nullopt, {"f"}},
+      {{"/L:", "f"}, {}, 0, 65, std::nullopt, {"f"}},
+      {{"/L:abc", "f"}, {}, 0, 65, std::nullopt, {"f"}},
+      {{"/L:+70", "f"}, {}, 0, 70, std::nullopt, {"f"}},
+      {{"/L: \t72x", "f"}, {}, 0, 72, std::nullopt, {"f"}},
+      {{"/L:65600", "f"}, {}, 0, 255, std::nullopt, {"f"}},
+      {{"/L:99999999999999999999", "f"}, {}, 0, 255, std::nullopt, {"f"}},
+      {{"/M:-3", "f"}, {}, 0, 80, std::nullopt, {"f"}},
+      {{"/M:25", "f"}, {}, 20, 80, std::nullopt, {"f"}},
+      {{"/M:7x", "f"}, {}, 7, 80, std::nullopt, {"f"}},
+      {{"/m:5", "/l:70", "f"}, {}, 5, 70, std::nullopt, {"f"}},
       // The last valued switch wins.
-      {{"/M:3", "/M:4", "f"}, D, 4, 80, std::nullopt, {"f"}},
+      {{"/M:3", "/M:4", "f"}, {}, 4, 80, std::nullopt, {"f"}},
       // "/MAP" is not "/M:", and "/M:5" is not "/MAP".
-      {{"/MAP", "f"}, D | OPT_MAP, 0, 80, std::nullopt, {"f"}},
-      {{"/M:5", "f"}, D, 5, 80, std::nullopt, {"f"}},
-      {{"/noh", "/NoM", "f"}, OPT_WRAP, 0, 80, std::nullopt, {"f"}},
+      {{"/MAP", "f"}, {.map = true}, 0, 80, std::nullopt, {"f"}},
+      {{"/M:5", "f"}, {}, 5, 80, std::nullopt, {"f"}},
+      {{"/noh", "/NoM", "f"}, {.header = false, .message = false}, 0, 80, std::nullopt, {"f"}},
       {{"/MAXH", "/DB", "/ANSI", "/NOW", "/A", "f"},
-       OPT_HEADER | OPT_MESSAGE | OPT_MAXHEADER | OPT_DB | OPT_ANSI | OPT_APPEND, 0, 80,
+       {.maxHeader = true, .csv = true, .ansi = true, .wrap = false, .append = true}, 0, 80,
        std::nullopt, {"f"}},
-      {{"/NOW", "f"}, OPT_HEADER | OPT_MESSAGE, 0, 80, std::nullopt, {"f"}},
-      {{"/utf8", "/CP437", "f"}, D | OPT_UTF8 | OPT_CP437, 0, 80, std::nullopt, {"f"}},
+      {{"/NOW", "f"}, {.wrap = false}, 0, 80, std::nullopt, {"f"}},
+      {{"/utf8", "/CP437", "f"}, {.utf8 = true, .cp437 = true}, 0, 80, std::nullopt, {"f"}},
       // The output name keeps its case; "/O:" alone names the empty name.
-      {{"/o:Out.TXT", "f"}, D, 0, 80, std::string("Out.TXT"), {"f"}},
-      {{"/O:", "f"}, D, 0, 80, std::string(), {"f"}},
+      {{"/o:Out.TXT", "f"}, {}, 0, 80, std::string("Out.TXT"), {"f"}},
+      {{"/O:", "f"}, {}, 0, 80, std::string(), {"f"}},
       // A "/" argument that is no switch is a path, in its own case.
-      {{"/ANSIX", "/X", "/DBX", "/home/u/Mail.msg"}, D, 0, 80, std::nullopt,
+      {{"/ANSIX", "/X", "/DBX", "/home/u/Mail.msg"}, {}, 0, 80, std::nullopt,
        {"/ANSIX", "/X", "/DBX", "/home/u/Mail.msg"}},
-      {{"note.msg"}, D, 0, 80, std::nullopt, {"note.msg"}},
+      {{"note.msg"}, {}, 0, 80, std::nullopt, {"note.msg"}},
       // Long forms.
       {{"--no-header", "--no-message", "--max-header", "--map", "--db", "--ansi", "--no-wrap",
         "--append", "--utf8", "--cp437", "f"},
-       OPT_MAXHEADER | OPT_MAP | OPT_DB | OPT_ANSI | OPT_APPEND | OPT_UTF8 | OPT_CP437, 0, 80,
+       {.header = false,
+        .message = false,
+        .maxHeader = true,
+        .map = true,
+        .csv = true,
+        .ansi = true,
+        .wrap = false,
+        .append = true,
+        .utf8 = true,
+        .cp437 = true},
+       0, 80,
        std::nullopt, {"f"}},
-      {{"--margin=7", "--line-length=300", "f"}, D, 7, 255, std::nullopt, {"f"}},
-      {{"--output=o.txt", "f"}, D, 0, 80, std::string("o.txt"), {"f"}},
-      {{"-o", "-weird", "f"}, D, 0, 80, std::string("-weird"), {"f"}},
+      {{"--margin=7", "--line-length=300", "f"}, {}, 7, 255, std::nullopt, {"f"}},
+      {{"--output=o.txt", "f"}, {}, 0, 80, std::string("o.txt"), {"f"}},
+      {{"-o", "-weird", "f"}, {}, 0, 80, std::string("-weird"), {"f"}},
       // "--" ends the options; a lone "-" is a file.
-      {{"--", "/NOH", "-x", "--help"}, D, 0, 80, std::nullopt, {"/NOH", "-x", "--help"}},
-      {{"-", "/NOH"}, OPT_MESSAGE | OPT_WRAP, 0, 80, std::nullopt, {"-"}},
-      {{"/NOH", "/NOM"}, OPT_WRAP, 0, 80, std::nullopt, {}},
-      {{"/iso", "--iso-dates", "f"}, D | OPT_ISODATES, 0, 80, std::nullopt, {"f"}},
+      {{"--", "/NOH", "-x", "--help"}, {}, 0, 80, std::nullopt, {"/NOH", "-x", "--help"}},
+      {{"-", "/NOH"}, {.header = false}, 0, 80, std::nullopt, {"-"}},
+      {{"/NOH", "/NOM"}, {.header = false, .message = false}, 0, 80, std::nullopt, {}},
+      {{"/iso", "--iso-dates", "f"}, {.isoDates = true}, 0, 80, std::nullopt, {"f"}},
   };
   for (const ParseCase& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
     CommandLine cl = parseCommandLine(c.args);
     EXPECT_EQ(cl.action, CommandAction::Run) << label;
-    EXPECT_EQ(cl.options, c.options) << label;
+    EXPECT_EQ(flagsOf(cl), flagsOf(c.switches)) << label;
     EXPECT_EQ(cl.margin, c.margin) << label;
     EXPECT_EQ(cl.lineLength, c.lineLength) << label;
     EXPECT_EQ(cl.outputName, c.output) << label;
@@ -79,13 +120,13 @@ TEST(ParseCommandLine, SwitchesNumbersAndFiles) {
 
 TEST(ParseCommandLine, DatabaseSwitches) {
   CommandLine a = parseCommandLine({"/sql:My.db", "f"});
-  EXPECT_EQ(a.options, OPT_DEFAULTS | OPT_SQLITE);
+  EXPECT_EQ(flagsOf(a), flagsOf({}));
   EXPECT_EQ(a.databaseName, std::string("My.db"));
   CommandLine b = parseCommandLine({"--sqlite=x.db", "f"});
   EXPECT_EQ(b.databaseName, std::string("x.db"));
   // Only the whole five characters make the switch.
   CommandLine c = parseCommandLine({"/SQL", "/SQ:x"});
-  EXPECT_EQ(c.options, OPT_DEFAULTS);
+  EXPECT_FALSE(c.databaseName.has_value());
   EXPECT_EQ(c.files, (std::vector<std::string>{"/SQL", "/SQ:x"}));
   CommandLine d = parseCommandLine({"--sqlite", "x.db", "f"});
   EXPECT_EQ(d.databaseName, std::string("x.db"));
@@ -127,7 +168,7 @@ TEST(ParseCommandLine, NoCapOnFileArguments) {
   CommandLine cl = parseCommandLine(args);
   ASSERT_EQ(cl.files.size(), 25u);
   EXPECT_EQ(cl.files[24], "f24");
-  EXPECT_EQ(cl.options & OPT_HEADER, 0);
+  EXPECT_FALSE(cl.header);
 }
 
 TEST(ParseCommandLine, FirstDecidingArgumentWins) {
@@ -146,6 +187,11 @@ TEST(ParseCommandLine, FirstDecidingArgumentWins) {
       {{"--Help"}, CommandAction::BadOption, "--Help"},  // long options are case-sensitive
       {{"--no", "--help"}, CommandAction::BadOption, "--no"},
       {{"-qV", "--bogus"}, CommandAction::Version, ""},
+      // The list of options for scripts: only its whole name.
+      {{"--list-options", "--bogus"}, CommandAction::ListOptions, ""},
+      {{"-h", "--list-options"}, CommandAction::Help, ""},
+      {{"--list-opt"}, CommandAction::BadOption, "--list-opt"},
+      {{"--list-options=x"}, CommandAction::BadOption, "--list-options=x"},
   };
   for (const Case& c : cases) {
     CommandLine cl = parseCommandLine(c.args);
@@ -158,54 +204,57 @@ TEST(ParseCommandLine, FirstDecidingArgumentWins) {
 // argument, unambiguous abbreviations, "-" for standard output, and short
 // options alone, clustered or with their value attached.
 TEST(ParseCommandLine, GnuOptionForms) {
-  const OptionFlags D = OPT_DEFAULTS;
   struct Case {
     std::vector<std::string> args;
-    OptionFlags options;
+    CommandLine switches;
     int margin;
     int lineLength;
     std::optional<std::string> output;
     std::optional<std::string> database;
     std::vector<std::string> files;
   } cases[] = {
-      {{"--output", "o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
-      {{"--output=o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
-      {{"-o", "o.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
-      {{"-oo.txt", "f"}, D, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--output", "o.txt", "f"}, {}, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--output=o.txt", "f"}, {}, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"-o", "o.txt", "f"}, {}, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"-oo.txt", "f"}, {}, 0, 80, "o.txt", std::nullopt, {"f"}},
       // The next argument is the value whatever it looks like.
-      {{"--output", "--map", "f"}, D, 0, 80, "--map", std::nullopt, {"f"}},
-      {{"--output", "/NOH", "f"}, D, 0, 80, "/NOH", std::nullopt, {"f"}},
+      {{"--output", "--map", "f"}, {}, 0, 80, "--map", std::nullopt, {"f"}},
+      {{"--output", "/NOH", "f"}, {}, 0, 80, "/NOH", std::nullopt, {"f"}},
       // "-" is standard output, and the last output named wins.
-      {{"-o", "-", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"/O:x.txt", "--output=-", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"--output=-", "/o:y.txt", "f"}, D, 0, 80, "y.txt", std::nullopt, {"f"}},
-      {{"--output=", "f"}, D, 0, 80, "", std::nullopt, {"f"}},
-      {{"--margin", "7", "--line-length", "300", "f"}, D, 7, 255, std::nullopt, std::nullopt, {"f"}},
-      {{"--margin", "x", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"--sqlite", "a.db", "f"}, D | OPT_SQLITE, 0, 80, std::nullopt, "a.db", {"f"}},
+      {{"-o", "-", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"/O:x.txt", "--output=-", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--output=-", "/o:y.txt", "f"}, {}, 0, 80, "y.txt", std::nullopt, {"f"}},
+      {{"--output=", "f"}, {}, 0, 80, "", std::nullopt, {"f"}},
+      {{"--margin", "7", "--line-length", "300", "f"}, {}, 7, 255, std::nullopt, std::nullopt, {"f"}},
+      {{"--margin", "x", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--sqlite", "a.db", "f"}, {}, 0, 80, std::nullopt, "a.db", {"f"}},
       // Abbreviations, with either form of the value.
-      {{"--no-h", "--no-m", "f"}, OPT_WRAP, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"--out", "o.txt", "--marg=4", "f"}, D, 4, 80, "o.txt", std::nullopt, {"f"}},
-      {{"--max", "--li", "90", "f"}, D | OPT_MAXHEADER, 0, 90, std::nullopt, std::nullopt, {"f"}},
-      {{"--sq=b.db", "f"}, D | OPT_SQLITE, 0, 80, std::nullopt, "b.db", {"f"}},
+      {{"--no-h", "--no-m", "f"},
+       {.header = false, .message = false},
+       0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--out", "o.txt", "--marg=4", "f"}, {}, 4, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--max", "--li", "90", "f"}, {.maxHeader = true}, 0, 90, std::nullopt, std::nullopt, {"f"}},
+      {{"--sq=b.db", "f"}, {}, 0, 80, std::nullopt, "b.db", {"f"}},
       // An exact name wins over the longer names it begins.
-      {{"--map", "f"}, D | OPT_MAP, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"--db", "f"}, D | OPT_DB, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--map", "f"}, {.map = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--db", "f"}, {.csv = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
       // Folder trees and quiet runs, in every form.
-      {{"--recursive", "f"}, D | OPT_RECURSIVE, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"/s", "f"}, D | OPT_RECURSIVE, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"-rq", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, std::nullopt, std::nullopt, {"f"}},
-      {{"-qro", "o.txt", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, "o.txt", std::nullopt, {"f"}},
-      {{"--rec", "--qu", "f"}, D | OPT_RECURSIVE | OPT_QUIET, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"--recursive", "f"}, {.recursive = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"/s", "f"}, {.recursive = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"-rq", "f"}, {.recursive = true, .quiet = true}, 0, 80, std::nullopt, std::nullopt, {"f"}},
+      {{"-qro", "o.txt", "f"}, {.recursive = true, .quiet = true}, 0, 80, "o.txt", std::nullopt, {"f"}},
+      {{"--rec", "--qu", "f"},
+       {.recursive = true, .quiet = true},
+       0, 80, std::nullopt, std::nullopt, {"f"}},
       // "/S" is only the whole switch.
-      {{"/SX", "f"}, D, 0, 80, std::nullopt, std::nullopt, {"/SX", "f"}},
+      {{"/SX", "f"}, {}, 0, 80, std::nullopt, std::nullopt, {"/SX", "f"}},
   };
   for (const Case& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
     CommandLine cl = parseCommandLine(c.args);
     EXPECT_EQ(cl.action, CommandAction::Run) << label << cl.error;
-    EXPECT_EQ(cl.options, c.options) << label;
+    EXPECT_EQ(flagsOf(cl), flagsOf(c.switches)) << label;
     EXPECT_EQ(cl.margin, c.margin) << label;
     EXPECT_EQ(cl.lineLength, c.lineLength) << label;
     EXPECT_EQ(cl.outputName, c.output) << label;
@@ -258,12 +307,40 @@ TEST(OptionTable, NamesAreUnique) {
         EXPECT_NE(table[i].shortName, table[j].shortName);
       }
     }
-    if (table[i].longName.empty() || !table[i].takesValue) continue;
+    if (table[i].longName.empty() || !table[i].takesValue()) continue;
     const std::string name(table[i].longName);
     CommandLine joined = parseCommandLine({name + "=v", "f"});
     CommandLine apart = parseCommandLine({name, "v", "f"});
     EXPECT_EQ(joined.action, CommandAction::Run) << name;
     EXPECT_EQ(apart.files, joined.files) << name;
+  }
+}
+
+// The long name, the switch and the short name of an option do the same,
+// with a value in each form of it, and each does something.
+TEST(OptionTable, EveryNameOfAnOptionDoesTheSame) {
+  const std::string untouched = describe(parseCommandLine({"f"}));
+  for (const OptionRow& row : optionTable()) {
+    const std::string value = "70";
+    std::vector<std::vector<std::string>> forms;
+    const std::string longName(row.longName), switchName(row.switchName),
+        shortName(row.shortName);
+    if (!longName.empty())
+      forms.push_back({row.takesValue() ? longName + "=" + value : longName});
+    if (!switchName.empty())
+      forms.push_back({row.takesValue() ? switchName + value : switchName});
+    if (!shortName.empty()) {
+      forms.push_back({shortName});
+      if (row.takesValue()) forms.back().push_back(value);
+    }
+    std::string first;
+    for (std::vector<std::string>& args : forms) {
+      args.push_back("f");
+      const std::string got = describe(parseCommandLine(args));
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first) << args[0] << " against the first name of its option";
+      EXPECT_NE(got, untouched) << args[0] << " does nothing";
+    }
   }
 }
 
@@ -298,6 +375,8 @@ TEST(UsageText, EndsWithTheLongForms) {
       "                --verbose gives each finding its own line\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  // The list of options is for scripts; the usage text does not show it.
+  EXPECT_EQ(text.find("--list-options"), std::string::npos);
 }
 
 }  // namespace

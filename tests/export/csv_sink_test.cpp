@@ -18,10 +18,10 @@ namespace {
 
 using test::CapturedOutput;
 
-constexpr OptionFlags kDb = OPT_DEFAULTS | OPT_DB;
+const CommandLine kDb = {.csv = true};
 
-std::string fieldOf(std::string_view text, OptionFlags options = kDb) {
-  CapturedOutput cap(options);
+std::string fieldOf(std::string_view text, const CommandLine& cl = kDb) {
+  CapturedOutput cap(cl);
   writeCsvField(cap.outSink(), text);
   return cap.out();
 }
@@ -59,8 +59,8 @@ TEST(CsvField, QuotingAndTheCutAt255) {
 
 TEST(CsvField, CabinetTextFollowsTheCharacterSet) {
   EXPECT_EQ(fieldOf("caf\xE9", kDb), "\"caf\xC3\xA9\",");
-  EXPECT_EQ(fieldOf("caf\xE9", kDb | OPT_ANSI), "\"caf\xE9\",");
-  EXPECT_EQ(fieldOf("caf\x82", kDb | OPT_CP437), "\"caf\x82\",");
+  EXPECT_EQ(fieldOf("caf\xE9", {.csv = true, .ansi = true}), "\"caf\xE9\",");
+  EXPECT_EQ(fieldOf("caf\x82", {.csv = true, .cp437 = true}), "\"caf\x82\",");
 }
 
 MessageRecord sampleRecord() {

@@ -26,13 +26,13 @@ ThreadMessageFields threadMessage(std::uint32_t id, std::uint32_t parent,
   return m;
 }
 
-// Handles bytes written as a file as a run with options would, and returns
-// the output.
-std::string runFile(const std::string& bytes, OptionFlags options, int* status = nullptr) {
+// Handles bytes written as a file as a run with the command line cl would,
+// and returns the output.
+std::string runFile(const std::string& bytes, const CommandLine& cl, int* status = nullptr) {
   test::TempDir dir;
   const std::string path = dir.write("FUZZ.MSG", bytes);
   const test::FileRun run =
-      test::runFileAs(detectFileType(path), path, options);
+      test::runFileAs(detectFileType(path), path, cl);
   if (status) *status = run.status;
   return run.out;
 }
@@ -44,7 +44,9 @@ TEST(FuzzFindings, MapOfAZeroIdReplyWhoseParentHasNoOtherReply) {
   ThreadFileFields layout;
   layout.messages = {threadMessage(0, 5, "Zero"), threadMessage(5, 0, "Five")};
   int status = -1;
-  const std::string out = runFile(writer::threadFile(layout), OPT_WRAP | OPT_MAP | OPT_ANSI, &status);
+  const std::string out = runFile(writer::threadFile(layout),
+                                  {.header = false, .message = false, .map = true, .ansi = true},
+                                  &status);
   EXPECT_EQ(status, STATUS_OK);
   const std::size_t map = out.find("\n2 messages in map");
   ASSERT_NE(map, std::string::npos) << out;

@@ -2,8 +2,9 @@
 """The bash and zsh completions, tried as a user meets them: an interactive
 shell in tmux, a command line typed and Tab pressed, the screen read back.
 
-Each shell must offer every switch and option that the program takes (the
-names of options.py) and no other, and complete file names after them, after
+Each shell must offer every switch and option that the program lists
+(fileclerk --list-options, read by options.py) and no other, a long option
+that takes a value with its "=", and complete file names after them, after
 the switches and options that take a file, and after "--".
 
 Usage: completion_test.py FILECLERK SOURCE_DIR
@@ -148,7 +149,7 @@ LINE_CASES = [
 ]
 
 
-def check(shell, known):
+def check(shell, known, listed):
     """What is wrong with the completion of one shell."""
     failures = []
     # Every name offered, and nothing else that looks like one.
@@ -156,6 +157,7 @@ def check(shell, known):
     for typed in ("fileclerk -", "fileclerk --", "fileclerk /"):
         screen = shell.complete(typed)
         offered |= options.names_in_text(listing(screen))
+
     for name in sorted(known - offered):
         failures.append(f"{shell.name} does not offer {name}")
     for name in sorted(offered - known):
@@ -173,6 +175,12 @@ def check(shell, known):
     screen = shell.complete("fileclerk -da")
     if "-dash.msg" in screen:
         failures.append(f"{shell.name}: -da (no \"--\" before it) offers the file -dash.msg")
+    # A long option that takes a value is completed with its "=".
+    for row in listed:
+        if row["long"] and row["value"]:
+            got = first_line(shell.complete("fileclerk " + row["long"]))
+            if got != f"fileclerk {row['long']}=":
+                failures.append(f"{shell.name}: {row['long']} + Tab gives {got!r}, without \"=\"")
     for typed, expected in LINE_CASES:
         got = first_line(shell.complete(typed))
         if got != expected:
@@ -189,7 +197,8 @@ def main():
     if missing:
         print(f"FAIL: missing {' '.join(missing)} (tools/deps.sh installs them)")
         return 1
-    known = set(options.program_names(binary, source_dir))
+    listed = options.listed_options(binary)
+    known = set(options.program_names(binary))
     failures = []
     with tempfile.TemporaryDirectory() as work:
         os.makedirs(os.path.join(work, "files", "cab"))
@@ -198,7 +207,7 @@ def main():
         shells = start_shells(source_dir, work)
         try:
             with concurrent.futures.ThreadPoolExecutor() as pool:
-                for result in pool.map(lambda shell: check(shell, known), shells):
+                for result in pool.map(lambda shell: check(shell, known, listed), shells):
                     failures += result
         finally:
             for shell in shells:

@@ -1,15 +1,13 @@
-"""The names of fileclerk's switches and options, as the program knows them
+"""The names of fileclerk's switches and options, as the program lists them
 and as each document writes them.
 
 A name is a classic switch ("/NOH", "/O:" for one that takes a value behind
 the colon), a long option ("--output", without "=" and its value) or a short
-option ("-o"). The program's own list comes from two places, so that neither
-can hide a name: every string literal of the sources under src/ that is a
-whole option name (the parser's tables and comparisons), and every name in
-the usage text that `fileclerk --help` writes.
+option ("-o"). The program's own list is what `fileclerk --list-options`
+writes: one line per option, its long name, switch, short name and the name
+of its value, separated by tabs and empty where the option has none.
 """
 
-import os
 import re
 import subprocess
 import tempfile
@@ -20,10 +18,13 @@ _NAME_IN_TEXT = re.compile(
     r"(?<![\w/\\-])(/[A-Z][A-Z0-9]*:|/[A-Z][A-Z0-9]*(?![\w:-])"
     r"|--[a-z][a-z0-9]*(?:-[a-z0-9]+)*(?![\w-])|-[A-Za-z](?![\w-]))"
 )
-# A string literal that is a name and nothing else; "=" may follow a long one.
-_NAME_LITERAL = re.compile(r"(/[A-Z][A-Z0-9]*:?|--[a-z][a-z0-9-]*[a-z0-9]|-[A-Za-z])=?")
-# getopt_long's table: {"name", required_argument, ...}
-_GETOPT_ENTRY = re.compile(r'\{\s*"([a-z][a-z0-9-]*)"\s*,\s*(?:no|required|optional)_argument')
+# The form of each field of a line of --list-options.
+_LISTED_FIELDS = (
+    ("long name", re.compile(r"(--[a-z][a-z0-9]*(?:-[a-z0-9]+)*)?")),
+    ("switch", re.compile(r"(/[A-Z][A-Z0-9]*:?)?")),
+    ("short name", re.compile(r"(-[A-Za-z])?")),
+    ("value", re.compile(r"([a-z]+)?")),
+)
 
 
 def names_in_text(text):
@@ -31,82 +32,46 @@ def names_in_text(text):
     return set(_NAME_IN_TEXT.findall(text))
 
 
-def _in_number(code, i):
-    """Whether the quote at i separates the digits of a number."""
-    j = i
-    while j > 0 and (code[j - 1].isalnum() or code[j - 1] in "_'"):
-        j -= 1
-    return j < i and code[j].isdigit()
-
-
-def _string_literals(code):
-    """The contents of the string literals of C++ code, comments skipped."""
-    literals = []
-    i, n = 0, len(code)
-    while i < n:
-        c = code[i]
-        if code.startswith("//", i):
-            j = code.find("\n", i)
-            i = n if j < 0 else j
-        elif code.startswith("/*", i):
-            j = code.find("*/", i + 2)
-            i = n if j < 0 else j + 2
-        elif c == "'" and _in_number(code, i):
-            i += 1  # a digit separator, as in 1'000
-        elif c == "'":
-            # A character literal ('"' among them).
-            j = i + 1
-            while j < n and code[j] != "'":
-                j += 2 if code[j] == "\\" else 1
-            i = j + 1
-        elif c == '"':
-            raw = i > 0 and code[i - 1] == "R"
-            if raw:
-                delim_end = code.find("(", i)
-                closing = ")" + code[i + 1:delim_end] + '"'
-                j = code.find(closing, delim_end)
-                literals.append(code[delim_end + 1:j])
-                i = j + len(closing)
-                continue
-            j = i + 1
-            while j < n and code[j] != '"':
-                j += 2 if code[j] == "\\" else 1
-            literals.append(code[i + 1:j])
-            i = j + 1
-        else:
-            i += 1
-    return literals
-
-
-def source_names(source_dir):
-    """{name: file} for every option name that the sources under src/ spell out."""
-    found = {}
-    for root, _, files in os.walk(os.path.join(source_dir, "src")):
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            path = os.path.join(root, name)
-            with open(path, encoding="utf-8", errors="replace") as f:
-                code = f.read()
-            rel = os.path.relpath(path, source_dir)
-            for literal in _string_literals(code):
-                m = _NAME_LITERAL.fullmatch(literal)
-                if m:
-                    found.setdefault(m.group(1), rel)
-            for m in _GETOPT_ENTRY.finditer(code):
-                found.setdefault("--" + m.group(1), rel)
-    return found
-
-
 def usage_text(binary):
     return subprocess.run([binary, "--help"], capture_output=True, text=True,
                           check=True, timeout=30).stdout
 
 
-def program_names(binary, source_dir):
-    """{name: where it was found} for every name the program knows."""
-    names = {name: "usage text" for name in names_in_text(usage_text(binary))}
-    names.update(source_names(source_dir))
+def listed_options(binary):
+    """The options of `fileclerk --list-options`: a dict per line with the
+    keys "long", "switch", "short" and "value" (empty strings where the
+    option has none). A line of another form is an error."""
+    out = subprocess.run([binary, "--list-options"], capture_output=True, text=True,
+                         check=True, timeout=30).stdout
+    rows = []
+    for number, line in enumerate(out.splitlines(), 1):
+        fields = line.split("\t")
+        if len(fields) != len(_LISTED_FIELDS):
+            raise ValueError(f"--list-options line {number} has {len(fields)} fields: {line!r}")
+        for (what, form), field in zip(_LISTED_FIELDS, fields):
+            if not form.fullmatch(field):
+                raise ValueError(f"--list-options line {number}: {field!r} is no {what}")
+        row = dict(zip(("long", "switch", "short", "value"), fields))
+        if not (row["long"] or row["switch"] or row["short"]):
+            raise ValueError(f"--list-options line {number} names no option")
+        if row["switch"] and row["switch"].endswith(":") != bool(row["value"]):
+            raise ValueError(f"--list-options line {number}: the switch {row['switch']}"
+                             " and the value disagree")
+        rows.append(row)
+    if not rows:
+        raise ValueError("--list-options lists nothing")
+    return rows
+
+
+def program_names(binary):
+    """{name: where it was found} for every name that the program lists."""
+    names = {}
+    for row in listed_options(binary):
+        for key in ("long", "switch", "short"):
+            if row[key]:
+                if row[key] in names:
+                    raise ValueError(f"--list-options lists {row[key]} twice")
+                names[row[key]] = "fileclerk --list-options"
     return names
 
 

@@ -20,16 +20,21 @@ namespace {
 
 using test::CapturedOutput;
 
-// The text as the run with options prepares it: for a CSV body (/DB), or
-// for a report, wrapped with OPT_WRAP to the line length.
-std::string prepared(std::string text, OptionFlags options, bool joinLines, int lineLength = 80) {
-  if (options & OPT_DB) {
+// How a run prepares a text: for a report, as it is or wrapped to the line
+// length, or for a CSV body (/DB), which is never wrapped.
+enum class Preparation { Report, WrappedReport, CsvBody };
+
+// The text as the run prepares it.
+std::string prepared(std::string text, Preparation preparation, bool joinLines,
+                     int lineLength = 80) {
+  if (preparation == Preparation::CsvBody) {
     prepareExportText(text, joinLines);
     std::string body;
     prepareCsvBody(text, body);
     return body;
   }
-  const std::size_t width = (options & OPT_WRAP) ? static_cast<std::size_t>(lineLength - 1) : 0;
+  const std::size_t width =
+      preparation == Preparation::WrappedReport ? static_cast<std::size_t>(lineLength - 1) : 0;
   prepareReportText(text, joinLines, width);
   return text;
 }
@@ -80,13 +85,15 @@ TEST(PrepareMessageText, CleanUpControlSequencesAndJoining) {
       {"", "", ""},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(prepared(c.text, 0, true), c.joined) << "joined: " << testing::PrintToString(c.text);
-    EXPECT_EQ(prepared(c.text, 0, false), c.kept) << "kept: " << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::Report, true), c.joined)
+        << "joined: " << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::Report, false), c.kept)
+        << "kept: " << testing::PrintToString(c.text);
   }
 }
 
 TEST(PrepareMessageText, TextEndsAtItsFirstNul) {
-  EXPECT_EQ(prepared(std::string("ab\0cd", 5), 0, false), "ab");
+  EXPECT_EQ(prepared(std::string("ab\0cd", 5), Preparation::Report, false), "ab");
 }
 
 TEST(PrepareMessageText, ExportExpandsTabsByColumnAndDoublesQuotes) {
@@ -106,22 +113,22 @@ TEST(PrepareMessageText, ExportExpandsTabsByColumnAndDoublesQuotes) {
       {"a,b\nc", "a,b\nc"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prepared(c.text, OPT_DB, false), c.expected) << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::CsvBody, false), c.expected)
+        << testing::PrintToString(c.text);
   }
-  // Export preparation, not the wrap, even with OPT_WRAP; the lines are
-  // joined before.
+  // No wrap, however long the line; the lines are joined before.
   const std::string longLine(100, 'x');
-  EXPECT_EQ(prepared(longLine + "\n\"q\"", OPT_DB | OPT_WRAP, true), longLine + " \"\"q\"\"");
+  EXPECT_EQ(prepared(longLine + "\n\"q\"", Preparation::CsvBody, true), longLine + " \"\"q\"\"");
 }
 
 TEST(PrepareMessageText, ExportHasNoLengthCap) {
   const std::string quotes(MAX_BODY_LENGTH, '"');
-  EXPECT_EQ(prepared(quotes, OPT_DB, false), std::string(2 * MAX_BODY_LENGTH, '"'));
+  EXPECT_EQ(prepared(quotes, Preparation::CsvBody, false), std::string(2 * MAX_BODY_LENGTH, '"'));
   const std::string tabs(MAX_BODY_LENGTH, '\t');
-  EXPECT_EQ(prepared(tabs, OPT_DB, false), std::string(8 * MAX_BODY_LENGTH, ' '));
+  EXPECT_EQ(prepared(tabs, Preparation::CsvBody, false), std::string(8 * MAX_BODY_LENGTH, ' '));
   // The last quote of a long text is doubled too.
   std::string mixed = std::string(MAX_BODY_LENGTH - 1, '\t') + "\"";
-  std::string out = prepared(mixed, OPT_DB, false);
+  std::string out = prepared(mixed, Preparation::CsvBody, false);
   EXPECT_EQ(out.size(), 8 * (MAX_BODY_LENGTH - 1) + 2);
   EXPECT_EQ(out.substr(out.size() - 3), " \"\"");
 }
@@ -165,7 +172,7 @@ TEST(PrepareMessageText, WrapAtLineLength80) {
       {"several lines", l79 + l79 + "ab", l79 + "\n" + l79 + "\nab"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prepared(c.text, OPT_WRAP, false), c.expected) << c.name;
+    EXPECT_EQ(prepared(c.text, Preparation::WrappedReport, false), c.expected) << c.name;
   }
 }
 
@@ -175,7 +182,7 @@ TEST(PrepareMessageText, WrapJoinedProseAtLineLength65) {
       "running through the well-kept garden of the neighbours until\r\n"
       "it is out of sight.\r\n\r\n"
       "  An indented line stays.\r\n\x1a";
-  EXPECT_EQ(prepared(text, OPT_WRAP, true, 65),
+  EXPECT_EQ(prepared(text, Preparation::WrappedReport, true, 65),
             R"(The quick brown fox jumps over the lazy dog and keeps on running
 through the well-kept garden of the neighbours until it is out
 of sight.
@@ -185,7 +192,7 @@ of sight.
 
 TEST(PrepareMessageText, WrapHasNoLengthCap) {
   // 65,503 letters without a blank: every line is broken, up to the end.
-  std::string out = prepared(letters(MAX_BODY_LENGTH), OPT_WRAP, false);
+  std::string out = prepared(letters(MAX_BODY_LENGTH), Preparation::WrappedReport, false);
   EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')),
             MAX_BODY_LENGTH / 79);
   std::size_t longest = 0, start = 0;
@@ -198,7 +205,7 @@ TEST(PrepareMessageText, WrapHasNoLengthCap) {
 }
 
 TEST(PrintMessageBody, MarginRuleAndBlankLines) {
-  CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 3, 80);
+  CapturedOutput cap({.ansi = true, .margin = 3});
   std::string text = "First para\r\n\r\nSecond para\r\n\r\n";
   printMessageBody(cap.outSink(), text, true, true);
   EXPECT_EQ(cap.out(), R"(
@@ -214,7 +221,7 @@ TEST(PrintMessageBody, MarginRuleAndBlankLines) {
 
 TEST(PrintMessageBody, AnsiWithoutMarginAndWithoutWrap) {
   {
-    CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 80);
+    CapturedOutput cap({.ansi = true, .wrap = false});
     std::string text = "one\r\ntwo";
     printMessageBody(cap.outSink(), text, true, false);
     EXPECT_EQ(cap.out(), R"(
@@ -224,9 +231,9 @@ one two
 )");
   }
   {
-    // Without OPT_WRAP the text goes out whole, lines not broken.
+    // Without wrapping the text goes out whole, lines not broken.
     const std::string l100 = letters(100);
-    CapturedOutput cap(OPT_HEADER | OPT_MESSAGE | OPT_ANSI, 0, 65);
+    CapturedOutput cap({.ansi = true, .wrap = false, .lineLength = 65});
     std::string text = l100;
     printMessageBody(cap.outSink(), text, false, false);
     EXPECT_EQ(cap.out(), "\n" + std::string(64, '-') + "\n\n" + l100 + "\n");
@@ -235,34 +242,35 @@ one two
 
 TEST(PrintMessageBody, RuleInThreeGlyphFormsAndTextInItsCharacterSet) {
   struct Case {
-    OptionFlags options;
+    const char* name;
+    CommandLine cl;
     std::string rule;
     std::string text;
   } cases[] = {
-      {OPT_DEFAULTS, "\u2500", "caf\xC3\xA9"},
-      {OPT_DEFAULTS | OPT_CP437, "\xC4", "caf\xE9"},
-      {OPT_DEFAULTS | OPT_ANSI, "-", "caf\xE9"},
+      {"utf8", {.margin = 2, .lineLength = 65}, "\u2500", "caf\xC3\xA9"},
+      {"cp437", {.cp437 = true, .margin = 2, .lineLength = 65}, "\xC4", "caf\xE9"},
+      {"ansi", {.ansi = true, .margin = 2, .lineLength = 65}, "-", "caf\xE9"},
   };
   for (const Case& c : cases) {
-    CapturedOutput cap(c.options, 2, 65);
+    CapturedOutput cap(c.cl);
     std::string text = "caf\xE9";
     printMessageBody(cap.outSink(), text, true, true);
     std::string rule;
     for (int i = 0; i < 64; ++i) rule += c.rule;
-    EXPECT_EQ(cap.out(), "\n  " + rule + "\n\n  " + c.text + "\n") << "options " << c.options;
+    EXPECT_EQ(cap.out(), "\n  " + rule + "\n\n  " + c.text + "\n") << c.name;
   }
 }
 
 TEST(PrintMessageBody, EmptyTextAndAnOverlongLine) {
   {
-    CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
+    CapturedOutput cap({.ansi = true, .margin = 2, .lineLength = 65});
     std::string text;
     printMessageBody(cap.outSink(), text, true, true);
     EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n\n");
   }
   {
     // An unbroken line of more than 255 bytes is written whole.
-    CapturedOutput cap(OPT_DEFAULTS | OPT_ANSI, 2, 65);
+    CapturedOutput cap({.ansi = true, .margin = 2, .lineLength = 65});
     std::string text = letters(300) + "\n\nend";
     printMessageBody(cap.outSink(), text, false, false);
     EXPECT_EQ(cap.out(), "\n  " + std::string(64, '-') + "\n\n" + letters(300) + "\n\nend\n");
@@ -371,12 +379,12 @@ void wrap(std::string& t, std::size_t w) {
   }
 }
 
-std::string prepare(std::string t, OptionFlags options, bool joinLines, std::size_t w) {
+std::string prepare(std::string t, Preparation preparation, bool joinLines, std::size_t w) {
   cleanUp(t);
   controls(t, joinLines);
-  if (options & OPT_DB) {
+  if (preparation == Preparation::CsvBody) {
     exportPrep(t);
-  } else if (options & OPT_WRAP) {
+  } else if (preparation == Preparation::WrappedReport) {
     wrap(t, w);
   }
   return t;
@@ -392,18 +400,20 @@ TEST(PrepareMessageText, SameAsEditingInPlaceOnRandomTexts) {
       "aaaaaaaabbbcdlll      ---\t\n\n\n\r\x1a@@@\"B",
       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbcl      --\t\n\r\x1a@\"",
   };
-  const OptionFlags modes[] = {0, OPT_DB, OPT_WRAP, OPT_DB | OPT_WRAP};
+  // The CSV body twice, as when it was drawn with the wrap on and off.
+  const Preparation modes[] = {Preparation::Report, Preparation::CsvBody,
+                               Preparation::WrappedReport, Preparation::CsvBody};
   for (int round = 0; round < 3000; ++round) {
     const std::string& alphabet = alphabets[rng() % 2];
     std::size_t length = rng() % 1000;
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
     const bool joinLines = rng() % 2 == 0;
-    const OptionFlags options = modes[rng() % 4];
+    const Preparation preparation = modes[rng() % 4];
     const int lineLength = 65 + static_cast<int>(rng() % 16);
     std::string expected =
-        in_place::prepare(text, options, joinLines, static_cast<std::size_t>(lineLength - 1));
-    ASSERT_EQ(prepared(text, options, joinLines, lineLength), expected)
+        in_place::prepare(text, preparation, joinLines, static_cast<std::size_t>(lineLength - 1));
+    ASSERT_EQ(prepared(text, preparation, joinLines, lineLength), expected)
         << "seed " << seed << " round " << round << " text " << testing::PrintToString(text);
   }
 }

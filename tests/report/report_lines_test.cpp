@@ -52,7 +52,7 @@ TEST(PrintLabelledLine, CutsTheValueToLineLengthLessOne) {
 }
 
 TEST(PrintLabelledLine, MarginIsNotCountedAndCutIsByUntranslatedBytes) {
-  CapturedOutput cap(OPT_DEFAULTS, 3, 65);
+  CapturedOutput cap({.margin = 3, .lineLength = 65});
   // 64 columns behind the margin; "\xE9" is one column but two UTF-8 bytes.
   std::string value = std::string(53, 'x') + "\xE9\xE9\xE9yz";
   printLabelledLine(cap.outSink(), "Label: ", value);
@@ -85,7 +85,7 @@ TEST(PrintPartyLine, AddressPlacementByLength) {
 }
 
 TEST(PrintPartyLine, LongNameIsWholeAndPushesTheAddress) {
-  CapturedOutput cap(OPT_DEFAULTS, 2);
+  CapturedOutput cap({.margin = 2});
   printPartyLine(cap.outSink(), "From", "A name of exactly thirty chars", "12345,678");
   printPartyLine(cap.outSink(), "From", "Twenty-six characters here", "x");
   EXPECT_EQ(cap.out(), R"(  From       : A name of exactly thirty chars  12345,678
@@ -94,7 +94,7 @@ TEST(PrintPartyLine, LongNameIsWholeAndPushesTheAddress) {
 }
 
 TEST(PrintPartyLine, MarginBeforeBothLines) {
-  CapturedOutput cap(OPT_DEFAULTS, 4);
+  CapturedOutput cap({.margin = 4});
   printPartyLine(cap.outSink(), "To", "Bob", kLong.substr(0, 40));
   printPartyLine(cap.outSink(), "To", "Bob", kLong.substr(0, 70));
   EXPECT_EQ(cap.out(), R"(    To         : Bob                       
@@ -127,7 +127,7 @@ TEST(PrintDateLine, StampsInWords) {
 }
 
 TEST(PrintDateLine, TailIsWrittenUnchangedAfterMarginAndLabel) {
-  CapturedOutput cap(OPT_DEFAULTS, 2);
+  CapturedOutput cap({.margin = 2});
   printDateLine(cap.outSink(), "Created    : ", DateStamp{9, 7, 14, 5, 3, 24}, "      ");
   printDateLine(cap.outSink(), "Created    : ", DateStamp{}, "      ");
   EXPECT_EQ(cap.out(),
@@ -136,20 +136,21 @@ TEST(PrintDateLine, TailIsWrittenUnchangedAfterMarginAndLabel) {
 
 TEST(PrintRule, ThreeGlyphForms) {
   struct Case {
-    OptionFlags options;
+    const char* name;
+    CommandLine cl;
     std::string glyph;
   } cases[] = {
-      {OPT_DEFAULTS, "\u2550"},
-      {OPT_DEFAULTS | OPT_CP437, "\xCD"},
-      {OPT_DEFAULTS | OPT_ANSI, "="},
-      {OPT_DEFAULTS | OPT_ANSI | OPT_UTF8, "="},
+      {"utf8", {.margin = 20}, "\u2550"},
+      {"cp437", {.cp437 = true, .margin = 20}, "\xCD"},
+      {"ansi", {.ansi = true, .margin = 20}, "="},
+      {"ansi+utf8", {.ansi = true, .utf8 = true, .margin = 20}, "="},
   };
   for (const Case& c : cases) {
-    CapturedOutput cap(c.options, 20, 80);
+    CapturedOutput cap(c.cl);
     printRule(cap.outSink());
     std::string expected(20, ' ');
     for (int i = 0; i < 79; ++i) expected += c.glyph;
-    EXPECT_EQ(cap.out(), expected + "\n") << "options " << c.options;
+    EXPECT_EQ(cap.out(), expected + "\n") << c.name;
   }
 }
 

@@ -143,7 +143,7 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
   DatabaseRun run;
   {
     // Stored every time, however often a test reads the same file.
-    CapturedOutput captured(OPT_DEFAULTS);
+    CapturedOutput captured;
     SqliteSink sink(dbPath, DatabaseOptions{withTexts, true}, &captured.notices());
     if (sink.open() != Refusal::None) throw std::runtime_error("cannot open " + dbPath);
     WorkBuffers buffers;

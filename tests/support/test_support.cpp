@@ -63,30 +63,21 @@ bool fileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-RunSettings settingsFor(OptionFlags options, int margin, int lineLength) {
-  CommandLine cl;
-  cl.options = options;
-  cl.margin = margin;
-  cl.lineLength = lineLength;
-  return resolveSettings(cl);
-}
-
-CapturedOutput::CapturedOutput(OptionFlags options, int margin, int lineLength) {
+CapturedOutput::CapturedOutput(const CommandLine& cl) {
   outSink_.toMemory(&out_);
   errSink_.toMemory(&err_);
   // The character set and style as the run resolves them; the margin and
   // line length as given, so that a printer can be tried in any layout.
-  OutputLayout layout = settingsFor(options, margin, lineLength).layout;
-  layout.margin = margin;
-  layout.lineLength = lineLength;
+  OutputLayout layout = resolveSettings(cl).layout;
+  layout.margin = cl.margin;
+  layout.lineLength = cl.lineLength;
   outSink_.setLayout(layout);
   errSink_.setLayout(layout);
 }
 
-FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin,
-                  int lineLength) {
-  const RunSettings settings = settingsFor(options, margin, lineLength);
-  CapturedOutput captured(options, margin, lineLength);
+FileRun runFileAs(FileType kind, const std::string& path, const CommandLine& cl) {
+  const RunSettings settings = resolveSettings(cl);
+  CapturedOutput captured(cl);
   WorkBuffers buffers;
   FileRun run;
   if (settings.csv) {

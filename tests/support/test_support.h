@@ -36,13 +36,13 @@ class TempDir {
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
-/// An output and a standard error that write into strings, with the layout
-/// and character set that the switches options resolve to (margin 0 and line
-/// length 80 unless given): the sinks to hand to what writes, and what they
-/// were given.
+/// An output and a standard error that write into strings, with the
+/// character set and drawing style that the command line cl resolves to and
+/// its margin and line length as they are (so that a printer can be tried in
+/// any layout): the sinks to hand to what writes, and what they were given.
 class CapturedOutput {
  public:
-  explicit CapturedOutput(OptionFlags options = OPT_DEFAULTS, int margin = 0, int lineLength = 80);
+  explicit CapturedOutput(const CommandLine& cl = {});
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
@@ -76,9 +76,6 @@ class CapturedOutput {
   ErrorNotices notices_{*this};
 };
 
-/// The settings of a run with the switches options, margin and line length.
-RunSettings settingsFor(OptionFlags options, int margin = 0, int lineLength = 80);
-
 /// What handling one file wrote, and its status.
 struct FileRun {
   int status = -1;
@@ -86,11 +83,10 @@ struct FileRun {
   std::string err;
 };
 
-/// Hands the file at path to the view of kind as a run with the switches
-/// options would (in the layout of margin and line length, as given): its
+/// Hands the file at path to the view of kind as a run with the command line
+/// cl would (in the layout of its margin and line length, as given): its
 /// report, or with /DB its CSV records (without the header line), captured.
-FileRun runFileAs(FileType kind, const std::string& path, OptionFlags options, int margin = 0,
-                  int lineLength = 80);
+FileRun runFileAs(FileType kind, const std::string& path, const CommandLine& cl);
 
 /// The result of running the fileclerk executable.
 struct RunOutcome {

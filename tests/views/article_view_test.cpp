@@ -113,7 +113,7 @@ TEST(ArticleView, NotReadBitDoesNotChangeTheTextLength) {
     layout.presentationSize = 10;
     test::TempDir dir;
     const std::string path = dir.write("ARTICLE.ART", writer::articleFile(layout));
-    const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun run = runView(kKind, path, {.csv = true});
     EXPECT_EQ(run.status, STATUS_OK) << notRead;
     EXPECT_TRUE(run.out.ends_with(",\"Our sysop \"\n")) << notRead << "\n" << run.out;
   }
@@ -126,13 +126,13 @@ TEST(ArticleView, HeaderCutShortWritesNothing) {
   const std::size_t headerEnd = whole.size() - layout.text.size();
   for (std::size_t cut = 0; cut < headerEnd; ++cut) {
     const std::string path = dir.write("CUT.ART", whole.substr(0, cut));
-    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(kKind, path, options);
+    for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}}) {
+      const test::ViewRun run = runView(kKind, path, cl);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
   }
-  const test::ViewRun missing = runView(kKind, dir.file("NONE.ART"), OPT_DEFAULTS);
+  const test::ViewRun missing = runView(kKind, dir.file("NONE.ART"));
   EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(missing.out, "");
 }
@@ -166,11 +166,11 @@ Created    : 02-May-1995 , 10:00:00
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.ART", writer::articleFile(layout));
 
-    const test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
+    const test::ViewRun report = runView(kKind, path);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
 
-    const test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun record = runView(kKind, path, {.csv = true});
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -182,7 +182,7 @@ TEST(ArticleView, TextCutShortIsAccepted) {
   layout.text = "Just this.";
   test::TempDir dir;
   const std::string path = dir.write("SHORT.ART", writer::articleFile(layout));
-  const test::ViewRun run = runView(kKind, path, OPT_MESSAGE | OPT_WRAP);
+  const test::ViewRun run = runView(kKind, path, {.header = false});
   EXPECT_EQ(run.status, STATUS_OK);
   constexpr std::string_view expected = R"({=}
 
@@ -210,7 +210,7 @@ Type       : Display article file
 
 {=}
 )";
-  const test::ViewRun run = runView(kKind, path, OPT_WRAP | OPT_ANSI);
+  const test::ViewRun run = runView(kKind, path, {.header = false, .message = false, .ansi = true});
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kAnsi, path), "/NOH /NOM");
 }

@@ -111,7 +111,7 @@ TEST(EmailView, ShortHeaderAndTextsInEveryCharacterSet) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
   for (const OutputMode& mode : {kUtf8, kCp437, kAnsi}) {
-    EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | mode.flags), 0, kShortReport, mode,
+    EXPECT_VIEW(runView(kKind, path, test::inMode(mode)), 0, kShortReport, mode,
                 std::string("short in ") + mode.name);
   }
 }
@@ -203,8 +203,8 @@ TEST(EmailView, FullHeaderInCp437AndUtf8) {
   test::TempDir dir;
   const std::string path = dir.write("MAIL.MSG", writer::emailFile(fullFixture()));
   for (const OutputMode& mode : {kUtf8, kCp437}) {
-    const OptionFlags options = OPT_HEADER | OPT_MAXHEADER | OPT_WRAP | mode.flags;
-    EXPECT_VIEW(runView(kKind, path, options), 0, kFullHeader, mode,
+    const CommandLine cl = test::inMode(mode, {.message = false, .maxHeader = true});
+    EXPECT_VIEW(runView(kKind, path, cl), 0, kFullHeader, mode,
                 std::string("full in ") + mode.name);
   }
 }
@@ -225,7 +225,8 @@ TEST(EmailView, FullHeaderOfAMinimalEmailBehindAMargin) {
   f.text.clear();
   test::TempDir dir;
   const std::string path = dir.write("MIN.MSG", writer::emailFile(f));
-  const OptionFlags options = OPT_HEADER | OPT_MAXHEADER | OPT_MESSAGE | OPT_CP437;
+  const CommandLine cl = {
+      .maxHeader = true, .wrap = false, .cp437 = true, .margin = 2, .lineLength = 65};
   const std::string expected = R"(  {=}
 
   File       : '{path}'
@@ -280,7 +281,7 @@ Unknown item type identifier.
   {=}
 )";
   // Without the wrap the text is written without the margin.
-  EXPECT_VIEW(runView(kKind, path, options, 2, 65), 0, expected, kCp437, "minimal", 64);
+  EXPECT_VIEW(runView(kKind, path, cl), 0, expected, kCp437, "minimal", 64);
 }
 
 TEST(EmailView, NeitherHeaderNorMessageGivesTheFrameOnly) {
@@ -293,7 +294,7 @@ Type       : E-Mail message file
 
 {=}
 )";
-  EXPECT_VIEW(runView(kKind, path, OPT_WRAP | OPT_CP437), 0, expected, kCp437, "frame");
+  EXPECT_VIEW(runView(kKind, path, {.header = false, .message = false, .cp437 = true}), 0, expected, kCp437, "frame");
 }
 
 const char* const kExport =
@@ -313,11 +314,10 @@ TEST(EmailView, ExportOneRecordPerRecipient) {
   // The header and message switches change nothing in the export.
   struct Case {
     const OutputMode& mode;
-    OptionFlags extra;
-  } cases[] = {{kUtf8, 0}, {kCp437, 0}, {kUtf8, OPT_HEADER | OPT_MAXHEADER}};
+    CommandLine cl;
+  } cases[] = {{kUtf8, {.csv = true}}, {kCp437, {.csv = true}}, {kUtf8, {.maxHeader = true, .csv = true}}};
   for (const Case& c : cases) {
-    const auto options = static_cast<OptionFlags>(OPT_DEFAULTS | OPT_DB | c.mode.flags | c.extra);
-    EXPECT_VIEW(runView(kKind, path, options), 0, kExport, c.mode,
+    EXPECT_VIEW(runView(kKind, path, test::inMode(c.mode, c.cl)), 0, kExport, c.mode,
                 std::string("export in ") + c.mode.name);
   }
 }
@@ -361,7 +361,7 @@ TEST(EmailView, ExportWithoutItemsOrFirstPrimaryRecipient) {
 "{path}","E-Mail","","","","","Subject","Bob","2","Author","70000,1","03/05/94","14:07:09",""
 "{path}","E-Mail","","","","","Subject","Cid","3","Author","70000,1","03/05/94","14:07:09",""
 )";
-  EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, expected, kUtf8, "no items");
+  EXPECT_VIEW(runView(kKind, path, {.csv = true}), 0, expected, kUtf8, "no items");
 }
 
 TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
@@ -391,7 +391,7 @@ TEST(EmailView, ExportOfAFileItemAndOfAJoinedTextObject) {
     const std::string expected =
         R"("{path}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09",")" +
         c.body + "\"\n";
-    EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, expected, kUtf8, c.name);
+    EXPECT_VIEW(runView(kKind, path, {.csv = true}), 0, expected, kUtf8, c.name);
   }
 }
 
@@ -513,14 +513,14 @@ Hello.
 
 {=}
 )";
-  EXPECT_VIEW(runView(kKind, path, OPT_MESSAGE | OPT_WRAP), STATUS_BODY_ERROR, expected, kUtf8, "report");
-  EXPECT_VIEW(runView(kKind, path, OPT_DEFAULTS | OPT_DB), 0, R"("{path}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09","Hello."
+  EXPECT_VIEW(runView(kKind, path, {.header = false}), STATUS_BODY_ERROR, expected, kUtf8, "report");
+  EXPECT_VIEW(runView(kKind, path, {.csv = true}), 0, R"("{path}","E-Mail","","","","","Subject","Recipient","70000,2","Author","70000,1","03/05/94","14:07:09","Hello."
 )", kUtf8, "export of the first item");
 
   // The export fails when its first item cannot be loaded; no record is written.
   f.email.items = {sized(0), sized(3)};
   const std::string failing = dir.write("F.MSG", writer::emailFile(f));
-  EXPECT_VIEW(runView(kKind, failing, OPT_DEFAULTS | OPT_DB), STATUS_BODY_ERROR, "", kUtf8, "export");
+  EXPECT_VIEW(runView(kKind, failing, {.csv = true}), STATUS_BODY_ERROR, "", kUtf8, "export");
 }
 
 TEST(EmailView, NoItemsGivesNoMessageText) {
@@ -535,7 +535,7 @@ Type       : E-Mail message file
 
 {=}
 )";
-  EXPECT_VIEW(runView(kKind, path, OPT_MESSAGE | OPT_WRAP), 0, expected, kUtf8, "no items");
+  EXPECT_VIEW(runView(kKind, path, {.header = false}), 0, expected, kUtf8, "no items");
 }
 
 TEST(EmailView, HeaderErrorsWriteNothing) {
@@ -553,10 +553,10 @@ TEST(EmailView, HeaderErrorsWriteNothing) {
   tooMany.email.items.assign(84, sized(1));
   const std::string crowded = dir.write("MANY.MSG", writer::emailFile(tooMany));
 
-  for (OptionFlags options : {OPT_DEFAULTS, OptionFlags{OPT_DEFAULTS | OPT_DB}}) {
-    EXPECT_VIEW(runView(kKind, cut, options), STATUS_HEADER_ERROR, "", kUtf8, "cut");
-    EXPECT_VIEW(runView(kKind, crowded, options), STATUS_HEADER_ERROR, "", kUtf8, "84 items");
-    EXPECT_VIEW(runView(kKind, dir.file("MISSING.MSG"), options), STATUS_OPEN_ERROR, "", kUtf8, "missing");
+  for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}}) {
+    EXPECT_VIEW(runView(kKind, cut, cl), STATUS_HEADER_ERROR, "", kUtf8, "cut");
+    EXPECT_VIEW(runView(kKind, crowded, cl), STATUS_HEADER_ERROR, "", kUtf8, "84 items");
+    EXPECT_VIEW(runView(kKind, dir.file("MISSING.MSG"), cl), STATUS_OPEN_ERROR, "", kUtf8, "missing");
   }
 }
 

@@ -243,17 +243,16 @@ José "
 )";
   struct Case {
     const char* what;
-    OptionFlags options;
+    CommandLine cl;
     std::string_view expected;
   } cases[] = {
-      {"short", OPT_HEADER | OPT_WRAP, shortHeader},
-      {"full", OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, fullHeader},
-      {"record", OPT_DEFAULTS | OPT_DB, record},
+      {"short", {.message = false}, shortHeader},
+      {"full", {.message = false, .maxHeader = true}, fullHeader},
+      {"record", {.csv = true}, record},
   };
   for (const Case& c : cases) {
     for (const OutputMode& mode : {test::kUtf8, test::kCp437}) {
-      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
-      const test::ViewRun run = runView(kKind, path, options);
+      const test::ViewRun run = runView(kKind, path, test::inMode(mode, c.cl));
       const std::string what = std::string(c.what) + " in " + mode.name;
       EXPECT_EQ(run.status, STATUS_OK) << what;
       EXPECT_REPORT(run.out, expand(c.expected, mode, path), what);
@@ -268,7 +267,7 @@ TEST(ForumMessageView, SectionNameIsWrittenWholeWithAMargin) {
   test::TempDir dir;
   const std::string path = dir.write("FORUM.MSG", writer::forumMessageFile(layout));
   const test::ViewRun run =
-      runView(kKind, path, OPT_HEADER | OPT_MAXHEADER | OPT_WRAP, 2);
+      runView(kKind, path, {.message = false, .maxHeader = true, .margin = 2});
   EXPECT_EQ(run.status, STATUS_OK);
   // The section name line runs past the line length; the labelled service
   // name line is cut to 79 columns behind the margin.
@@ -287,8 +286,8 @@ TEST(ForumMessageView, BrokenHeadersWriteNothing) {
   const std::size_t headersEnd = whole.size() - good.text.size();
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
     const std::string path = dir.write("CUT.MSG", whole.substr(0, cut));
-    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(kKind, path, options);
+    for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}}) {
+      const test::ViewRun run = runView(kKind, path, cl);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
@@ -315,14 +314,14 @@ TEST(ForumMessageView, BrokenHeadersWriteNothing) {
   };
   for (const Case& c : cases) {
     const std::string path = dir.write("BAD.MSG", c.bytes);
-    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(kKind, path, options);
+    for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}}) {
+      const test::ViewRun run = runView(kKind, path, cl);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.what;
       EXPECT_EQ(run.out, "") << c.what;
     }
   }
 
-  const test::ViewRun missing = runView(kKind, dir.file("NONE.MSG"), OPT_DEFAULTS);
+  const test::ViewRun missing = runView(kKind, dir.file("NONE.MSG"));
   EXPECT_EQ(missing.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(missing.out, "");
 }
@@ -361,11 +360,11 @@ This copy  : 15-Jun-1995 , 07:02:09
     if (!c.withText) layout.text.clear();
     const std::string path = dir.write("BAD.MSG", writer::forumMessageFile(layout));
 
-    const test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
+    const test::ViewRun report = runView(kKind, path);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(expected, test::kUtf8, path), c.what);
 
-    const test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
+    const test::ViewRun record = runView(kKind, path, {.csv = true});
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -383,7 +382,7 @@ Type       : Forum message file
 
 {=}
 )";
-  const test::ViewRun run = runView(kKind, path, OPT_WRAP | OPT_CP437);
+  const test::ViewRun run = runView(kKind, path, {.header = false, .message = false, .cp437 = true});
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kCp437, path), "/NOH /NOM");
 }

@@ -23,17 +23,25 @@ namespace fileclerk::test {
 /// rule character, a single rule character and the letter e-acute.
 struct OutputMode {
   const char* name;
-  OptionFlags flags;
+  void (*choose)(CommandLine& cl);
   const char* doubleRule;
   const char* singleRule;
   const char* eAcute;
 };
 
-inline const OutputMode kUtf8{"utf8", 0, "\u2550", "\u2500", "\u00E9"};
-inline const OutputMode kCp437{"cp437", OPT_CP437, "\xCD", "\xC4", "\x82"};
-inline const OutputMode kAnsi{"ansi", OPT_ANSI, "=", "-", "\xE9"};
-inline const OutputMode kAnsiUtf8{"ansi+utf8", OPT_ANSI | OPT_UTF8, "=", "-", "\u00E9"};
+inline const OutputMode kUtf8{"utf8", [](CommandLine&) {}, "\u2550", "\u2500", "\u00E9"};
+inline const OutputMode kCp437{"cp437", [](CommandLine& cl) { cl.cp437 = true; }, "\xCD", "\xC4",
+                               "\x82"};
+inline const OutputMode kAnsi{"ansi", [](CommandLine& cl) { cl.ansi = true; }, "=", "-", "\xE9"};
+inline const OutputMode kAnsiUtf8{"ansi+utf8", [](CommandLine& cl) { cl.ansi = cl.utf8 = true; },
+                                  "=", "-", "\u00E9"};
 inline const OutputMode kAllModes[] = {kUtf8, kCp437, kAnsi, kAnsiUtf8};
+
+/// The command line cl with the switches of mode added.
+inline CommandLine inMode(const OutputMode& mode, CommandLine cl = {}) {
+  mode.choose(cl);
+  return cl;
+}
 
 inline void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -94,11 +102,10 @@ struct ViewRun {
   std::string path;
 };
 
-/// Hands path to the view of kind with options (and the layout of margin and
-/// line length), as the driver does, capturing its output.
-inline ViewRun runView(FileType kind, const std::string& path, OptionFlags options,
-                       int margin = 0, int lineLength = 80) {
-  const FileRun file = runFileAs(kind, path, options, margin, lineLength);
+/// Hands path to the view of kind with the command line cl (in the layout of
+/// its margin and line length), as the driver does, capturing its output.
+inline ViewRun runView(FileType kind, const std::string& path, const CommandLine& cl = {}) {
+  const FileRun file = runFileAs(kind, path, cl);
   return ViewRun{file.status, file.out, file.err, path};
 }
 
@@ -106,9 +113,9 @@ inline ViewRun runView(FileType kind, const std::string& path, OptionFlags optio
 /// over it as runView does; the folder is gone afterwards, its path stays in
 /// the result for the templates.
 inline ViewRun runViewOn(FileType kind, const std::string& name, const std::string& bytes,
-                         OptionFlags options, int margin = 0, int lineLength = 80) {
+                         const CommandLine& cl = {}) {
   TempDir dir;
-  return runView(kind, dir.write(name, bytes), options, margin, lineLength);
+  return runView(kind, dir.write(name, bytes), cl);
 }
 
 /// Compares a whole report and prints both in full on a difference.
@@ -139,18 +146,17 @@ inline void expectWholeReportsInEveryMode(FileType kind, const std::string& path
                                           std::string_view fullReport, std::string_view record) {
   struct Case {
     const char* what;
-    OptionFlags options;
+    CommandLine cl;
     std::string_view expected;
   } cases[] = {
-      {"short", OPT_DEFAULTS, shortReport},
-      {"full", OPT_DEFAULTS | OPT_MAXHEADER, fullReport},
-      {"record", OPT_DEFAULTS | OPT_DB, record},
+      {"short", {}, shortReport},
+      {"full", {.maxHeader = true}, fullReport},
+      {"record", {.csv = true}, record},
   };
   for (const Case& c : cases) {
     for (const OutputMode& mode : kAllModes) {
-      const auto options = static_cast<OptionFlags>(c.options | mode.flags);
       const std::string what = std::string(c.what) + " in " + mode.name;
-      EXPECT_VIEW(runView(kind, path, options), STATUS_OK, c.expected, mode, what);
+      EXPECT_VIEW(runView(kind, path, inMode(mode, c.cl)), STATUS_OK, c.expected, mode, what);
     }
   }
 }

@@ -136,7 +136,7 @@ TEST(StoryView, MarginAndLineLength) {
 
    {=}
 )";
-  const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS | OPT_CP437, 3, 65);
+  const test::ViewRun run = runView(kKind, path, {.cp437 = true, .margin = 3, .lineLength = 65});
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kCp437, path, 64), "margin 3, line length 65");
 }
@@ -148,8 +148,8 @@ TEST(StoryView, HeaderCutShortWritesNothing) {
   const std::size_t headersEnd = whole.size() - 4 - layout.text.size();
   for (std::size_t cut = 0; cut < headersEnd; ++cut) {
     const std::string path = dir.write("CUT.STY", whole.substr(0, cut));
-    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB)}) {
-      const test::ViewRun run = runView(kKind, path, options);
+    for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}}) {
+      const test::ViewRun run = runView(kKind, path, cl);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << "cut at " << cut;
       EXPECT_EQ(run.out, "") << "cut at " << cut;
     }
@@ -158,7 +158,7 @@ TEST(StoryView, HeaderCutShortWritesNothing) {
 
 TEST(StoryView, MissingFileIsAnOpenError) {
   test::TempDir dir;
-  const test::ViewRun run = runView(kKind, dir.file("NONE.STY"), OPT_DEFAULTS);
+  const test::ViewRun run = runView(kKind, dir.file("NONE.STY"));
   EXPECT_EQ(run.status, STATUS_OPEN_ERROR);
   EXPECT_EQ(run.out, "");
 }
@@ -199,11 +199,11 @@ TEST(StoryView, RefusedBodyKeepsTheHeaderAndWritesNoRecord) {
     if (c.cutTo) bytes.resize(bytes.size() - layout.text.size() - 4 + c.cutTo);
     const std::string path = dir.write("BAD.STY", bytes);
 
-    test::ViewRun report = runView(kKind, path, OPT_DEFAULTS);
+    test::ViewRun report = runView(kKind, path);
     EXPECT_EQ(report.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_REPORT(report.out, expand(kReportWithoutText, test::kUtf8, path), c.what);
 
-    test::ViewRun record = runView(kKind, path, OPT_DEFAULTS | OPT_DB);
+    test::ViewRun record = runView(kKind, path, {.csv = true});
     EXPECT_EQ(record.status, STATUS_BODY_ERROR) << c.what;
     EXPECT_EQ(record.out, "") << c.what;
   }
@@ -231,7 +231,7 @@ Only this much.
 
 {=}
 )";
-  const test::ViewRun run = runView(kKind, path, OPT_DEFAULTS);
+  const test::ViewRun run = runView(kKind, path);
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "body cut short");
 }
@@ -248,7 +248,7 @@ Type       : News story file
 
 {=}
 )";
-  const test::ViewRun run = runView(kKind, path, OPT_WRAP);
+  const test::ViewRun run = runView(kKind, path, {.header = false, .message = false});
   EXPECT_EQ(run.status, STATUS_OK);
   EXPECT_REPORT(run.out, expand(expected, test::kUtf8, path), "/NOH /NOM");
 }

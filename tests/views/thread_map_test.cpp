@@ -44,14 +44,14 @@ std::string threadOf(const std::vector<MapMessage>& messages) {
 
 // Runs the map over the messages of a thread file in memory, as the thread
 // view does after the thread header, and returns what it wrote.
-std::string mapOutput(const std::string& file, OptionFlags options, ThreadMapTable* tableOut = nullptr,
-                      int margin = 0) {
-  test::CapturedOutput captured(options, margin);
+std::string mapOutput(const std::string& file, const CommandLine& cl,
+                      ThreadMapTable* tableOut = nullptr) {
+  test::CapturedOutput captured(cl);
   InputStream in;
   in.openMemory(file);
   CommonHeader common;
   ThreadHeader thread;
-  const bool translate = test::settingsFor(options).translate();
+  const bool translate = resolveSettings(cl).translate();
   EXPECT_TRUE(readCommonHeader(common, in, translate));
   EXPECT_TRUE(readThreadHeader(thread, in, translate));
   ThreadMapTable table;
@@ -68,16 +68,16 @@ TEST(ThreadMap, TreeInTheThreeGlyphForms) {
   const std::string file = threadOf(kAnnBenCidDan);
   struct Case {
     const char* form;
-    OptionFlags options;
+    CommandLine cl;
     std::string expected;
   } cases[] = {
-      {"ansi", OPT_DEFAULTS | OPT_MAP | OPT_ANSI,
+      {"ansi", {.map = true, .ansi = true},
        "\n4 messages in map\n\n"
        "Ann\n"
        "+Ben\n"
        "|+Cid\n"
        "+Dan\n"},
-      {"cp437", OPT_DEFAULTS | OPT_MAP | OPT_CP437,
+      {"cp437", {.map = true, .cp437 = true},
        "\n4 messages in map\n\n"
        "Ann\n"
        "\xC3"
@@ -86,7 +86,7 @@ TEST(ThreadMap, TreeInTheThreeGlyphForms) {
        "Cid\n"
        "\xC0"
        "Dan\n"},
-      {"utf8", OPT_DEFAULTS | OPT_MAP,
+      {"utf8", {.map = true},
        "\n4 messages in map\n\n"
        "Ann\n"
        "\u251C"
@@ -97,7 +97,7 @@ TEST(ThreadMap, TreeInTheThreeGlyphForms) {
        "Dan\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(mapOutput(file, c.options), c.expected) << c.form;
+    EXPECT_EQ(mapOutput(file, c.cl), c.expected) << c.form;
   }
 }
 
@@ -111,7 +111,7 @@ TEST(ThreadMap, AnsiKeepsPlusAndBarsOfDeeperLevels) {
                                      {5, 1, "B"},
                                      {6, 0, "Second root"},
                                      {7, 6, "C"}});
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}),
             "\n7 messages in map\n\n"
             "Root\n"
             "+A\n"
@@ -120,7 +120,7 @@ TEST(ThreadMap, AnsiKeepsPlusAndBarsOfDeeperLevels) {
             "+B\n"
             "Second root\n"
             "+C\n");
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_CP437),
+  EXPECT_EQ(mapOutput(file, {.map = true, .cp437 = true}),
             "\n7 messages in map\n\n"
             "Root\n"
             "\xC3" "A\n"
@@ -143,7 +143,7 @@ TEST(ThreadMap, RepliesInFileOrderAndUnknownParentsAsRoots) {
   messages[3].creationDate = writer::makeStamp(1990, 1, 1, 0, 0, 0);
   ThreadFileFields layout;
   layout.messages = messages;
-  EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(writer::threadFile(layout), {.map = true, .ansi = true}),
             "\n5 messages in map\n\n"
             "First root\n"
             "+Late reply\n"
@@ -159,7 +159,7 @@ TEST(ThreadMap, CyclesAreCountedButWrittenNowhere) {
                                      {4, 4, "Names itself"},
                                      {5, 4, "Replies to the self-loop"},
                                      {6, 1, "Reply"}});
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}),
             "\n6 messages in map\n\n"
             "Root\n"
             "+Reply\n");
@@ -175,7 +175,7 @@ TEST(ThreadMap, RepeatedIdGivesOneLineWithFirstNameAndLaterParent) {
                                      {3, 1, "Second"},
                                      {3, 2, "Third"}});
   ThreadMapTable table;
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}, &table),
             "\n3 messages in map\n\n"
             "Root\n"
             "+First\n"
@@ -195,7 +195,7 @@ TEST(ThreadMap, StoredLinksAreReplacedByTheParentIds) {
   ThreadFileFields layout;
   layout.messages = messages;
   ThreadMapTable table;
-  EXPECT_EQ(mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table),
+  EXPECT_EQ(mapOutput(writer::threadFile(layout), {.map = true, .ansi = true}, &table),
             "\n2 messages in map\n\nRoot\n+Reply\n");
   EXPECT_EQ(table.entries[0].firstChildId, 2u);
   EXPECT_EQ(table.entries[0].nextSiblingId, 0u);
@@ -207,7 +207,7 @@ TEST(ThreadMap, MessageIdZeroGetsNoChildren) {
   // tree of the first root a second time under it.
   const std::string file = threadOf({{0, 0, "Zero"}, {1, 0, "Root"}, {2, 1, "Reply"},
                                      {5, 0, "Last"}});
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}),
             "\n4 messages in map\n\n"
             "Zero\n"
             "Root\n"
@@ -219,7 +219,7 @@ TEST(ThreadMap, ReplyWithIdZeroIsNoChild) {
   // A reply whose own id is 0 cannot be linked to, so it appears nowhere,
   // and its later sibling is still the parent's first child.
   const std::string file = threadOf({{1, 0, "Root"}, {0, 1, "Zero"}, {2, 1, "Reply"}});
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}),
             "\n3 messages in map\n\nRoot\n+Reply\n");
 }
 
@@ -227,7 +227,7 @@ TEST(ThreadMap, NamesAreCutTo26AndLinesAreNeverCut) {
   const std::string thirty = "Abcdefghijklmnopqrstuvwxyz0123";
   std::vector<MapMessage> chain = {{1, 0, thirty}};
   for (std::uint32_t id = 2; id <= 60; ++id) chain.push_back({id, id - 1, thirty});
-  const std::string out = mapOutput(threadOf(chain), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, nullptr, 20);
+  const std::string out = mapOutput(threadOf(chain), {.map = true, .ansi = true, .margin = 20});
   const std::string cut = thirty.substr(0, 26);
   EXPECT_NE(out.find("\n" + std::string(20, ' ') + cut + "\n"), std::string::npos);
   // The 60th level: the margin, 58 blanks, the plus sign and the name, past
@@ -252,7 +252,7 @@ TEST(ThreadMap, ChainOf70IsWrittenDownTo65Levels) {
                 std::to_string(level) + "\n";
   }
   expected += std::string(63, ' ') + "+Sibling on 65\n";
-  EXPECT_EQ(mapOutput(threadOf(chain), OPT_DEFAULTS | OPT_MAP | OPT_ANSI), expected);
+  EXPECT_EQ(mapOutput(threadOf(chain), {.map = true, .ansi = true}), expected);
 }
 
 TEST(ThreadMap, HoldsAtMost1488Messages) {
@@ -265,7 +265,7 @@ TEST(ThreadMap, HoldsAtMost1488Messages) {
   layout.messages.push_back(mapMessage({5000, 0, "Too late"}));
   layout.messages.push_back(mapMessage({1, 0, "Too late again"}));
   ThreadMapTable table;
-  const std::string out = mapOutput(writer::threadFile(layout), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
+  const std::string out = mapOutput(writer::threadFile(layout), {.map = true, .ansi = true}, &table);
   EXPECT_EQ(table.entries.size(), MAP_MAX_MESSAGES);
   EXPECT_EQ(out.substr(0, 24), "\n1488 messages in map\n\nR");
   EXPECT_EQ(out.find("Too late"), std::string::npos);
@@ -276,21 +276,21 @@ TEST(ThreadMap, HoldsAtMost1488Messages) {
 }
 
 TEST(ThreadMap, ThreadWithoutMessagesAndCutLastHeader) {
-  EXPECT_EQ(mapOutput(threadOf({}), OPT_DEFAULTS | OPT_MAP | OPT_ANSI), "\n0 messages in map\n\n");
+  EXPECT_EQ(mapOutput(threadOf({}), {.map = true, .ansi = true}), "\n0 messages in map\n\n");
   // A header cut short by the end of the file ends the list; a text cut
   // short is never read and changes nothing.
   std::string file = threadOf({{1, 0, "Root"}, {2, 1, "Reply"}, {3, 1, "Cut"}});
   file.resize(file.size() - 20);
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI),
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}),
             "\n2 messages in map\n\nRoot\n+Reply\n");
 }
 
 TEST(ThreadMap, NamesAreCabinetText) {
   // "\xE9" is e-acute in the Windows set: 0x82 in code page 437, UTF-8 C3 A9.
   const std::string file = threadOf({{1, 0, "Ren\xE9"}});
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_CP437), "\n1 messages in map\n\nRen\x82\n");
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP), "\n1 messages in map\n\nRen\xC3\xA9\n");
-  EXPECT_EQ(mapOutput(file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI), "\n1 messages in map\n\nRen\xE9\n");
+  EXPECT_EQ(mapOutput(file, {.map = true, .cp437 = true}), "\n1 messages in map\n\nRen\x82\n");
+  EXPECT_EQ(mapOutput(file, {.map = true}), "\n1 messages in map\n\nRen\xC3\xA9\n");
+  EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}), "\n1 messages in map\n\nRen\xE9\n");
 }
 
 TEST(ThreadMap, LinksAsScansInTableOrderOnRandomThreads) {
@@ -346,7 +346,7 @@ TEST(ThreadMap, LinksAsScansInTableOrderOnRandomThreads) {
       }
     }
     ThreadMapTable table;
-    mapOutput(threadOf(messages), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
+    mapOutput(threadOf(messages), {.map = true, .ansi = true}, &table);
     ASSERT_EQ(table.entries.size(), expected.size()) << "round " << round;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const ThreadMapEntry& got = table.entries[i];
@@ -385,7 +385,7 @@ TEST(MapIdIndex, ManyIdsOfEveryShapeThroughGrowth) {
 
 TEST(FindMapEntry, FirstMatchWithinCount) {
   ThreadMapTable table;
-  mapOutput(threadOf(kAnnBenCidDan), OPT_DEFAULTS | OPT_MAP | OPT_ANSI, &table);
+  mapOutput(threadOf(kAnnBenCidDan), {.map = true, .ansi = true}, &table);
   EXPECT_EQ(findMapEntry(table, 10, 4), 0);
   EXPECT_EQ(findMapEntry(table, 13, 4), 3);
   EXPECT_EQ(findMapEntry(table, 13, 3), -1);

@@ -132,15 +132,15 @@ Use epoxy. Really.
 
 TEST(ThreadView, ShortReportInUtf8AndCodePage437) {
   const std::string file = writer::threadFile(sampleThread());
-  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS), 0, kShortReport, kUtf8, "utf8");
-  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_CP437), 0, kShortReport, kCp437,
+  EXPECT_VIEW(runViewOn(kKind, kName, file), 0, kShortReport, kUtf8, "utf8");
+  EXPECT_VIEW(runViewOn(kKind, kName, file, {.cp437 = true}), 0, kShortReport, kCp437,
               "cp437");
 }
 
 TEST(ThreadView, FullReport) {
   ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
-  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS | OPT_MAXHEADER);
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), {.maxHeader = true});
   EXPECT_VIEW(run, 0, R"({=}
 
 File       : '{path}'
@@ -222,9 +222,9 @@ const char* const kExportRecords =
 TEST(ThreadView, ExportRecords) {
   // With /DB the map is not written either; nothing but the records.
   const std::string file = writer::threadFile(sampleThread());
-  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB | OPT_MAP), 0, kExportRecords,
+  EXPECT_VIEW(runViewOn(kKind, kName, file, {.map = true, .csv = true}), 0, kExportRecords,
               kUtf8, "utf8");
-  EXPECT_VIEW(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB | OPT_CP437), 0,
+  EXPECT_VIEW(runViewOn(kKind, kName, file, {.csv = true, .cp437 = true}), 0,
               kExportRecords, kCp437, "cp437");
 }
 
@@ -248,7 +248,7 @@ TEST(ThreadView, DatabaseRows) {
 
 TEST(ThreadView, MapAfterTheThreadHeaderOrDirectlyAfterTheTypeLine) {
   const std::string file = writer::threadFile(sampleThread());
-  ViewRun withHeader = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_MAP | OPT_ANSI);
+  ViewRun withHeader = runViewOn(kKind, kName, file, {.map = true, .ansi = true});
   EXPECT_VIEW(withHeader, 0, R"({=}
 
 File       : '{path}'
@@ -270,7 +270,7 @@ René Dubois
 {=}
 )",
               kAnsi, "map after the header");
-  ViewRun noHeader = runViewOn(kKind, kName, file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_MAP);
+  ViewRun noHeader = runViewOn(kKind, kName, file, {.header = false, .map = true});
   EXPECT_VIEW(noHeader, 0, R"({=}
 
 File       : '{path}'
@@ -290,7 +290,7 @@ René Dubois
 TEST(ThreadView, TextsWithoutHeadersFollowOneAnother) {
   ThreadFileFields layout = sampleThread();
   layout.messages.resize(2);
-  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), {.header = false, .ansi = true});
   EXPECT_VIEW(run, 0, R"({=}
 
 File       : '{path}'
@@ -316,7 +316,7 @@ TEST(ThreadView, HeadersWithoutTextsStillReadEveryText) {
   layout.messages.resize(2);
   layout.messages[1].text = "";
   layout.messages[1].messageSize = 40;
-  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), {.message = false, .ansi = true});
   EXPECT_VIEW(run, STATUS_BODY_ERROR, R"({=}
 
 File       : '{path}'
@@ -358,7 +358,7 @@ TEST(ThreadView, ReplyCountEndsTheCreatedLine) {
     m.replyCount = c.replies;
     m.creationDate = makeStamp(1994, 3, 5, 14, 7, 9);
     layout.messages = {m};
-    ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI);
+    ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), {.message = false, .ansi = true});
     EXPECT_NE(run.out.find("\nCreated    : 05-Mar-1994 , 14:07:09" + std::string(c.ending)),
               std::string::npos)
         << int(c.replies) << "\n" << run.out;
@@ -387,7 +387,7 @@ TEST(ThreadView, BannerNumberingAndWidths) {
     m.text = "x";
     layout.messages.push_back(m);
   }
-  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 3);
+  ViewRun run = runViewOn(kKind, kName, writer::threadFile(layout), {.message = false, .ansi = true, .margin = 3});
   std::vector<std::string> banners = bannerLines(run.out, "   ==== Message");
   ASSERT_EQ(banners.size(), 1000u);
   const std::string subject40 = "1234567890123456789012345678901234567890";
@@ -401,12 +401,12 @@ TEST(ThreadView, BannerNumberingAndWidths) {
   // leaves one fill character after 40 characters of subject.
   layout.messages.resize(1);
   layout.thread.subject = "Hi";
-  run = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS & ~OPT_MESSAGE);
+  run = runViewOn(kKind, kName, writer::threadFile(layout), {.message = false});
   EXPECT_EQ(bannerLines(run.out, "\u2550").at(0),
             "\u2550\u2550\u2550\u2550 Message   1 \u2550\u2550\u2550\u2550 Hi " +
                 [] { std::string s; for (int i = 0; i < 54; ++i) s += "\u2550"; return s; }());
   layout.thread.subject = subject40 + "abc";
-  run = runViewOn(kKind, kName, writer::threadFile(layout), (OPT_DEFAULTS & ~OPT_MESSAGE) | OPT_ANSI, 0, 65);
+  run = runViewOn(kKind, kName, writer::threadFile(layout), {.message = false, .ansi = true, .lineLength = 65});
   EXPECT_EQ(bannerLines(run.out, "==== Message").at(0), "==== Message   1 ==== " + subject40 + " =");
 }
 
@@ -415,11 +415,11 @@ TEST(ThreadView, DuplicateIdsAreListedTwiceButExportedOnce) {
   layout.messages[1].messageId = 100;  // the second message repeats the first one's id
   layout.messages[1].text = "A repeat with a longer text than the first.";
   const std::string file = writer::threadFile(layout);
-  ViewRun report = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun report = runViewOn(kKind, kName, file, {.ansi = true});
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u);
   EXPECT_NE(report.out.find("A repeat with"), std::string::npos);
 
-  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, file, {.csv = true});
   // The repeat's text is read past, so the third message is exported whole.
   EXPECT_VIEW(db, 0, R"("{path}","Forum thread","Sailing Forum","Wooden Boats","100","0","Café talk","All","ALL","René Dubois","71234,567","06/12/95","09:02:00","Hello there. Second line."
 "{path}","Forum thread","Sailing Forum","Wooden Boats","102","100","Café talk","René Dubois","71234,567","Ingrid Holm","75022,318","06/14/95","07:45:00","Use epoxy. Really."
@@ -446,12 +446,12 @@ TEST(ThreadView, FailedTextsInTheMiddleAndAtTheEnd) {
       {"end", endFile, STATUS_BODY_ERROR, 2, 2},
   };
   for (const Case& c : cases) {
-    ViewRun report = runViewOn(kKind, kName, c.file, OPT_DEFAULTS | OPT_ANSI);
+    ViewRun report = runViewOn(kKind, kName, c.file, {.ansi = true});
     EXPECT_EQ(report.status, c.reportStatus) << c.name;
     EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 3u) << c.name;
     EXPECT_EQ(bannerLines(report.out, "-----").size(), c.reportTexts) << c.name;
     // The export ends at the failed text; the records before it stand.
-    ViewRun db = runViewOn(kKind, kName, c.file, OPT_DEFAULTS | OPT_DB);
+    ViewRun db = runViewOn(kKind, kName, c.file, {.csv = true});
     EXPECT_EQ(db.status, STATUS_BODY_ERROR) << c.name;
     EXPECT_EQ(bannerLines("\n" + db.out, "\"").size(), c.records) << c.name;
   }
@@ -461,7 +461,7 @@ TEST(ThreadView, FileEndingInsideAMessageHeader) {
   ThreadFileFields layout = sampleThread();
   std::string file = writer::threadFile(layout);
   file.resize(file.size() - layout.messages[2].text.size() - 10);
-  ViewRun run = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun run = runViewOn(kKind, kName, file, {.ansi = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(bannerLines(run.out, "==== Message").size(), 2u);
   EXPECT_NE(run.out.find("Thanks, \"mate\".\n\n===="), std::string::npos);
@@ -469,7 +469,7 @@ TEST(ThreadView, FileEndingInsideAMessageHeader) {
   layout.messages[1].text = "";
   file = writer::threadFile(layout);
   file.resize(file.size() - layout.messages[2].text.size() - 10);
-  EXPECT_EQ(runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI).status, STATUS_BODY_ERROR);
+  EXPECT_EQ(runViewOn(kKind, kName, file, {.ansi = true}).status, STATUS_BODY_ERROR);
 }
 
 TEST(ThreadView, RefusedLongTextIsSkipped) {
@@ -480,13 +480,13 @@ TEST(ThreadView, RefusedLongTextIsSkipped) {
   layout.messages.resize(2);
   layout.messages[0].text = std::string(WORK_BUFFER_SIZE, 'x');
   const std::string file = writer::threadFile(layout);
-  ViewRun report = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_ANSI);
+  ViewRun report = runViewOn(kKind, kName, file, {.ansi = true});
   EXPECT_EQ(report.status, 0);
   EXPECT_EQ(bannerLines(report.out, "==== Message").size(), 2u);
   EXPECT_EQ(report.out.find("xxxx"), std::string::npos);
   EXPECT_NE(report.out.find("From       : Sam Archer"), std::string::npos);
   EXPECT_NE(report.out.find("Thanks, \"mate\"."), std::string::npos);
-  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, file, {.csv = true});
   EXPECT_EQ(db.status, STATUS_BODY_ERROR);
   EXPECT_EQ(db.out, "");
 }
@@ -508,7 +508,7 @@ TEST(ThreadView, ExportHasNoCapOnDistinctIds) {
     m.text = "t";
     layout.messages.push_back(m);
   }
-  ViewRun db = runViewOn(kKind, kName, writer::threadFile(layout), OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, writer::threadFile(layout), {.csv = true});
   EXPECT_EQ(db.status, 0);
   std::size_t records = 0;
   for (char c : db.out) records += c == '\n';
@@ -521,7 +521,7 @@ TEST(ThreadView, ThreadWithoutMessages) {
   ThreadFileFields layout = sampleThread();
   layout.messages.clear();
   const std::string file = writer::threadFile(layout);
-  ViewRun run = runViewOn(kKind, kName, file, (OPT_DEFAULTS & ~OPT_HEADER) | OPT_ANSI);
+  ViewRun run = runViewOn(kKind, kName, file, {.header = false, .ansi = true});
   EXPECT_VIEW(run, 0, R"({=}
 
 File       : '{path}'
@@ -530,7 +530,7 @@ Type       : Forum thread file
 {=}
 )",
               kAnsi, "no messages");
-  ViewRun db = runViewOn(kKind, kName, file, OPT_DEFAULTS | OPT_DB);
+  ViewRun db = runViewOn(kKind, kName, file, {.csv = true});
   EXPECT_EQ(db.status, 0);
   EXPECT_EQ(db.out, "");
 }
@@ -548,9 +548,8 @@ TEST(ThreadView, UnreadableFilesWriteNothing) {
       {"thread header missing", common.str()},
   };
   for (const Case& c : cases) {
-    for (OptionFlags options : {OPT_DEFAULTS, OptionFlags(OPT_DEFAULTS | OPT_DB),
-                                OptionFlags(OPT_DEFAULTS | OPT_MAP)}) {
-      ViewRun run = runViewOn(kKind, kName, c.bytes, options);
+    for (const CommandLine& cl : {CommandLine{}, CommandLine{.csv = true}, CommandLine{.map = true}}) {
+      ViewRun run = runViewOn(kKind, kName, c.bytes, cl);
       EXPECT_EQ(run.status, STATUS_HEADER_ERROR) << c.name;
       EXPECT_EQ(run.out, "") << c.name;
     }
