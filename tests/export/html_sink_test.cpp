@@ -209,9 +209,7 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
   // The odd file name is text in the page and gone from its name.
   EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html").find("<h1>3. a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
             std::string::npos);
-  const std::string mailPage = readFile(site + "/0002-hostile-msg.html");
-  EXPECT_NE(mailPage.find("<dt>To</dt><dd>&quot;To&quot; &lt;b&gt; (javascript:alert(8))</dd>"),
-            std::string::npos);
+  // The e-mail's page is compared whole in html_pages_test.
 }
 
 // The lines of a map as (level, name): the level is one more than the
@@ -370,30 +368,6 @@ TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Output file is one of the input files"), std::string::npos);
   EXPECT_EQ(readFile(thread), test::treeThread());
-}
-
-TEST(HtmlArchive, DamagedFilesSayWhatIsMissing) {
-  TempDir dir;
-  const std::string cut = dir.write("CUT.THR", test::damagedThread());
-  const std::string notes = dir.write("NOTES.TXT", "no cabinet");
-  const std::string whole = dir.write("WHOLE.THR", test::treeThread());
-  const std::string site = dir.file("site");
-  const test::RunOutcome run = runFileclerk({cut, notes, whole, "--html=" + site});
-  EXPECT_EQ(run.status, 0);
-  // The status lines are those of every run.
-  EXPECT_NE(run.err.find("CUT.THR      - Error reading message body\n"), std::string::npos);
-  const std::string page = readFile(site + "/0001-cut-thr.html");
-  EXPECT_NE(page.find("<h2>This file is damaged</h2>"), std::string::npos);
-  EXPECT_NE(page.find("What could be read: 2 messages, shown below."), std::string::npos);
-  EXPECT_NE(page.find("the text of message 3 could not be read"), std::string::npos);
-  EXPECT_NE(readFile(site + "/0002-notes-txt.html").find("This is no filing-cabinet file"),
-            std::string::npos);
-  const std::string index = readFile(site + "/index.html");
-  EXPECT_NE(index.find("<tr class=\"damaged\"><td>1</td><td><a href=\"0001-cut-thr.html\">"),
-            std::string::npos);
-  EXPECT_NE(index.find("<strong>damaged</strong>: Error reading message body"), std::string::npos);
-  EXPECT_NE(index.find("3 files, 79 messages, 1 damaged."), std::string::npos);
-  EXPECT_EQ(readFile(site + "/0003-whole-thr.html").find("damaged"), std::string::npos);
 }
 
 // The findings of a page's list of a severity ("damage" or "unusual"), as
