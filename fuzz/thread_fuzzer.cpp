@@ -57,7 +57,7 @@ void printMap(std::string_view bytes, GlyphStyle glyphs, std::string& out) {
   printThreadMap(in, table, false);
   g_out.flush();
   g_out.toMemory(nullptr);
-  if (table.entries.size() > MAP_MAX_MESSAGES) __builtin_trap();
+  if (table.size() > MAP_MAX_MESSAGES) __builtin_trap();
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ constexpr std::size_t kSubjectKept = 120;
 constexpr std::size_t kForumKept = 80;
 // The messages of a page wait in memory up to this size, then in a scratch file.
 constexpr std::size_t kBodyInMemory = 1u << 20;
+// What a thread's reply tree holds: as yet the thread map's limits.
+constexpr ReplyTreeLimits kTreeLimits{1488, 65, 26};
 
 // A valid date as the number YYYYMMDDhhmmss, which sorts as the dates do;
 // 0 for none.
@@ -232,13 +234,12 @@ void unusualNotice(std::string& out, const HtmlSink::FileEntry& file, const Find
   out.append("</section>\n");
 }
 
-// The reply tree of a thread as nested lists, from the map's walk: the
+// The reply tree of a thread as nested lists, from the tree's walk: the
 // levels are entered one at a time and left any number at once.
-class TreeWriter final : public ThreadMapVisitor {
+class TreeWriter final : public ReplyTreeVisitor {
  public:
-  TreeWriter(const ThreadMapTable& table, const std::vector<std::uint64_t>& dates,
-             std::string& out)
-      : table_(table), dates_(dates), out_(out) {}
+  TreeWriter(const ReplyTree& tree, const std::vector<std::uint64_t>& dates, std::string& out)
+      : tree_(tree), dates_(dates), out_(out) {}
 
   void node(std::size_t index, int depth, bool) override {
     if (depth > depth_) {
@@ -250,7 +251,7 @@ class TreeWriter final : public ThreadMapVisitor {
     }
     ++visited_;
     out_.append("<li><a href=\"#m").append(number(index + 1)).append("\">");
-    const std::string& name = table_.entries[index].name;
+    const std::string_view name = tree_.name(index);
     if (name.empty())
       out_.append("(no name)");
     else
@@ -266,19 +267,19 @@ class TreeWriter final : public ThreadMapVisitor {
   std::size_t visited() const { return visited_; }
 
  private:
-  const ThreadMapTable& table_;
+  const ReplyTree& tree_;
   const std::vector<std::uint64_t>& dates_;
   std::string& out_;
   int depth_ = 0;
   std::size_t visited_ = 0;
 };
 
-void writeTree(std::string& out, const ThreadMapTable& table,
-               const std::vector<std::uint64_t>& dates, std::uint32_t messages) {
+void writeTree(std::string& out, const ReplyTree& tree, const std::vector<std::uint64_t>& dates,
+               std::uint32_t messages) {
   out.append("<section class=\"tree\">\n<h2>Reply tree</h2>\n<p>");
-  out.append(number(table.entries.size())).append(" messages in the tree.</p>\n");
-  TreeWriter writer(table, dates, out);
-  walkThreadMap(table, writer);
+  out.append(number(tree.size())).append(" messages in the tree.</p>\n");
+  TreeWriter writer(tree, dates, out);
+  tree.walk(writer);
   writer.close();
   const std::size_t left = messages - writer.visited();
   if (left != 0) {
@@ -294,7 +295,7 @@ void writeTree(std::string& out, const ThreadMapTable& table,
 }  // namespace
 
 HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
-    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)) {
+    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), tree_(kTreeLimits) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
   for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kStylesheet})
@@ -346,8 +347,7 @@ void HtmlSink::beginFile(const FileRecord& file) {
   entry.kind = file.kind;
   entry.read = true;
   files_.push_back(std::move(entry));
-  tree_.entries.clear();
-  tree_.indexOf.clear();
+  tree_.clear();
   treeDates_.clear();
   body_.clear();
   spilled_ = 0;
@@ -410,9 +410,11 @@ bool HtmlSink::addMessage(const MessageRecord& m) {
   messageEntries_.push_back(entry);
 
   if (m.kind == FILE_FORUM_THREAD && m.messageId) {
-    // The tree holds what the map holds: a message that does not fit is
-    // left out of it, not out of the page.
-    if (addMapEntry(tree_, *m.messageId, m.parentId.value_or(0), m.fromName))
+    // A message that does not fit is left out of the tree, not out of the
+    // page. (The view hands on each id once, so every message added is a
+    // new entry; the dates follow the entries all the same.)
+    if (tree_.add(*m.messageId, m.parentId.value_or(0), m.fromName) &&
+        treeDates_.size() < tree_.size())
       treeDates_.push_back(date);
   }
   appendMessage(m);
@@ -492,15 +494,14 @@ void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
     file.unusualFindings = record.findings->unusualCount();
     file.readFailed = record.findings->readFailed();
   }
-  linkMapEntries(tree_);
+  tree_.link();
   writeFilePage(file, files_.size() - 1, record.findings);
   if (spillFd_ >= 0) {
     ::close(spillFd_);
     spillFd_ = -1;
   }
   body_.clear();
-  tree_.entries.clear();
-  tree_.indexOf.clear();
+  tree_.clear();
   treeDates_.clear();
 }
 

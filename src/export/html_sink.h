@@ -13,7 +13,7 @@
 
 #include "export/html_folder.h"
 #include "report/message_record.h"
-#include "views/thread_map.h"
+#include "report/reply_tree.h"
 
 namespace fileclerk {
 
@@ -102,8 +102,8 @@ class HtmlSink final : public RecordSink {
   unsigned long long filesWritten_ = 0;
 
   // The file being read.
-  ThreadMapTable tree_;
-  std::vector<std::uint64_t> treeDates_;
+  ReplyTree tree_;
+  std::vector<std::uint64_t> treeDates_;  ///< the date key of each entry of the tree
   std::string body_;   ///< the messages' part of the page not yet spilled
   int spillFd_ = -1;   ///< where the rest of it waits, or -1
   std::uint64_t spilled_ = 0;
