@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "export/html_text.h"
@@ -29,8 +30,18 @@ constexpr std::size_t kSubjectKept = 120;
 constexpr std::size_t kForumKept = 80;
 // The messages of a page wait in memory up to this size, then in a scratch file.
 constexpr std::size_t kBodyInMemory = 1u << 20;
-// What a thread's reply tree holds: as yet the thread map's limits.
-constexpr ReplyTreeLimits kTreeLimits{1488, 65, 26};
+// What a thread's reply tree holds. Every message of the file (the page
+// holds them all anyway) and every name whole: the map's limits come from
+// the lines of a report, not from a page. The depth is bounded to keep the
+// nesting safe to render: each level is a list and an item inside the
+// four elements around the tree, and browsers stop nesting at some depth
+// (Chromium's parser at 512 elements, beyond which it lays a deeper tree
+// out flat; engines differ in how deep their layout goes). 90 levels are
+// 185 elements deep, and at 1.5em a level 135em wide, scrolled in the
+// tree's own box; deeper replies are counted below the tree and shown on
+// the page.
+constexpr ReplyTreeLimits kTreeLimits{std::numeric_limits<std::size_t>::max(), 90,
+                                      std::numeric_limits<std::size_t>::max()};
 
 // A valid date as the number YYYYMMDDhhmmss, which sorts as the dates do;
 // 0 for none.
@@ -235,11 +246,13 @@ void unusualNotice(std::string& out, const HtmlSink::FileEntry& file, const Find
 }
 
 // The reply tree of a thread as nested lists, from the tree's walk: the
-// levels are entered one at a time and left any number at once.
+// levels are entered one at a time and left any number at once. The page is
+// written as the walk goes, as a tree holds every message of its thread.
 class TreeWriter final : public ReplyTreeVisitor {
  public:
-  TreeWriter(const ReplyTree& tree, const std::vector<std::uint64_t>& dates, std::string& out)
-      : tree_(tree), dates_(dates), out_(out) {}
+  TreeWriter(const ReplyTree& tree, const std::vector<std::uint64_t>& dates,
+             ArchiveFolder::File& page)
+      : tree_(tree), dates_(dates), page_(page), out_(page.text()) {}
 
   void node(std::size_t index, int depth, bool) override {
     if (depth > depth_) {
@@ -259,6 +272,7 @@ class TreeWriter final : public ReplyTreeVisitor {
     out_.append("</a> <span class=\"date\">");
     out_.append(dateText(index < dates_.size() ? dates_[index] : 0, true));
     out_.append("</span>");
+    page_.flush();
   }
 
   void close() {
@@ -269,25 +283,27 @@ class TreeWriter final : public ReplyTreeVisitor {
  private:
   const ReplyTree& tree_;
   const std::vector<std::uint64_t>& dates_;
+  ArchiveFolder::File& page_;
   std::string& out_;
   int depth_ = 0;
   std::size_t visited_ = 0;
 };
 
-void writeTree(std::string& out, const ReplyTree& tree, const std::vector<std::uint64_t>& dates,
-               std::uint32_t messages) {
+void writeTree(ArchiveFolder::File& page, const ReplyTree& tree,
+               const std::vector<std::uint64_t>& dates, std::uint32_t messages) {
+  std::string& out = page.text();
   out.append("<section class=\"tree\">\n<h2>Reply tree</h2>\n<p>");
   out.append(number(tree.size())).append(" messages in the tree.</p>\n");
-  TreeWriter writer(tree, dates, out);
+  TreeWriter writer(tree, dates, page);
   tree.walk(writer);
   writer.close();
   const std::size_t left = messages - writer.visited();
   if (left != 0) {
     out.append("<p class=\"note\">").append(number(left));
     out.append(left == 1 ? " message is" : " messages are");
-    out.append(
-        " not in the tree: it replies in a loop of replies, lies deeper than the deepest level "
-        "drawn, or comes after the most messages a tree holds. All messages are below.</p>\n");
+    out.append(" not in the tree: it replies in a loop of replies, or lies deeper than the ");
+    out.append(number(static_cast<unsigned long long>(tree.limits().depth)));
+    out.append(" levels drawn. All messages are below.</p>\n");
   }
   out.append("</section>\n");
 }
@@ -549,7 +565,7 @@ void HtmlSink::writeFilePage(const FileEntry& entry, std::size_t index,
     if (findings != nullptr && entry.unusualFindings != 0) unusualNotice(out, entry, *findings);
   }
   if (entry.kind == FILE_FORUM_THREAD && entry.messages != 0)
-    writeTree(out, tree_, treeDates_, entry.messages);
+    writeTree(page, tree_, treeDates_, entry.messages);
   page.flush();
   // The messages: what waited in the scratch file, then what is in memory.
   if (spillFd_ >= 0) {

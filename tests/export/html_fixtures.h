@@ -1,6 +1,7 @@
 // Files for the tests of the HTML archive, made with the project's writer:
-// text that tries to become markup, a thread whose tree has every shape the
-// map knows, and damaged files whose findings the pages list. Shared by the unit tests and by the
+// text that tries to become markup, threads whose trees have every shape the
+// map knows and go deeper than the archive draws, and damaged files whose
+// findings the pages list. Shared by the unit tests and by the
 // html-fixtures tool that the browser test runs.
 #pragma once
 
@@ -142,6 +143,23 @@ inline std::string treeThread() {
   add(500, 1, "Late reply to root");
   add(501, 3, "Reply to 3");
   layout.thread.messageCount = static_cast<std::uint16_t>(messages.size());
+  return writer::threadFile(layout);
+}
+
+/// A chain of 100 replies, each by an author with a name longer than the
+/// map keeps: deeper than the archive draws.
+inline std::string deepThread() {
+  writer::ThreadFileSpec layout;
+  layout.thread.subject = "A long chain";
+  for (std::uint32_t i = 1; i <= 100; ++i) {
+    writer::ThreadMessageSpec m;
+    m.messageId = i;
+    m.parentId = i - 1;
+    m.authorName = "Correspondent number " + std::to_string(i) + " of the chain";
+    m.text = "Reply " + std::to_string(i) + ".\r\n";
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = 100;
   return writer::threadFile(layout);
 }
 
