@@ -382,6 +382,8 @@ bool HtmlFilePage::write(HtmlPage& page, const HtmlFileEntry& entry, const Findi
       const ssize_t n = ::pread(spillFd_, block.data(), block.size(), static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        // What was made room for holds nothing read: it stays out of the page.
+        block.clear();
         ok = false;
         break;
       }
