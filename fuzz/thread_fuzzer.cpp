@@ -57,7 +57,7 @@ void printMap(std::string_view bytes, GlyphStyle glyphs, std::string& out) {
   sink.setLayout(layout);
   ThreadMapTable table;
   printThreadMap(sink, in, table, false);
-  if (table.entries.size() > MAP_MAX_MESSAGES) __builtin_trap();
+  if (table.size() > MAP_MAX_MESSAGES) __builtin_trap();
 }
 
 }  // namespace

@@ -4,17 +4,24 @@
 // a page of its own (a thread's with its reply tree), and style.css serves
 // them all. Pages are written as their files end; the run keeps only a small
 // entry per file and per message for the indexes.
+//
+// The sink plans the folder and its names and puts every page in place; the
+// catalogue (html_catalogue) keeps the entries, html_page writes the frame
+// of every page, html_file_page the page of a file and html_index_pages the
+// indexes.
 #pragma once
 
-#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/export.h"
+#include "export/html_catalogue.h"
+#include "export/html_file_page.h"
 #include "export/html_folder.h"
+#include "export/html_page.h"
 #include "report/message_record.h"
-#include "views/thread_map.h"
 
 namespace fileclerk {
 
@@ -45,48 +52,16 @@ class HtmlSink final : public Export {
   ExportEnd finish() override;
 
   unsigned long long filesWritten() const { return filesWritten_; }
-  unsigned long long messagesWritten() const { return messageEntries_.size(); }
-
-  /// What the indexes keep of one file.
-  struct FileEntry {
-    std::string page;
-    std::string path;  ///< as found: a platform string
-    FileType kind = FILE_NOT_CABINET;
-    std::string forum;    ///< cabinet text, cut short
-    std::string section;  ///< cabinet text, cut short
-    std::string subject;  ///< cabinet text, cut short
-    std::uint32_t messages = 0;
-    std::uint64_t firstDate = 0;  ///< sort keys of the valid dates, 0 for none
-    std::uint64_t lastDate = 0;
-    FileStatus status = STATUS_OK;
-    bool read = false;  ///< false for a file the run stopped before
-    std::uint64_t damageFindings = 0;   ///< noticed, kept or not
-    std::uint64_t unusualFindings = 0;  ///< noticed, kept or not
-    bool readFailed = false;  ///< a read error kept the rest of the file from being read
-  };
-  /// What the indexes keep of one message: its texts in arena_.
-  struct MessageEntry {
-    std::uint64_t date = 0;
-    std::uint32_t file = 0;
-    std::uint32_t position = 0;
-    std::uint32_t author = 0;
-    std::uint32_t subject = 0;
-    std::uint16_t authorLength = 0;
-    std::uint16_t subjectLength = 0;
-  };
+  unsigned long long messagesWritten() const { return catalogue_.messages().size(); }
 
  private:
   bool finishFolder();
-  void appendMessage(const MessageRecord& m);
-  void spillBody();
-  void writeFilePage(const FileEntry& entry, std::size_t index, const Findings* findings);
+  void writeFilePage(std::size_t index, const Findings* findings);
   void writePlaceholder(std::size_t index);
-  void writeIndex();
-  void writeByDate();
-  void writeByAuthor();
+  void writeIndexPage(std::string_view title, std::string_view name,
+                      void (*write)(HtmlPage&, const HtmlCatalogue&));
   void writeStylesheet();
   bool commit(ArchiveFolder::File& file, const std::string& name);
-  std::string_view arenaText(std::uint32_t at, std::uint16_t length) const;
   std::string pageOf(std::size_t index) const;
 
   ArchiveFolder folder_;
@@ -98,18 +73,9 @@ class HtmlSink final : public Export {
   bool ok_ = true;
   bool opened_ = false;
 
-  std::vector<FileEntry> files_;
-  std::vector<MessageEntry> messageEntries_;
-  std::string arena_;
+  HtmlCatalogue catalogue_;
+  HtmlFilePage filePage_;  ///< the page of the file being read
   unsigned long long filesWritten_ = 0;
-
-  // The file being read.
-  ThreadMapTable tree_;
-  std::vector<std::uint64_t> treeDates_;
-  std::string body_;   ///< the messages' part of the page not yet spilled
-  int spillFd_ = -1;   ///< where the rest of it waits, or -1
-  std::uint64_t spilled_ = 0;
-  std::string scratch_;
 };
 
 }  // namespace fileclerk

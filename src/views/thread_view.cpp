@@ -11,6 +11,7 @@
 #include "report/message_record.h"
 #include "report/message_text.h"
 #include "report/output.h"
+#include "report/reply_tree.h"
 #include "report/report_lines.h"
 #include "views/thread_map.h"
 #include "views/view_frame.h"
@@ -183,50 +184,6 @@ FileStatus printThreadMessages(OutputSink& out, InputStream& in, WorkBuffer& buf
   return result;
 }
 
-// The message ids handed on so far: a set of 32-bit ids by open addressing,
-// at most half full, four bytes a slot (0 marks an empty slot; the id 0 has a
-// flag of its own). A thread of a million distinct ids needs 8 MB; a node
-// per id would need five times that.
-class ExportedIds {
- public:
-  /// Adds id; false when it was there already.
-  bool insert(std::uint32_t id) {
-    if (id == 0) {
-      const bool added = !hasZero_;
-      hasZero_ = true;
-      return added;
-    }
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    std::size_t at = home(id);
-    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
-      if (slots_[at] == id) return false;
-    slots_[at] = id;
-    ++used_;
-    return true;
-  }
-
- private:
-  std::size_t home(std::uint32_t id) const {
-    // Multiplying by 2^32 / phi spreads ids that follow one another.
-    const std::uint32_t mixed = id * 2654435769u;
-    return (mixed ^ (mixed >> 16)) & (slots_.size() - 1);
-  }
-  void grow() {
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
-    for (std::uint32_t id : old) {
-      if (id == 0) continue;
-      std::size_t at = home(id);
-      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = id;
-    }
-  }
-
-  std::vector<std::uint32_t> slots_;
-  std::size_t used_ = 0;
-  bool hasZero_ = false;
-};
-
 // The header blocks both read, and the stream left at the first message.
 bool readThreadHeaders(InputStream& in, bool translate, CommonHeader& common,
                        ThreadHeader& thread, Findings* findings = nullptr) {
@@ -284,7 +241,8 @@ FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
   bool handingOn = true;
   std::uint32_t count = 0;   // messages read, repeated ids included
   std::uint64_t start = 0;   // where the header being read begins
-  ExportedIds handedOn;
+  // The ids handed on so far (the index used as a set: every position 0).
+  ReplyIdIndex handedOn;
   MessageRecord record;
   record.kind = FILE_FORUM_THREAD;
   record.forum = thread.forumName.view();
@@ -311,7 +269,7 @@ FileStatus readThreadRecords(const std::string& path, WorkBuffer& buffer,
       in.skip(message.messageSize);
     }
     if (!handingOn) continue;
-    if (!handedOn.insert(message.messageId)) continue;
+    if (!handedOn.insert(message.messageId, 0)) continue;
     ++record.position;
     record.messageId = message.messageId;
     record.parentId = message.parentId;

@@ -174,6 +174,14 @@ PAGE_FACTS = """JSON.stringify({
 })"""
 
 
+# How many lists of the reply tree the deepest item of a page sits in.
+DEEPEST_ITEM = """Math.max(0, ...[...document.querySelectorAll('ul.tree li')].map(li => {
+  let depth = 0;
+  for (let e = li; e; e = e.parentElement) if (e.tagName === 'UL') depth++;
+  return depth;
+}))"""
+
+
 def crawl(browser, site):
     root = "file://" + urllib.parse.quote(os.path.abspath(site)) + "/"
     facts = {}
@@ -254,6 +262,15 @@ def main():
         # The reply tree and a screenshot at the width of a phone.
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": 412, "height": 915, "deviceScaleFactor": 1, "mobile": True})
+        # The deepest tree the archive draws is nested as written: 90 lists
+        # inside one another, and it scrolls in its own box, not the page.
+        deep = next(name for name in sorted(facts) if name.endswith("-deep-thr.html"))
+        browser.load(root + deep)
+        depth = browser.evaluate(DEEPEST_ITEM)
+        if depth != 90:
+            fail("the chain's tree is %r lists deep in the browser, not 90" % depth)
+        if browser.evaluate("document.documentElement.scrollWidth > window.innerWidth + 1"):
+            fail("the page of the deep thread is wider than a phone")
         thread = next(name for name in sorted(facts) if name.endswith("-thread-thr.html"))
         browser.load(root + thread)
         if browser.evaluate("document.querySelectorAll('ul.tree li').length") != 12:

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   const bool ok = writer::saveFile(dir + "/HOSTILE.THR", test::hostileThread()) &&
                   writer::saveFile(dir + "/HOSTILE.MSG", test::hostileEmail()) &&
                   writer::saveFile(dir + "/TREE.THR", test::treeThread()) &&
+                  writer::saveFile(dir + "/SHAPES.THR", test::shapesThread()) &&
+                  writer::saveFile(dir + "/DEEP.THR", test::deepThread()) &&
+                  writer::saveFile(dir + "/NOTICE.MSG", test::noticeForumMessage()) &&
                   writer::saveFile(dir + "/DAMAGED.THR", test::damagedThread()) &&
                   writer::saveFile(dir + "/HALF.THR", test::halfThread()) &&
                   writer::saveFile(dir + "/SHORT.MSG", test::shortForumMessage()) &&

@@ -1,6 +1,7 @@
 // Files for the tests of the HTML archive, made with the project's writer:
-// text that tries to become markup, a thread whose tree has every shape the
-// map knows, and damaged files whose findings the pages list. Shared by the unit tests and by the
+// text that tries to become markup, threads whose trees have every shape the
+// map knows and go deeper than the archive draws, and damaged files whose
+// findings the pages list. Shared by the unit tests and by the
 // html-fixtures tool that the browser test runs.
 #pragma once
 
@@ -41,16 +42,81 @@ inline std::string hostileThread() {
   return writer::threadFile(layout);
 }
 
+/// An e-mail with markup in every field, to every kind of recipient, with a
+/// text item and a file item.
 inline std::string hostileEmail() {
   writer::EmailFileFields layout;
   layout.common.subject = kHostileSubject;
   layout.message.subject = kHostileSubject;
   layout.message.authorName = "<script>x</script>";
   layout.message.authorAddress = "javascript:alert(7)";
-  layout.message.primary = {{"\"To\" <b>", "javascript:alert(8)", 0}};
-  layout.email.items = {writer::textItem(kHostileText)};
+  layout.message.primary = {{"\"To\" <b>", "javascript:alert(8)", 0},
+                            {"Ren\xE9 Roux", "70001,1", 0}};
+  layout.email.copies = {{"Cid & Co", "70003,3", 0}};
+  layout.email.blind = {{"<i>Eve</i>", "", 0}};
+  writer::ContentsItemFields photo;
+  photo.itemId = 2;
+  photo.itemSize = 2048;
+  photo.subject = "<Photo>";
+  photo.fileName = "A&B.GIF";
+  photo.itemType = 2;
+  layout.email.items = {writer::textItem(kHostileText), photo};
   layout.text = kHostileText;
   return writer::emailFile(layout);
+}
+
+/// A forum message of a forum with an ampersand in its name.
+inline std::string noticeForumMessage() {
+  writer::ForumMessageFileFields layout;
+  layout.common.subject = "Night trains";
+  layout.message.subject = "Night trains";
+  layout.message.authorName = "Ann Archer";
+  layout.message.authorAddress = "70001,1";
+  // A forum message's dates are those of its common header.
+  layout.common.creationDate = writer::makeStamp(1994, 4, 2, 9, 30, 0);
+  layout.common.receiptDate = writer::makeStamp(1994, 4, 2, 10, 0, 0);
+  layout.forum.forumName = std::string("Travel & Leisure");
+  layout.forum.sectionName = "Trains";
+  layout.text = "Which night trains still run?\r\n\r\nThe timetable says <none>.\r\n";
+  return writer::forumMessageFile(layout);
+}
+
+/// A thread whose small tree has the shapes a page shows: nested replies, a
+/// name longer than the map keeps, markup as a name, no name at all, a
+/// reply to a message that is not in the file, a message naming itself,
+/// and a date that is no date (unusual).
+inline std::string shapesThread() {
+  writer::ThreadFileFields layout;
+  layout.thread.subject = "Sleeper cabins";
+  layout.thread.forumName = "Travel & Leisure";
+  layout.thread.sectionName = "Trains";
+  struct Shape {
+    std::uint32_t id, parent;
+    const char* name;
+    DateStamp created;
+  };
+  const Shape shapes[] = {
+      {10, 0, "Ann Archer", writer::makeStamp(1994, 3, 28, 18, 0, 0)},
+      {11, 10, "Bartholomew Fitzgerald-Montgomery", writer::makeStamp(1994, 3, 29, 8, 15, 0)},
+      {12, 11, "<img src=x onerror=alert(2)>", writer::makeStamp(1994, 4, 1, 12, 0, 0)},
+      {13, 10, "", writer::makeStamp(1994, 4, 3, 7, 45, 30)},
+      {14, 99, "Orphan", writer::makeStamp(1994, 4, 4, 20, 0, 0)},
+      {15, 15, "Names itself", writer::makeStamp(1994, 4, 5, 21, 0, 0)},
+      {16, 12, "Dee Dalton", DateStamp{0, 0, 25, 1, 1, 25}},
+  };
+  for (const Shape& s : shapes) {
+    writer::ThreadMessageFields m;
+    m.messageId = s.id;
+    m.parentId = s.parent;
+    m.authorName = s.name;
+    m.creationDate = s.created;
+    m.receiptDate = s.created;
+    m.replyCount = s.id == 10 ? 2 : 0;
+    m.text = "Message " + std::to_string(s.id) + ": a cabin for two & a view.\r\n";
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = static_cast<std::uint16_t>(layout.messages.size());
+  return writer::threadFile(layout);
 }
 
 /// A thread whose reply tree holds a chain of 70 replies (deeper than the
@@ -77,6 +143,23 @@ inline std::string treeThread() {
   add(500, 1, "Late reply to root");
   add(501, 3, "Reply to 3");
   layout.thread.messageCount = static_cast<std::uint16_t>(messages.size());
+  return writer::threadFile(layout);
+}
+
+/// A chain of 100 replies, each by an author with a name longer than the
+/// map keeps: deeper than the archive draws.
+inline std::string deepThread() {
+  writer::ThreadFileFields layout;
+  layout.thread.subject = "A long chain";
+  for (std::uint32_t i = 1; i <= 100; ++i) {
+    writer::ThreadMessageFields m;
+    m.messageId = i;
+    m.parentId = i - 1;
+    m.authorName = "Correspondent number " + std::to_string(i) + " of the chain";
+    m.text = "Reply " + std::to_string(i) + ".\r\n";
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = 100;
   return writer::threadFile(layout);
 }
 

@@ -1,13 +1,14 @@
 // Tests of the HTML archive: the escaping and the page names, and whole runs
 // of the program: text from files never becomes markup, the reply tree is
-// the map's, the folder holds nothing stale and nothing foreign is touched,
-// and damaged files say so.
+// the map's within the archive's limits, the folder holds nothing stale and
+// nothing foreign is touched, and damaged files say so.
 #include "export/html_sink.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -209,9 +210,7 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
   // The odd file name is text in the page and gone from its name.
   EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html").find("<h1>3. a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
             std::string::npos);
-  const std::string mailPage = readFile(site + "/0002-hostile-msg.html");
-  EXPECT_NE(mailPage.find("<dt>To</dt><dd>&quot;To&quot; &lt;b&gt; (javascript:alert(8))</dd>"),
-            std::string::npos);
+  // The e-mail's page is compared whole in html_pages_test.
 }
 
 // The lines of a map as (level, name): the level is one more than the
@@ -258,41 +257,81 @@ std::vector<std::pair<int, std::string>> treeLines(const std::string& page,
   return lines;
 }
 
-TEST(HtmlArchive, TheReplyTreeIsTheMap) {
+// Every node of a page's tree links to its own message, whose heading names
+// the same author.
+void expectNodesLinkToTheirMessages(const std::string& page,
+                                    const std::vector<std::pair<int, std::string>>& lines,
+                                    const std::vector<std::string>& anchors) {
+  ASSERT_EQ(lines.size(), anchors.size());
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    const std::string article = "<article class=\"message\" id=\"" + anchors[i] + "\">\n<h2>";
+    const std::size_t at = page.find(article);
+    ASSERT_NE(at, std::string::npos) << anchors[i];
+    const std::size_t heading = page.find("</h2>", at);
+    EXPECT_NE(page.substr(at, heading - at).find(": " + lines[i].second), std::string::npos)
+        << anchors[i];
+  }
+}
+
+// The archive's tree is built as the map's, from the parent ids alone, but
+// within limits of its own: every message, every name whole, 90 levels.
+TEST(HtmlArchive, TheReplyTreeIsTheMapsWithinTheArchivesLimits) {
   TempDir dir;
-  const std::string tree = dir.write("TREE.THR", test::treeThread());
   const std::string example = dir.file("ex");
   ::mkdir(example.c_str(), 0777);
   ASSERT_TRUE(writer::writeThreadExample(example));
-  for (const std::string& path : {tree, example + "/THREAD.THR"}) {
+  struct Case {
+    std::string path;
+    std::string page;
+  };
+  const Case cases[] = {
+      {example + "/THREAD.THR", "0001-thread-thr.html"},
+      {dir.write("TREE.THR", test::treeThread()), "0001-tree-thr.html"},
+      {dir.write("DEEP.THR", test::deepThread()), "0001-deep-thr.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     const std::string site = dir.file("site");
-    const test::RunOutcome run = runFileclerk({path, "--html=" + site, "--force"});
+    const test::RunOutcome run = runFileclerk({c.path, "--html=" + site, "--force"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const test::RunOutcome map = runFileclerk({path, "/MAP", "/ANSI", "/UTF8"});
+    const test::RunOutcome map = runFileclerk({c.path, "/MAP", "/ANSI", "/UTF8"});
     ASSERT_EQ(map.status, 0);
-    const std::string page = readFile(site + "/0001-" +
-                                      (path == tree ? std::string("tree-thr") : "thread-thr") +
-                                      ".html");
+    const std::string page = readFile(site + "/" + c.page);
     std::vector<std::string> anchors;
-    const auto expected = mapLines(map.out);
-    EXPECT_EQ(treeLines(page, anchors), expected) << path;
-    ASSERT_GE(expected.size(), 2u);
-    // Every node links to its own message.
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-      const std::string article = "<article class=\"message\" id=\"" + anchors[i] + "\">\n<h2>";
-      const std::size_t at = page.find(article);
-      ASSERT_NE(at, std::string::npos) << anchors[i];
-      const std::size_t heading = page.find("</h2>", at);
-      EXPECT_NE(page.substr(at, heading - at).find(": " + expected[i].second), std::string::npos)
-          << anchors[i];
-    }
-    if (path == tree) {
-      // Chain 1 to 65 are drawn, the rest of the chain and the loops are
-      // not; every message is on the page.
-      EXPECT_EQ(expected.back().second, "Reply to unknown");
+    const auto lines = treeLines(page, anchors);
+    expectNodesLinkToTheirMessages(page, lines, anchors);
+    auto expected = mapLines(map.out);
+    if (c.page == "0001-thread-thr.html") {
+      // The sample's names are short and its tree shallow: the map's tree.
+      EXPECT_EQ(lines, expected);
+      ASSERT_GE(expected.size(), 2u);
+    } else if (c.page == "0001-tree-thr.html") {
+      // The map draws the chain down to level 65; the archive draws it
+      // whole. The loops are in neither; every message is on the page.
+      const auto deepest = std::find(expected.begin(), expected.end(),
+                                     std::pair<int, std::string>{65, "Chain 65"});
+      ASSERT_NE(deepest, expected.end());
+      std::vector<std::pair<int, std::string>> below;
+      for (int level = 66; level <= 70; ++level)
+        below.emplace_back(level, "Chain " + std::to_string(level));
+      expected.insert(deepest + 1, below.begin(), below.end());
+      EXPECT_EQ(lines, expected);
       EXPECT_NE(page.find("<p>77 messages in the tree.</p>"), std::string::npos);
-      EXPECT_NE(page.find("8 messages are not in the tree"), std::string::npos);
+      EXPECT_NE(page.find("<p class=\"note\">3 messages are not in the tree: it replies in a loop "
+                          "of replies, or lies deeper than the 90 levels drawn."),
+                std::string::npos);
       EXPECT_NE(page.find("id=\"m77\""), std::string::npos);
+    } else {
+      // A chain of 100 long names: the map cuts them to 26 bytes and stops
+      // at level 65, the archive shows them whole down to level 90.
+      ASSERT_EQ(expected.size(), 65u);
+      EXPECT_EQ(expected.back(), (std::pair<int, std::string>{65, "Correspondent number 65 of"}));
+      std::vector<std::pair<int, std::string>> whole;
+      for (int level = 1; level <= 90; ++level)
+        whole.emplace_back(level, "Correspondent number " + std::to_string(level) + " of the chain");
+      EXPECT_EQ(lines, whole);
+      EXPECT_NE(page.find("<p class=\"note\">10 messages are not in the tree:"), std::string::npos);
+      EXPECT_NE(page.find("id=\"m100\""), std::string::npos);
     }
   }
 }
@@ -370,30 +409,6 @@ TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Output file is one of the input files"), std::string::npos);
   EXPECT_EQ(readFile(thread), test::treeThread());
-}
-
-TEST(HtmlArchive, DamagedFilesSayWhatIsMissing) {
-  TempDir dir;
-  const std::string cut = dir.write("CUT.THR", test::damagedThread());
-  const std::string notes = dir.write("NOTES.TXT", "no cabinet");
-  const std::string whole = dir.write("WHOLE.THR", test::treeThread());
-  const std::string site = dir.file("site");
-  const test::RunOutcome run = runFileclerk({cut, notes, whole, "--html=" + site});
-  EXPECT_EQ(run.status, 0);
-  // The status lines are those of every run.
-  EXPECT_NE(run.err.find("CUT.THR      - Error reading message body\n"), std::string::npos);
-  const std::string page = readFile(site + "/0001-cut-thr.html");
-  EXPECT_NE(page.find("<h2>This file is damaged</h2>"), std::string::npos);
-  EXPECT_NE(page.find("What could be read: 2 messages, shown below."), std::string::npos);
-  EXPECT_NE(page.find("the text of message 3 could not be read"), std::string::npos);
-  EXPECT_NE(readFile(site + "/0002-notes-txt.html").find("This is no filing-cabinet file"),
-            std::string::npos);
-  const std::string index = readFile(site + "/index.html");
-  EXPECT_NE(index.find("<tr class=\"damaged\"><td>1</td><td><a href=\"0001-cut-thr.html\">"),
-            std::string::npos);
-  EXPECT_NE(index.find("<strong>damaged</strong>: Error reading message body"), std::string::npos);
-  EXPECT_NE(index.find("3 files, 79 messages, 1 damaged."), std::string::npos);
-  EXPECT_EQ(readFile(site + "/0003-whole-thr.html").find("damaged"), std::string::npos);
 }
 
 // The findings of a page's list of a severity ("damage" or "unusual"), as

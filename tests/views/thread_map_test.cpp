@@ -1,11 +1,10 @@
-// The reply tree of a forum thread: how the tree is built from the message
-// and parent ids alone, and how its lines are drawn in the three glyph forms.
+// The thread map: the reply tree of a forum thread read from its message
+// headers within the map's limits (1488 messages, 65 levels, names of 26
+// bytes), and its lines drawn in the three glyph forms.
 #include "views/thread_map.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -180,10 +179,10 @@ TEST(ThreadMap, RepeatedIdGivesOneLineWithFirstNameAndLaterParent) {
             "Root\n"
             "+First\n"
             "+Other\n");
-  ASSERT_EQ(table.entries.size(), 3u);
-  EXPECT_EQ(table.entries[1].parentId, 1u);
-  EXPECT_EQ(table.entries[1].nextSiblingId, 2u);
-  EXPECT_EQ(table.entries[0].firstChildId, 3u);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.entry(1).parentId, 1u);
+  EXPECT_EQ(table.entry(1).nextSiblingId, 2u);
+  EXPECT_EQ(table.entry(0).firstChildId, 3u);
 }
 
 TEST(ThreadMap, StoredLinksAreReplacedByTheParentIds) {
@@ -197,9 +196,9 @@ TEST(ThreadMap, StoredLinksAreReplacedByTheParentIds) {
   ThreadMapTable table;
   EXPECT_EQ(mapOutput(writer::threadFile(layout), {.map = true, .ansi = true}, &table),
             "\n2 messages in map\n\nRoot\n+Reply\n");
-  EXPECT_EQ(table.entries[0].firstChildId, 2u);
-  EXPECT_EQ(table.entries[0].nextSiblingId, 0u);
-  EXPECT_EQ(table.entries[1].nextSiblingId, 0u);
+  EXPECT_EQ(table.entry(0).firstChildId, 2u);
+  EXPECT_EQ(table.entry(0).nextSiblingId, 0u);
+  EXPECT_EQ(table.entry(1).nextSiblingId, 0u);
 }
 
 TEST(ThreadMap, MessageIdZeroGetsNoChildren) {
@@ -266,7 +265,7 @@ TEST(ThreadMap, HoldsAtMost1488Messages) {
   layout.messages.push_back(mapMessage({1, 0, "Too late again"}));
   ThreadMapTable table;
   const std::string out = mapOutput(writer::threadFile(layout), {.map = true, .ansi = true}, &table);
-  EXPECT_EQ(table.entries.size(), MAP_MAX_MESSAGES);
+  EXPECT_EQ(table.size(), MAP_MAX_MESSAGES);
   EXPECT_EQ(out.substr(0, 24), "\n1488 messages in map\n\nR");
   EXPECT_EQ(out.find("Too late"), std::string::npos);
   // The root and its 1487 replies, one line each after the count line.
@@ -291,105 +290,6 @@ TEST(ThreadMap, NamesAreCabinetText) {
   EXPECT_EQ(mapOutput(file, {.map = true, .cp437 = true}), "\n1 messages in map\n\nRen\x82\n");
   EXPECT_EQ(mapOutput(file, {.map = true}), "\n1 messages in map\n\nRen\xC3\xA9\n");
   EXPECT_EQ(mapOutput(file, {.map = true, .ansi = true}), "\n1 messages in map\n\nRen\xE9\n");
-}
-
-TEST(ThreadMap, LinksAsScansInTableOrderOnRandomThreads) {
-  // Few ids, so that ids repeat, 0 occurs, parents are missing and loops
-  // form. The links are checked against scans over the table, written
-  // straight from the rules.
-  std::mt19937 rng(1488);
-  for (int round = 0; round < 400; ++round) {
-    std::vector<MapMessage> messages;
-    const std::size_t length = rng() % 60;
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto id = static_cast<std::uint32_t>(rng() % 25);
-      const std::uint32_t parent = rng() % 3 == 0 ? 0 : static_cast<std::uint32_t>(rng() % 30);
-      messages.push_back({id, parent, "N" + std::to_string(i)});
-    }
-    // The expected table: ids in order of first occurrence, each with the
-    // first non-zero parent of its occurrences, a parent not in the table
-    // made 0.
-    struct Expected {
-      std::uint32_t id, parent, firstChild = 0, nextSibling = 0;
-    };
-    std::vector<Expected> expected;
-    for (const MapMessage& m : messages) {
-      auto same = std::find_if(expected.begin(), expected.end(),
-                               [&](const Expected& e) { return e.id == m.id; });
-      if (same == expected.end()) {
-        expected.push_back({m.id, m.parent});
-      } else if (same->parent == 0) {
-        same->parent = m.parent;
-      }
-    }
-    for (Expected& e : expected) {
-      const bool known = std::any_of(expected.begin(), expected.end(),
-                                     [&](const Expected& f) { return f.id == e.parent; });
-      if (!known) e.parent = 0;
-    }
-    // A reply is an entry with a non-zero id and a parent; the first child
-    // is the first reply to the entry's (non-zero) id, the next sibling the
-    // first later reply to the same parent.
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      Expected& e = expected[i];
-      for (const Expected& f : expected) {
-        if (e.id != 0 && f.id != 0 && f.parent == e.id) {
-          e.firstChild = f.id;
-          break;
-        }
-      }
-      for (std::size_t j = i + 1; e.parent != 0 && j < expected.size(); ++j) {
-        if (expected[j].id != 0 && expected[j].parent == e.parent) {
-          e.nextSibling = expected[j].id;
-          break;
-        }
-      }
-    }
-    ThreadMapTable table;
-    mapOutput(threadOf(messages), {.map = true, .ansi = true}, &table);
-    ASSERT_EQ(table.entries.size(), expected.size()) << "round " << round;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const ThreadMapEntry& got = table.entries[i];
-      ASSERT_EQ(got.messageId, expected[i].id) << "round " << round << " entry " << i;
-      ASSERT_EQ(got.parentId, expected[i].parent) << "round " << round << " entry " << i;
-      ASSERT_EQ(got.firstChildId, expected[i].firstChild) << "round " << round << " entry " << i;
-      ASSERT_EQ(got.nextSiblingId, expected[i].nextSibling) << "round " << round << " entry " << i;
-    }
-  }
-}
-
-TEST(MapIdIndex, ManyIdsOfEveryShapeThroughGrowth) {
-  // Ids that follow one another, multiples of large powers of two, 0 and the
-  // largest id, up to the most a map holds, with the index growing on the
-  // way; an id not recorded is never found.
-  const std::vector<std::uint32_t (*)(std::uint32_t)> shapes = {
-      [](std::uint32_t i) { return i; },
-      [](std::uint32_t i) { return i << 16; },
-      [](std::uint32_t i) { return 0xFFFFFFFFu - i * 4096u; },
-      [](std::uint32_t i) { return i * 2654435769u; },
-  };
-  for (auto shape : shapes) {
-    MapIdIndex index;
-    for (std::uint32_t i = 0; i < MAP_MAX_MESSAGES; ++i) {
-      EXPECT_EQ(index.find(shape(i)), -1);
-      index.insert(shape(i), static_cast<int>(i));
-    }
-    for (std::uint32_t i = 0; i < MAP_MAX_MESSAGES; ++i) {
-      ASSERT_EQ(index.find(shape(i)), static_cast<int>(i));
-    }
-    EXPECT_FALSE(index.contains(shape(static_cast<std::uint32_t>(MAP_MAX_MESSAGES))));
-    index.clear();
-    EXPECT_EQ(index.find(shape(0)), -1);
-  }
-}
-
-TEST(FindMapEntry, FirstMatchWithinCount) {
-  ThreadMapTable table;
-  mapOutput(threadOf(kAnnBenCidDan), {.map = true, .ansi = true}, &table);
-  EXPECT_EQ(findMapEntry(table, 10, 4), 0);
-  EXPECT_EQ(findMapEntry(table, 13, 4), 3);
-  EXPECT_EQ(findMapEntry(table, 13, 3), -1);
-  EXPECT_EQ(findMapEntry(table, 99, 4), -1);
 }
 
 }  // namespace

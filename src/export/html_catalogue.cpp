@@ -1,0 +1,129 @@
+// The entries of the HTML archive's indexes, and the small facts of them
+// that every page writes.
+#include "export/html_catalogue.h"
+
+#include <algorithm>
+
+#include "report/date_format.h"
+
+namespace fileclerk {
+
+namespace {
+
+// The indexes keep this much of a name, a subject or a forum.
+constexpr std::size_t kAuthorKept = 60;
+constexpr std::size_t kSubjectKept = 120;
+constexpr std::size_t kForumKept = 80;
+
+}  // namespace
+
+std::uint64_t htmlDateKey(const std::optional<DateStamp>& stamp) {
+  if (!stamp || !isValidStamp(*stamp)) return 0;
+  const DateStamp& s = *stamp;
+  std::uint64_t key = 1970u + s.year;
+  key = key * 100 + s.month;
+  key = key * 100 + s.day;
+  key = key * 100 + s.hour;
+  key = key * 100 + s.minute;
+  key = key * 100 + s.second;
+  return key;
+}
+
+// Made by hand: three of them go into the pages for every message.
+std::string htmlDateText(std::uint64_t key, bool dayOnly) {
+  if (key == 0) return "no date";
+  char text[] = "0000-00-00 00:00:00";
+  // The digits of the key from the last, skipping the separators.
+  for (std::size_t at = sizeof text - 1; at-- > 0;) {
+    if (text[at] != '0') continue;
+    text[at] = static_cast<char>('0' + key % 10);
+    key /= 10;
+  }
+  return std::string(text, dayOnly ? 10 : sizeof text - 1);
+}
+
+std::string_view htmlKindTitle(FileType kind) {
+  const std::string_view name = kindName(kind);
+  return name.empty() ? std::string_view("Not a filing-cabinet file") : name;
+}
+
+bool isCabinetKind(FileType kind) { return !kindName(kind).empty(); }
+
+bool isDamaged(const HtmlFileEntry& file) {
+  return file.read && isCabinetKind(file.kind) &&
+         (file.status != STATUS_OK || file.damageFindings != 0 || file.readFailed);
+}
+
+std::string_view lastPathPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view HtmlCatalogue::text(std::uint32_t at, std::uint16_t length) const {
+  return std::string_view(texts_).substr(at, length);
+}
+
+std::string_view HtmlCatalogue::author(const HtmlMessageEntry& m) const {
+  return text(m.author, m.authorLength);
+}
+
+std::string_view HtmlCatalogue::subject(const HtmlMessageEntry& m) const {
+  return text(m.subject, m.subjectLength);
+}
+
+void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType kind) {
+  HtmlFileEntry entry;
+  entry.page = std::move(page);
+  entry.path = std::string(path);
+  entry.kind = kind;
+  entry.read = true;
+  files_.push_back(std::move(entry));
+}
+
+std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
+  HtmlFileEntry& file = files_.back();
+  const std::uint64_t date = htmlDateKey(m.created);
+  if (file.messages == 0) {
+    file.forum = std::string(m.forum.substr(0, kForumKept));
+    file.section = std::string(m.section.substr(0, kForumKept));
+    file.subject = std::string(m.subject.substr(0, kSubjectKept));
+  }
+  ++file.messages;
+  if (date != 0) {
+    if (file.firstDate == 0 || date < file.firstDate) file.firstDate = date;
+    file.lastDate = std::max(file.lastDate, date);
+  }
+
+  HtmlMessageEntry entry;
+  entry.date = date;
+  entry.file = static_cast<std::uint32_t>(files_.size() - 1);
+  entry.position = m.position;
+  const std::string_view author = m.fromName.substr(0, kAuthorKept);
+  const std::string_view subject = m.subject.substr(0, kSubjectKept);
+  // A thread's messages share its subject: kept once.
+  if (!messages_.empty() && messages_.back().file == entry.file &&
+      text(messages_.back().subject, messages_.back().subjectLength) == subject) {
+    entry.subject = messages_.back().subject;
+  } else {
+    entry.subject = static_cast<std::uint32_t>(texts_.size());
+    texts_.append(subject);
+  }
+  entry.subjectLength = static_cast<std::uint16_t>(subject.size());
+  entry.author = static_cast<std::uint32_t>(texts_.size());
+  entry.authorLength = static_cast<std::uint16_t>(author.size());
+  texts_.append(author);
+  messages_.push_back(entry);
+  return date;
+}
+
+void HtmlCatalogue::endFile(FileStatus status, const Findings* findings) {
+  HtmlFileEntry& file = files_.back();
+  file.status = status;
+  if (findings != nullptr) {
+    file.damageFindings = findings->damageCount();
+    file.unusualFindings = findings->unusualCount();
+    file.readFailed = findings->readFailed();
+  }
+}
+
+}  // namespace fileclerk

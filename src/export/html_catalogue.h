@@ -1,0 +1,89 @@
+// What the HTML archive keeps of the run for its indexes: a small entry per
+// file and per message, the texts of the messages in one string. The pages
+// themselves are written as their files end; only this stays until the run
+// is over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cabinet/findings.h"
+#include "cabinet/types.h"
+#include "report/message_record.h"
+
+namespace fileclerk {
+
+/// What the indexes keep of one file.
+struct HtmlFileEntry {
+  std::string page;
+  std::string path;  ///< as found: a platform string
+  FileType kind = FILE_NOT_CABINET;
+  std::string forum;    ///< cabinet text, cut short
+  std::string section;  ///< cabinet text, cut short
+  std::string subject;  ///< cabinet text, cut short
+  std::uint32_t messages = 0;
+  std::uint64_t firstDate = 0;  ///< date keys of the valid dates, 0 for none
+  std::uint64_t lastDate = 0;
+  FileStatus status = STATUS_OK;
+  bool read = false;  ///< false for a file the run stopped before
+  std::uint64_t damageFindings = 0;   ///< noticed, kept or not
+  std::uint64_t unusualFindings = 0;  ///< noticed, kept or not
+  bool readFailed = false;  ///< a read error kept the rest of the file from being read
+};
+
+/// What the indexes keep of one message: its texts in the catalogue's
+/// string.
+struct HtmlMessageEntry {
+  std::uint64_t date = 0;  ///< date key, 0 for none
+  std::uint32_t file = 0;  ///< index of its file's entry
+  std::uint32_t position = 0;
+  std::uint32_t author = 0;
+  std::uint32_t subject = 0;
+  std::uint16_t authorLength = 0;
+  std::uint16_t subjectLength = 0;
+};
+
+class HtmlCatalogue {
+ public:
+  /// Starts the entry of the next file, read into the page named page.
+  void beginFile(std::string page, std::string_view path, FileType kind);
+  /// Adds a message of the file begun last; returns its date key.
+  std::uint64_t addMessage(const MessageRecord& m);
+  /// The status of the file begun last, and the counts of what its reading
+  /// noticed (findings may be null).
+  void endFile(FileStatus status, const Findings* findings);
+
+  const std::vector<HtmlFileEntry>& files() const { return files_; }
+  const std::vector<HtmlMessageEntry>& messages() const { return messages_; }
+  std::string_view author(const HtmlMessageEntry& m) const;
+  std::string_view subject(const HtmlMessageEntry& m) const;
+
+ private:
+  std::string_view text(std::uint32_t at, std::uint16_t length) const;
+
+  std::vector<HtmlFileEntry> files_;
+  std::vector<HtmlMessageEntry> messages_;
+  std::string texts_;
+};
+
+/// The date key of a valid date: the number YYYYMMDDhhmmss, which sorts as
+/// the dates do; 0 for none.
+std::uint64_t htmlDateKey(const std::optional<DateStamp>& stamp);
+/// "YYYY-MM-DD HH:MM:SS" of a date key, "YYYY-MM-DD" with dayOnly; "no
+/// date" for 0.
+std::string htmlDateText(std::uint64_t key, bool dayOnly = false);
+
+/// The name of a kind of file as the pages title it.
+std::string_view htmlKindTitle(FileType kind);
+/// Whether kind is one of the filing-cabinet files.
+bool isCabinetKind(FileType kind);
+/// Damaged by its status or by what its reading noticed: a file can be read
+/// with status OK and still be cut or overwritten.
+bool isDamaged(const HtmlFileEntry& file);
+/// The part of a path after its last slash.
+std::string_view lastPathPart(std::string_view path);
+
+}  // namespace fileclerk

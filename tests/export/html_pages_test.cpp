@@ -1,0 +1,98 @@
+// The pages of the HTML archive compared whole against the pages kept in
+// tests/export/golden/: a file page of each kind (an e-mail, a forum
+// message, a thread with its reply tree, damaged files and a file that is no
+// filing-cabinet file), the three indexes and the stylesheet, all from one
+// run over fixtures made by the project's writer.
+//
+// After a change to the pages that is meant, run the test once with
+// FILECLERK_UPDATE_GOLDEN=1 in the environment: it then writes the pages of
+// this build into the golden folder instead of comparing, and the diff of
+// the folder shows what changed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/html_fixtures.h"
+#include "support/test_support.h"
+#include "writer/cabinet_writer.h"
+
+namespace fileclerk {
+namespace {
+
+using test::readFile;
+using test::runFileclerk;
+using test::TempDir;
+
+const std::string kGoldenDir = FILECLERK_GOLDEN_DIR;
+
+// The run's files, in the order given; each golden page is named as the
+// archive names it.
+struct Input {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<Input> inputs() {
+  return {
+      {"HOSTILE.MSG", test::hostileEmail()},      {"NOTICE.MSG", test::noticeForumMessage()},
+      {"SHAPES.THR", test::shapesThread()},       {"CUT.THR", test::damagedThread()},
+      {"SHORT.MSG", test::shortForumMessage()},   {"NOTES.TXT", "Not a filing-cabinet file.\n"},
+  };
+}
+
+const char* const kPages[] = {
+    "0001-hostile-msg.html", "0002-notice-msg.html", "0003-shapes-thr.html",
+    "0004-cut-thr.html",     "0005-short-msg.html",  "0006-notes-txt.html",
+    "index.html",            "by-date.html",         "by-author.html",
+    "style.css",
+};
+
+bool updating() {
+  const char* update = std::getenv("FILECLERK_UPDATE_GOLDEN");
+  return update != nullptr && *update != '\0' && std::string(update) != "0";
+}
+
+TEST(HtmlPages, EveryPageAsItsGolden) {
+  TempDir dir;
+  std::vector<std::string> args;
+  for (const Input& input : inputs()) {
+    dir.write(input.name, input.bytes);
+    args.emplace_back(input.name);
+  }
+  args.emplace_back("--html=site");
+  // Run in the folder of the inputs, so that the pages name them as given.
+  const test::RunOutcome run = runFileclerk(args, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  // The status lines of every run, then the archive's line.
+  EXPECT_EQ(run.err,
+            "CUT.THR      - Error reading message body\n"
+            "NOTES.TXT    - Error: Invalid file format\n"
+            "6 files and 12 messages written to the archive.\n");
+
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("site")))
+    written.insert(entry.path().filename().string());
+  std::set<std::string> expected(std::begin(kPages), std::end(kPages));
+  expected.insert(".fileclerk-manifest");
+  EXPECT_EQ(written, expected);
+
+  for (const char* name : kPages) {
+    SCOPED_TRACE(name);
+    const std::string page = readFile(dir.file("site/") + name);
+    const std::string golden = kGoldenDir + "/" + name;
+    if (updating()) {
+      ASSERT_TRUE(writer::saveFile(golden, page)) << golden;
+      continue;
+    }
+    ASSERT_TRUE(test::fileExists(golden)) << golden;
+    EXPECT_EQ(page, readFile(golden));
+  }
+}
+
+}  // namespace
+}  // namespace fileclerk
