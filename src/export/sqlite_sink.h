@@ -137,6 +137,8 @@ class SqliteSink final : public Export {
   bool run(Statement& st);
   /// The findings of the file being written, as rows; false when one fails.
   bool insertFindings(const Findings* findings);
+  // The export's own prepare() stays in view beside this one.
+  using Export::prepare;
   Statement prepare(const char* sql);
   void failFile();
   bool commit();
