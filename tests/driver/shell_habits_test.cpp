@@ -269,7 +269,7 @@ class FullOutput : public ::testing::Test {
 TEST_F(FullOutput, TheRunStopsAtTheFirstFailedWrite) {
   TempDir dir;
   const std::string out = fullOutput(dir);
-  if (out.empty()) GTEST_SKIP() << "no full file system and no full device";
+  if (out.empty()) GTEST_SKIP() << "cannot exist here: no full file system and no full device";
   // Large reports first: more than the file system holds. Then damaged
   // files, whose status lines would show that they were still read.
   std::vector<std::string> args = {"/O:" + out};
