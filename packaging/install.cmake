@@ -38,6 +38,13 @@ install(CODE "
        FILES \"${PROJECT_SOURCE_DIR}/completions/_fileclerk\")
 ")
 
+# How file(1) and the desktops tell the kinds apart: a magic fragment for
+# file -m (or for /etc/magic), and a shared-mime-info package, which a
+# desktop reads once update-mime-database has run (the packages' triggers do
+# that; after a `cmake --install`, run it on PREFIX/share/mime).
+install(FILES packaging/desktop/fileclerk.magic DESTINATION ${CMAKE_INSTALL_DATADIR}/fileclerk)
+install(FILES packaging/desktop/fileclerk.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in the build folder.
@@ -46,19 +53,22 @@ set(CPACK_PACKAGE_NAME fileclerk)
 set(CPACK_PACKAGE_VENDOR "the fileclerk developers")
 set(CPACK_PACKAGE_CONTACT "the fileclerk developers <fileclerk@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert old online-service filing-cabinet files to text, CSV and SQLite")
+  "convert old online-service filing-cabinet files to text, CSV, SQLite, mail")
 # The long description as Debian shows it: lines of at most 79 columns.
 set(CPACK_PACKAGE_DESCRIPTION [[
 fileclerk reads the binary filing-cabinet files that the information
 manager program of a 1990s dial-up online service kept on disk: e-mail,
 forum messages, whole forum threads, display articles and news stories.
 It turns them into readable reports with a short or a full header,
-reply-tree maps of threads, comma-separated records for a database, or an
-SQLite database with a full-text index.
+reply-tree maps of threads, comma-separated records for a database, an
+SQLite database with a full-text index, a mailbox for mail clients, JSON
+Lines for scripts, or a static HTML archive to browse; --check tells
+which files are whole.
 
 Text is written as UTF-8, in code page 437 or untranslated. Input files
 are only ever read, and a damaged file gets a status line while the run
-goes on.]])
+goes on. A magic fragment for file(1) and MIME types for the desktop
+name the five kinds.]])
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies (the SQLite and C++ libraries) come from what the binary
