@@ -335,8 +335,12 @@ std::string optionLines() {
   for (const OptionRow& row : kOptions) {
     if (row.usage != OptionRow::Usage::LongForm) continue;
     std::string form = valued(row.longName, "=", row);
-    if (row.takesValue() && !row.shortName.empty())
-      form += " " + valued(row.shortName, " ", row);
+    if (row.takesValue() && !row.shortName.empty()) {
+      // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) of
+      // a literal put in front of a temporary string.
+      form += ' ';
+      form += valued(row.shortName, " ", row);
+    }
     if (longForms.size() + 1 + form.size() > kUsageWidth) {
       lines.push_back(longForms);
       longForms = kLongFormsIndent;
