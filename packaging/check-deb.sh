@@ -2,7 +2,8 @@
 # Makes the Debian package of a build folder (`cpack -G DEB`) and checks it:
 # its file list and modes (dpkg-deb -c), its control fields and that its
 # Depends name the package of every library the binary links (dpkg-deb -f),
-# what its files hold, and lintian's verdict (no error; warnings are listed).
+# what its files hold (the MIME package left to shared-mime-info's trigger),
+# and lintian's verdict (no error; warnings are listed).
 # Usage: packaging/check-deb.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -30,7 +31,9 @@ expected="./usr/bin/fileclerk
 ./usr/share/doc/fileclerk/README.md
 ./usr/share/doc/fileclerk/changelog.gz
 ./usr/share/doc/fileclerk/copyright
+./usr/share/fileclerk/fileclerk.magic
 ./usr/share/man/man1/fileclerk.1.gz
+./usr/share/mime/packages/fileclerk.xml
 ./usr/share/zsh/vendor-completions/_fileclerk"
 actual=$(awk '$1 !~ /^d/ { print $6 }' "$tmp/contents" | sort)
 [ "$actual" = "$expected" ] || { diff <(echo "$expected") <(echo "$actual") || true; fail "file list (- expected, + packed)"; }
@@ -83,6 +86,18 @@ cmp -s "$tmp/root/usr/share/bash-completion/completions/fileclerk" "$source/comp
 cmp -s "$tmp/root/usr/share/zsh/vendor-completions/_fileclerk" "$source/completions/_fileclerk" ||
   fail "the zsh completion is not completions/_fileclerk"
 cmp -s "$tmp/root/usr/share/doc/fileclerk/copyright" "$source/LICENSE" || fail "copyright is not LICENSE"
+cmp -s "$tmp/root/usr/share/fileclerk/fileclerk.magic" "$source/packaging/desktop/fileclerk.magic" ||
+  fail "the magic fragment is not packaging/desktop/fileclerk.magic"
+cmp -s "$tmp/root/usr/share/mime/packages/fileclerk.xml" "$source/packaging/desktop/fileclerk.xml" ||
+  fail "the MIME package is not packaging/desktop/fileclerk.xml"
+# shared-mime-info's file trigger rebuilds the MIME database when a package
+# puts a file into /usr/share/mime/packages: the package needs no script of
+# its own, and ships no database files (mime.cache and the like) either.
+grep -qx 'interest-noawait /usr/share/mime/packages' /var/lib/dpkg/info/shared-mime-info.triggers ||
+  fail "shared-mime-info has no trigger on /usr/share/mime/packages"
+for script in postinst postrm triggers; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./$script" && fail "the package has a $script"
+done
 cmp -s <(gzip -dc "$tmp/root/usr/share/doc/fileclerk/changelog.gz") "$source/packaging/changelog" ||
   fail "changelog.gz is not packaging/changelog"
 MANWIDTH=80 man -l "$tmp/root/usr/share/man/man1/fileclerk.1.gz" 2>/dev/null | grep -q '^SYNOPSIS' ||

@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-cmake -S . -B build -G Ninja >/dev/null
+# A build/ made before (by hand, or by tools/test.sh) keeps its generator.
+generator=(-G Ninja)
+[ ! -f build/CMakeCache.txt ] || generator=()
+cmake -S . -B build "${generator[@]}" >/dev/null
 cmake --build build --target fileclerk
 ./build/fileclerk examples/*
 echo

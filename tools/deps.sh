@@ -3,11 +3,20 @@
 # only those that are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-# The tests of the manual page and the completions run mandoc and man, and
-# bash and zsh in tmux, from python3 scripts; libssl-dev brings libcrypto for
-# the SHA-256 digests of the database and the mailbox's Message-IDs.
+# The tests of the manual page run mandoc and man, and bash and zsh in tmux,
+# from python3 scripts; libssl-dev brings libcrypto for the SHA-256 digests
+# of the database and the mailbox's Message-IDs. The outputs are read back
+# by the programs their users read them with, and every one of those is
+# here, so that no test is skipped on a fresh machine: chromium and tidy (the
+# HTML archive), neomutt and jq (the mailbox, the JSON Lines), sqlite3 and
+# sqlite-utils (the database), script(1) of bsdutils (runs on a terminal),
+# file, shared-mime-info, xdg-utils and gio of libglib2.0-bin (the magic and
+# MIME type files), git (what the README's examples leave is ignored).
 packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 libssl-dev
-  python3 mandoc man-db bash-completion zsh tmux "$@")
+  python3 mandoc man-db bash-completion zsh tmux
+  chromium tidy neomutt jq sqlite-utils bsdutils
+  file shared-mime-info xdg-utils libglib2.0-bin git
+  "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")

@@ -1,6 +1,7 @@
 // Writes a realistic, deterministic corpus of filing-cabinet files for the
 // benchmarks, with the project's own file writer:
 //   make-corpus DIR [--files N] [--seed S]
+// DIR is created, with its parents, when it does not exist.
 // The mix: e-mails with 1 to 20 recipients and 1 to 3 items of 0.5 to 20 KB,
 // forum messages of 0.2 to 30 KB, threads of 10 to 500 messages, news
 // stories and display articles. The text is prose with CR LF line ends,
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -242,6 +244,13 @@ int main(int argc, char** argv) {
   if (dir.empty()) {
     std::fprintf(stderr, "usage: make-corpus DIR [--files N] [--seed S]\n");
     return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "make-corpus: cannot create %s: %s\n", dir.c_str(),
+                 error.message().c_str());
+    return 1;
   }
   Random rng(seed);
   unsigned long long bytes = 0;

@@ -78,6 +78,8 @@ constexpr OptionRow request(std::string_view longName, std::string_view shortNam
           .action = action};
 }
 
+using Section = OptionRow::Section;
+
 constexpr OptionRow note(std::string_view label, std::string_view text) {
   return {.usage = OptionRow::Usage::Line, .help = text, .label = label};
 }
@@ -89,45 +91,62 @@ constexpr OptionRow note(std::string_view label, std::string_view text) {
 // decides the order of the names in the message of an ambiguous
 // abbreviation.
 constexpr OptionRow kOptions[] = {
-    // The switches of the fixed block of the usage text (and the two
-    // character sets after it): the usage text lists their long forms.
+    // The switches of the fixed block of the usage text: the usage text
+    // lists their long forms.
     clear("--no-header", "/NOH", &CommandLine::header),
     clear("--no-message", "/NOM", &CommandLine::message),
     flag("--max-header", "/MAXH", "", &CommandLine::maxHeader),
     flag("--map", "/MAP", "", &CommandLine::map),
     flag("--db", "/DB", "", &CommandLine::csv),
     flag("--ansi", "/ANSI", "", &CommandLine::ansi),
-    flag("--utf8", "/UTF8", "", &CommandLine::utf8).listedWithLine("write text as UTF-8 (default)"),
+    // The options of a line each, in the section the row names.
+    flag("--utf8", "/UTF8", "", &CommandLine::utf8)
+        .line("write text as UTF-8, the default")
+        .in(Section::Output),
     flag("--cp437", "/CP437", "", &CommandLine::cp437)
-        .listedWithLine("write text in code page 437, the PC character set"),
+        .line("write text in code page 437, the PC character set")
+        .in(Section::Output),
     number("--margin", "/M:", &CommandLine::margin, MARGIN_MIN, MARGIN_MAX),
     number("--line-length", "/L:", &CommandLine::lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX),
     clear("--no-wrap", "/NOW", &CommandLine::wrap),
     fileOrStdout("--output", "/O:", "-o", "file", &CommandLine::outputName),
     flag("--append", "/A", "", &CommandLine::append),
-    // The options of a line each.
     text("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
-        .line("write into the SQLite database file"),
+        .line("write into the SQLite database file")
+        .in(Section::Exports),
     flag("--iso-dates", "/ISO", "", &CommandLine::isoDates)
-        .line("dates as YYYY-MM-DD in the /DB output"),
+        .line("dates as YYYY-MM-DD in the /DB output")
+        .in(Section::Exports),
     text("--mbox", "/MBOX:", "file", &CommandLine::mboxName)
-        .line("write every message into the mailbox file"),
-    flag("--json", "/JSON", "", &CommandLine::json).line("one JSON object per message as output"),
+        .line("write every message into the mailbox file")
+        .in(Section::Exports),
+    flag("--json", "/JSON", "", &CommandLine::json)
+        .line("one JSON object per message as output")
+        .in(Section::Exports),
     flag("--recursive", "/S", "-r", &CommandLine::recursive)
-        .line("search folders with their subfolders"),
-    flag("--quiet", "", "-q", &CommandLine::quiet).line("no progress line and no summary lines"),
-    note("-o -", "output to the screen, also --output=- and /O:-"),
+        .line("search folders with their subfolders")
+        .in(Section::Files),
+    flag("--quiet", "", "-q", &CommandLine::quiet)
+        .line("no progress line and no summary lines")
+        .in(Section::Output),
+    note("-o -", "output to the screen, also --output=- and /O:-").in(Section::Output),
     text("--html", "/HTML:", "dir", &CommandLine::htmlDir)
-        .line("write a static HTML archive into dir"),
+        .line("write a static HTML archive into dir")
+        .in(Section::Exports),
     flag("--force", "", "", &CommandLine::force)
-        .line("write the archive into a folder that holds other files"),
+        .line("write the archive into a folder that holds other files")
+        .in(Section::Exports),
     flag("--refresh", "", "", &CommandLine::refresh)
-        .line("store every file in the database again, also unchanged ones"),
+        .line("store every file in the database again, also unchanged ones")
+        .in(Section::Exports),
     flag("--check", "/CHECK", "", &CommandLine::check)
-        .line("check that every file is whole, one line per file"),
-    flag("--verbose", "", "", &CommandLine::verbose).under("gives each finding its own line"),
-    request("--help", "-h", CommandAction::Help),
-    request("--version", "-V", CommandAction::Version),
+        .line("check that every file is whole, one line per file")
+        .in(Section::Reports),
+    flag("--verbose", "", "", &CommandLine::verbose)
+        .line("with --check: each finding on a line of its own")
+        .in(Section::Reports),
+    request("--help", "-h", CommandAction::Help).line("show this text"),
+    request("--version", "-V", CommandAction::Version).line("show the program's version"),
 };
 
 // Asks for the table of options; matched only when typed whole, so that it
@@ -245,19 +264,26 @@ void parseShortOptions(CommandLine& cl, const std::vector<std::string>& args, st
 }
 
 // The lines of the usage text after its fixed block, made from the table:
-// - the lines of the rows among the long forms that have one (/UTF8, /CP437);
-// - "Long forms:", the long forms of those rows and of the switches of the
-//   fixed block, with a short name beside one that takes a value
-//   ("--output=file -o file"), wrapped to lines of 79 characters;
-// - the line of every other row in the order of the table: its switch (or
-//   short or long name) and its text, its other names in brackets; a row
-//   "under" the one before it continues that row's line after a ";".
+// - the sections in their order, each under its heading: the line of every
+//   row of the section in the order of the table, its switch (or short or
+//   long name) and its text, its other names in brackets;
+// - at the end "Long forms:", the long forms of the switches of the fixed
+//   block, with a short name beside one that takes a value
+//   ("--output=file -o file"), wrapped to lines of 79 characters.
 // A label takes eight columns, or one blank more when it is longer, before
 // its ":".
 constexpr std::size_t kUsageWidth = 79;
 constexpr std::string_view kUsageIndent = "      ";
 constexpr std::string_view kLongFormsIndent = "                  ";
-constexpr std::string_view kContinuationIndent = "                ";
+
+// The headings of the sections, in the order of OptionRow::Section.
+constexpr std::array<std::pair<Section, std::string_view>, 5> kSections = {{
+    {Section::Reports, "Reports"},
+    {Section::Exports, "Exports"},
+    {Section::Files, "Files"},
+    {Section::Output, "Output"},
+    {Section::Other, "Other"},
+}};
 
 std::string valued(std::string_view name, std::string_view separator, const OptionRow& row) {
   std::string form(name);
@@ -296,9 +322,14 @@ std::string ownLine(const OptionRow& row) {
 
 std::string optionLines() {
   std::vector<std::string> lines;
-  for (const OptionRow& row : kOptions) {
-    if (row.usage == OptionRow::Usage::LongForm && !row.help.empty())
-      lines.push_back(usageLine(row.switchName, row.help));
+  for (const auto& [section, heading] : kSections) {
+    bool headed = false;
+    for (const OptionRow& row : kOptions) {
+      if (row.usage != OptionRow::Usage::Line || row.section != section) continue;
+      if (!headed) lines.push_back(std::string(kUsageIndent) + std::string(heading));
+      headed = true;
+      lines.push_back(ownLine(row));
+    }
   }
   std::string longForms = std::string(kUsageIndent) + "Long forms:";
   for (const OptionRow& row : kOptions) {
@@ -319,15 +350,6 @@ std::string optionLines() {
     longForms += form;
   }
   lines.push_back(longForms);
-  for (const OptionRow& row : kOptions) {
-    if (row.usage == OptionRow::Usage::Line) {
-      lines.push_back(ownLine(row));
-    } else if (row.usage == OptionRow::Usage::Under) {
-      lines.back() += ';';
-      lines.push_back(std::string(kContinuationIndent) + std::string(row.longName) + " " +
-                      std::string(row.help));
-    }
-  }
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;

@@ -89,10 +89,17 @@ struct OptionRow {
   /// Where the usage text shows the option, after the fixed block of the
   /// classic switches.
   enum class Usage {
-    LongForm,  ///< among the "Long forms:"; its switch is in the fixed block,
-               ///< or has a line of its own before that list
-    Line,      ///< a line of its own after that list, its other names in brackets
-    Under,     ///< a line under the one of the row before it
+    LongForm,  ///< among the "Long forms:"; its switch is in the fixed block
+    Line,      ///< a line of its own in its section, its other names in brackets
+  };
+  /// The section of the usage text that a line of its own goes in; the
+  /// sections follow the fixed block in this order.
+  enum class Section {
+    Reports,  ///< what the report or the check lines show
+    Exports,  ///< the databases, the mailbox, the JSON Lines and the archive
+    Files,    ///< which files are read
+    Output,   ///< where and how the output is written
+    Other,    ///< help and version
   };
 
   std::string_view longName{};    ///< "--output"; empty: none
@@ -107,6 +114,7 @@ struct OptionRow {
   int high = 0;
   CommandAction action = CommandAction::Run;  ///< with Request
   Usage usage = Usage::LongForm;
+  Section section = Section::Other;
   std::string_view help{};   ///< the text of its usage line; empty: none
   std::string_view label{};  ///< a note's label ("-o -"); other rows are labelled by their names
 
@@ -115,25 +123,17 @@ struct OptionRow {
   /// option that takes none).
   void apply(CommandLine& cl, std::string_view value) const;
 
-  /// The row with a line of its own after the long forms.
+  /// The row with a line of its own (in the section Other unless in() says).
   constexpr OptionRow line(std::string_view helpText) const {
     OptionRow row = *this;
     row.usage = Usage::Line;
     row.help = helpText;
     return row;
   }
-  /// The row among the long forms, with a line of its own before them.
-  constexpr OptionRow listedWithLine(std::string_view helpText) const {
+  /// The row in the given section of the usage text.
+  constexpr OptionRow in(Section where) const {
     OptionRow row = *this;
-    row.usage = Usage::LongForm;
-    row.help = helpText;
-    return row;
-  }
-  /// The row with a line under the line of the row before it.
-  constexpr OptionRow under(std::string_view helpText) const {
-    OptionRow row = *this;
-    row.usage = Usage::Under;
-    row.help = helpText;
+    row.section = where;
     return row;
   }
 };
@@ -154,7 +154,7 @@ std::string commandLineErrorMessage(const CommandLine& cl);
 int parseClampedNumber(std::string_view text, int low, int high);
 
 /// The usage text, with its line ends: the fixed block of the classic
-/// switches, then the lines that the option table makes.
+/// switches, then the lines that the option table makes, by section.
 std::string usageText();
 
 /// What --list-options writes: one line per option of the table (notes

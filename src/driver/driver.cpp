@@ -188,7 +188,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
       if (ownStatuses)
         exports.unreadable(name, status);
       else
-        reportFileStatus(out, err, status, name);
+        reportFileStatus(out, err, status, fileNamePart(name));
       continue;
     }
     for (std::size_t j = 0; j < found.files.size(); ++j) {
@@ -207,7 +207,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
               : reportFile(out, type, file.path, buffers, settings.report);
       progress.done();
       if (status != STATUS_OK) progress.clear();
-      if (!ownStatuses) reportFileStatus(out, err, status, file.path);
+      if (!ownStatuses) reportFileStatus(out, err, status, file.statusName());
       if (exports.lost()) {
         stopArgument = i;
         stopFile = j + 1;
@@ -220,7 +220,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
       reportFileStatus(
           out, err,
           recordFile(FILE_CANNOT_OPEN, file.path, buffers, settings.translate(), *file.holder),
-          file.path);
+          fileNamePart(file.path));
     }
   }
   progress.clear();
@@ -257,14 +257,13 @@ RunResult finishExports(ExportSet& exports, bool quiet, OutputSink& err) {
 
 }  // namespace
 
-void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path) {
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, std::string_view name) {
   if (status == STATUS_OK) return;
   // What the report wrote so far goes out first, so that a terminal shows the
   // status line after the report of the files before it.
   out.flush();
   // The name is padded to the width of a DOS file name.
   constexpr std::size_t kNameWidth = 12;
-  std::string_view name = fileNamePart(path);
   err.raw(err.margin());
   err.raw(name);
   if (name.size() < kNameWidth) err.blanks(kNameWidth - name.size());

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cabinet/types.h"
@@ -17,9 +18,10 @@
 namespace fileclerk {
 
 /// Writes "<margin><name padded to 12> - <message>" to err, the standard
-/// error of the run, for a status other than STATUS_OK, after what out holds; name is
-/// the part of path after its last "/".
-void reportFileStatus(OutputSink& out, OutputSink& err, int status, const std::string& path);
+/// error of the run, for a status other than STATUS_OK, after what out holds.
+/// name is what the line names: the part of the path after its last "/"
+/// (fileNamePart), or for a file that a folder walk found its statusName.
+void reportFileStatus(OutputSink& out, OutputSink& err, int status, std::string_view name);
 
 /// The message of a failed run, or nullptr.
 const char* runResultMessage(RunResult result);

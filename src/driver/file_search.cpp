@@ -149,7 +149,7 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
     std::string path = currentDir;
     path += entry.name;
     if (!entry.folder) {
-      out.push_back({std::move(path), entry.size, walked || !stack.empty()});
+      out.push_back({std::move(path), entry.size, walked || !stack.empty(), dirPart.size()});
       continue;
     }
     path += '/';
@@ -201,6 +201,11 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+std::string_view FoundFile::statusName() const {
+  if (!walked) return fileNamePart(path);
+  return std::string_view(path).substr(std::min(walkedFrom, path.size()));
 }
 
 std::string_view fileNamePart(std::string_view path) {

@@ -3,6 +3,7 @@
 // --recursive the subfolders of a named folder or of a wildcard's folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct FoundFile {
   /// Found by walking a folder rather than named by the argument itself (or
   /// matched by its wildcard in the argument's own folder).
   bool walked = false;
+  /// With walked: where in path the folder that the argument named ends, so
+  /// that the status line can name the file from there ("b/F00005.MSG").
+  std::size_t walkedFrom = 0;
+
+  /// The name of its status line: for a file found by the walk, its path
+  /// from the folder the argument named, so that two files of one name in
+  /// two subfolders can be told apart; else the part after its last "/".
+  std::string_view statusName() const;
 };
 
 /// What one file argument found.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,19 @@ std::string byteCount(std::uint64_t bytes) {
     ++unit;
   }
   std::snprintf(text.data(), text.size(), "%.1f %s", value, kUnits[unit]);
+  return text.data();
+}
+
+// "0:05", "12:34" or "3:02:10".
+std::string duration(double seconds) {
+  const auto total = static_cast<unsigned long long>(seconds + 0.5);
+  std::array<char, 48> text{};
+  if (total >= 3600) {
+    std::snprintf(text.data(), text.size(), "%llu:%02llu:%02llu", total / 3600, total / 60 % 60,
+                  total % 60);
+  } else {
+    std::snprintf(text.data(), text.size(), "%llu:%02llu", total / 60, total % 60);
+  }
   return text.data();
 }
 
@@ -81,8 +95,8 @@ bool progressWanted(bool quiet, int outputFd) {
 }
 
 std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std::uint64_t bytesDone,
-                         std::uint64_t bytesFound, std::string_view name, std::size_t width,
-                         ControlStyle style) {
+                         std::uint64_t bytesFound, double seconds, std::string_view name,
+                         std::size_t width, ControlStyle style) {
   std::array<char, 96> head{};
   std::snprintf(head.data(), head.size(), "%llu of %llu file%s, ",
                 static_cast<unsigned long long>(filesDone),
@@ -92,6 +106,22 @@ std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std:
   text += " of ";
   text += byteCount(bytesFound);
   text += ", ";
+  if (bytesFound > 0) {
+    // Whole percents, rounded down: 100% only when every byte is read.
+    const double share = static_cast<double>(bytesDone) / static_cast<double>(bytesFound);
+    std::snprintf(head.data(), head.size(), "%d%%, ",
+                  static_cast<int>(std::min(share, 1.0) * 100.0));
+    text += head.data();
+  }
+  if (seconds >= kRateAfterSeconds && bytesDone > 0) {
+    const double rate = static_cast<double>(bytesDone) / seconds;
+    text += byteCount(static_cast<std::uint64_t>(rate));
+    text += "/s, ";
+    if (bytesFound > bytesDone) {
+      text += duration(static_cast<double>(bytesFound - bytesDone) / rate);
+      text += " left, ";
+    }
+  }
   std::string visible;
   appendVisible(visible, name, style);
   // The line must never reach the last column: a line that wraps cannot be
@@ -139,7 +169,8 @@ void Progress::draw() {
   // Status lines written through the sink go out before the line.
   err_.flush();
   std::string line = "\r";
-  line += progressText(filesDone_, files_, bytesDone_, bytes_, current_, terminalWidth(),
+  const double seconds = static_cast<double>(nowNanoseconds() - start_) / 1e9;
+  line += progressText(filesDone_, files_, bytesDone_, bytes_, seconds, current_, terminalWidth(),
                        controlStyleFor(err_.encoding()));
   line += "\x1B[K";
   writeAll(line);

@@ -15,11 +15,17 @@ namespace fileclerk {
 /// nor a pipe.
 bool progressWanted(bool quiet, int outputFd);
 
-/// "12 of 345 files, 1.2 of 56.7 MiB, NAME": what the line shows, cut to
-/// width columns; name is shown in its visible form, in style.
+/// "12 of 345 files, 1.2 MiB of 56.7 MiB, 2%, 600.0 KiB/s, 1:34 left, NAME":
+/// what the line shows, cut to width columns. The share of the bytes is
+/// shown when there are bytes to read; the rate and the time left once the
+/// run has lasted kRateAfterSeconds and read something (seconds: how long it
+/// has lasted). name is shown in its visible form, in style.
 std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std::uint64_t bytesDone,
-                         std::uint64_t bytesFound, std::string_view name, std::size_t width,
-                         ControlStyle style);
+                         std::uint64_t bytesFound, double seconds, std::string_view name,
+                         std::size_t width, ControlStyle style);
+
+/// How long a run lasts before its rate means something.
+inline constexpr double kRateAfterSeconds = 2.0;
 
 /// The progress of one run. It shows nothing in its first second, and then
 /// redraws its line at most ten times a second, when a file begins.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 namespace fileclerk {
 namespace {
 
@@ -344,39 +347,87 @@ TEST(OptionTable, EveryNameOfAnOptionDoesTheSame) {
   }
 }
 
-TEST(UsageText, EndsWithTheLongForms) {
-  std::string text = usageText();
-  EXPECT_EQ(text.rfind("\n   Converter for information manager filing cabinet files\n"
-                       "   FILECLERK V1.00\n",
-                       0),
-            0u);
-  EXPECT_NE(text.find("      /M:n    : left Margin for output,  0 <= n <=  20, default: n =  0\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("      /L:n    : Line length for output, 65 <= n <= 255, default: n = 80\n"),
-            std::string::npos);
-  const std::string tail =
-      "      /A      : Append output to file specified with /O:..., default: overwr.\n"
-      "      /UTF8   : write text as UTF-8 (default)\n"
-      "      /CP437  : write text in code page 437, the PC character set\n"
-      "      Long forms: --no-header --no-message --max-header --map --db --ansi\n"
-      "                  --utf8 --cp437 --margin=n --line-length=n --no-wrap\n"
-      "                  --output=file -o file --append --help --version\n"
+// The fixed block first, byte for byte; then the other options by section,
+// a line each, and the long forms of the fixed block's switches last.
+TEST(UsageText, TheFixedBlockThenTheSections) {
+  const std::string text = usageText();
+  const std::string fixed =
+      "\n   Converter for information manager filing cabinet files\n"
+      "   FILECLERK V1.00\n"
+      "\n      Usage   : FILECLERK <Files> [Switches]\n\n"
+      "      Files   : Name(s) of one or more cabinet file(s),\n"
+      "                use of a path and wildcards are OK\n"
+      "      Switches\n"
+      "      /NOH    : NO Header, display message only\n"
+      "      /NOM    : NO Message, display header only\n"
+      "      /MAXH   : MAXimum Header info, overrides /NOH\n"
+      "      /MAP    : Display the message MAP of forum threads, overrides all above\n"
+      "      /DB     : Generate output for database import, overrides all above\n"
+      "      /ANSI   : ANSI compatibility switch for Windows, don't translate\n"
+      "                8-bit characters to extended ASCII character set\n"
+      "      /M:n    : left Margin for output,  0 <= n <=  20, default: n =  0\n"
+      "      /L:n    : Line length for output, 65 <= n <= 255, default: n = 80\n"
+      "      /NOW    : NO line Wrap for message text, overrides /M: and /L: switches\n"
+      "      /O:file : Name of dest. file for output, default dest. is screen\n"
+      "      /A      : Append output to file specified with /O:..., default: overwr.\n";
+  ASSERT_EQ(text.substr(0, fixed.size()), fixed);
+  const std::string rest =
+      "      Reports\n"
+      "      /CHECK  : check that every file is whole, one line per file (--check)\n"
+      "      --verbose : with --check: each finding on a line of its own\n"
+      "      Exports\n"
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
       "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
       "      /JSON   : one JSON object per message as output (--json)\n"
-      "      /S      : search folders with their subfolders (--recursive, -r)\n"
-      "      -q      : no progress line and no summary lines (--quiet)\n"
-      "      -o -    : output to the screen, also --output=- and /O:-\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
       "      --force : write the archive into a folder that holds other files\n"
       "      --refresh : store every file in the database again, also unchanged ones\n"
-      "      /CHECK  : check that every file is whole, one line per file (--check);\n"
-      "                --verbose gives each finding its own line\n";
-  ASSERT_GE(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+      "      Files\n"
+      "      /S      : search folders with their subfolders (--recursive, -r)\n"
+      "      Output\n"
+      "      /UTF8   : write text as UTF-8, the default (--utf8)\n"
+      "      /CP437  : write text in code page 437, the PC character set (--cp437)\n"
+      "      -q      : no progress line and no summary lines (--quiet)\n"
+      "      -o -    : output to the screen, also --output=- and /O:-\n"
+      "      Other\n"
+      "      -h      : show this text (--help)\n"
+      "      -V      : show the program's version (--version)\n"
+      "      Long forms: --no-header --no-message --max-header --map --db --ansi\n"
+      "                  --margin=n --line-length=n --no-wrap --output=file -o file\n"
+      "                  --append\n";
+  EXPECT_EQ(text.substr(fixed.size()), rest);
   // The list of options is for scripts; the usage text does not show it.
   EXPECT_EQ(text.find("--list-options"), std::string::npos);
+}
+
+// What the table makes of any row: a row of a line of its own gets one line
+// (labelled "name : "), every long name is shown, no line is wider than 79
+// columns, and every section that has a row has its heading once.
+TEST(UsageText, EveryOptionShownAndNoLineTooWide) {
+  const std::string text = usageText();
+  const std::size_t after = text.find("default: overwr.\n") + 17;
+  const std::string rest = text.substr(after);
+  std::vector<std::string> lines;
+  std::istringstream in(rest);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    lines.push_back(line);
+  }
+  const auto ownLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" : ") != std::string::npos;
+  });
+  const auto lineRows = std::count_if(optionTable().begin(), optionTable().end(),
+                                      [](const OptionRow& row) {
+                                        return row.usage == OptionRow::Usage::Line;
+                                      });
+  EXPECT_EQ(ownLines, lineRows);
+  for (const OptionRow& row : optionTable()) {
+    if (row.longName.empty()) continue;
+    EXPECT_NE(rest.find(std::string(row.longName)), std::string::npos) << row.longName;
+  }
+  for (const char* heading : {"Reports", "Exports", "Files", "Output", "Other"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("      ") + heading), 1) << heading;
 }
 
 }  // namespace

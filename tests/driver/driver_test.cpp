@@ -169,7 +169,7 @@ std::string makeDevice(const TempDir& dir, const char* name, unsigned minor) {
 TEST(Run, DeviceAsOutputIsWrittenAndLeftAlone) {
   TempDir dir;
   std::string null = makeDevice(dir, "null", 3);
-  if (null.empty()) GTEST_SKIP() << "mknod needs privileges";
+  if (null.empty()) GTEST_SKIP() << "cannot exist here: mknod needs privileges";
   dir.write("a.art", articleBytes());
   auto r = runFileclerk({dir.file("a.art"), "/O:" + null});
   EXPECT_EQ(r.status, 0);
@@ -181,7 +181,7 @@ TEST(Run, DeviceAsOutputIsWrittenAndLeftAlone) {
 TEST(Run, FullDiskEndsWithStatusFive) {
   TempDir dir;
   std::string full = makeDevice(dir, "full", 7);
-  if (full.empty()) GTEST_SKIP() << "mknod needs privileges";
+  if (full.empty()) GTEST_SKIP() << "cannot exist here: mknod needs privileges";
   dir.write("a.art", articleBytes());
   auto r = runFileclerk({dir.file("a.art"), "/DB", "/O:" + full});
   EXPECT_EQ(r.status, 5);

@@ -84,8 +84,8 @@ TEST(FolderTreeRun, RecursiveWalksTheTreeAndSkipsWhatIsNoCabinetFile) {
               (std::vector<std::string>{"cab/a.msg", "cab/sub/b.msg", "cab/sub/deep/c.msg"}))
         << flag;
     // readme.txt and notes.msg pass without a word; a filing-cabinet file of
-    // an unknown kind still has its status line.
-    EXPECT_EQ(r.err, "odd.msg      - Error: Invalid file format\n") << flag;
+    // an unknown kind still has its status line, named from the folder given.
+    EXPECT_EQ(r.err, "sub/odd.msg  - Error: Invalid file format\n") << flag;
   }
   // A wildcard's own matches are named by it and keep their status lines;
   // those in the subfolders are found by the walk.
@@ -94,11 +94,41 @@ TEST(FolderTreeRun, RecursiveWalksTheTreeAndSkipsWhatIsNoCabinetFile) {
             (std::vector<std::string>{"cab/a.msg", "cab/sub/b.msg", "cab/sub/deep/c.msg"}));
   EXPECT_EQ(wild.err,
             "readme.txt   - Error: Invalid file format\n"
-            "odd.msg      - Error: Invalid file format\n");
+            "sub/odd.msg  - Error: Invalid file format\n");
   auto empty = runFileclerk({"-r", "cab/empty", "cab/*.none"}, dir.path());
   EXPECT_EQ(empty.err,
             "empty        - Error: File not found\n"
             "*.none       - Error: File not found\n");
+}
+
+// Two damaged files of one name in two subfolders: the status line of a file
+// that the walk found names it from the folder of the argument, however that
+// folder was written; a file named directly keeps the short name.
+TEST(FolderTreeRun, StatusLinesOfTheWalkNameThePathFromTheFolderGiven) {
+  TempDir dir;
+  for (const char* folder : {"top", "top/a", "top/b", "top/b/deeper"})
+    ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+  const std::string damaged = forumMessage("Cut").substr(0, 40);
+  for (const char* file : {"top/a/F00005.MSG", "top/b/F00005.MSG", "top/b/deeper/F00005.MSG"})
+    dir.write(file, damaged);
+  const std::string walked =
+      "a/F00005.MSG - Error reading message header\n"
+      "b/F00005.MSG - Error reading message header\n"
+      "b/deeper/F00005.MSG - Error reading message header\n";
+  for (const std::string& arg :
+       {std::string("top"), std::string("top/"), std::string("top//"), dir.file("top"),
+        std::string("./top"), std::string("top/*.MSG")}) {
+    auto r = runFileclerk({"-r", arg}, dir.path());
+    EXPECT_EQ(r.err, walked) << arg;
+  }
+  auto below = runFileclerk({"-r", "top/b"}, dir.path());
+  EXPECT_EQ(below.err,
+            "F00005.MSG   - Error reading message header\n"
+            "deeper/F00005.MSG - Error reading message header\n");
+  auto named = runFileclerk({"top/a/F00005.MSG", "-r", "top/b/F00005.MSG"}, dir.path());
+  EXPECT_EQ(named.err,
+            "F00005.MSG   - Error reading message header\n"
+            "F00005.MSG   - Error reading message header\n");
 }
 
 TEST(FolderTreeRun, TheOutputOfAnEarlierRunInTheTreeIsNoInput) {
@@ -239,7 +269,7 @@ class FullOutput : public ::testing::Test {
 TEST_F(FullOutput, TheRunStopsAtTheFirstFailedWrite) {
   TempDir dir;
   const std::string out = fullOutput(dir);
-  if (out.empty()) GTEST_SKIP() << "no full file system and no full device";
+  if (out.empty()) GTEST_SKIP() << "cannot exist here: no full file system and no full device";
   // Large reports first: more than the file system holds. Then damaged
   // files, whose status lines would show that they were still read.
   std::vector<std::string> args = {"/O:" + out};

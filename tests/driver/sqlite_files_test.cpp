@@ -473,7 +473,7 @@ std::string privateMountPrefix() {
 
 TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
   const std::string prefix = privateMountPrefix();
-  if (prefix.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (no root, no user namespaces)";
+  if (prefix.empty()) GTEST_SKIP() << "cannot exist here: no tmpfs can be mounted (no root, no user namespaces)";
   if (shell("command -v sqlite3 >/dev/null").first != 0) GTEST_SKIP() << "no sqlite3 command";
   TempDir dir;
   ::mkdir(dir.file("in").c_str(), 0755);

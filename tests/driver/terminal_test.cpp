@@ -183,8 +183,11 @@ TEST_F(LongRun, ProgressOnATerminalOnlyAndErasedAtTheEnd) {
   const std::size_t first = term.screen.find(found);
   ASSERT_NE(first, std::string::npos) << term.screen;
   EXPECT_EQ(term.screen[0], '\r');
-  // The bytes in MiB or, when a slow machine made the run long, in GiB.
-  EXPECT_NE(term.screen.find("iB, long.thr\x1B[K"), std::string::npos) << term.screen;
+  // The bytes in MiB or, when a slow machine made the run long, in GiB, and
+  // their share; the rate and the time left come after the first seconds.
+  EXPECT_NE(term.screen.find("iB, "), std::string::npos) << term.screen;
+  EXPECT_NE(term.screen.find("%, "), std::string::npos) << term.screen;
+  EXPECT_NE(term.screen.find(", long.thr\x1B[K"), std::string::npos) << term.screen;
   // Nothing else reached the terminal, and the line is gone at the end.
   const std::string erase = "\r\x1B[K";
   ASSERT_GE(term.screen.size(), erase.size());

@@ -99,6 +99,17 @@ def main():
             made = set(os.listdir(work)) - before
             if not result.stdout and not any(os.path.getsize(os.path.join(work, m)) for m in made):
                 failures.append(f"README: {command!r} gives nothing")
+        # What the examples leave in the source folder is ignored by git.
+        shutil.copy(os.path.join(source_dir, ".gitignore"), work)
+        subprocess.run(["git", "init", "-q", work], check=True)
+        status = subprocess.run(["git", "-C", work, "status", "--porcelain",
+                                 "--untracked-files=all"], capture_output=True, text=True,
+                                check=True).stdout.splitlines()
+        left = [line[3:] for line in status
+                if not line[3:].startswith("examples/") and line[3:] != ".gitignore"]
+        if left:
+            failures.append(f"README: the examples leave files that .gitignore does not"
+                            f" cover: {left}")
         database = os.path.join(work, "archive.db")
         for query in queries:
             result = subprocess.run(["sqlite3", "-bail", database], input=query,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary folder (DESTDIR), below /usr/local and
 # below /usr: the tree holds exactly the program, the manual page, both
-# completions where the shells look, the README and the licence; the
+# completions where the shells look, the magic and MIME type files, the
+# README and the licence; the
 # installed program runs, man renders the installed page, and bash and zsh
 # find the installed completions.
 # Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR
@@ -23,6 +24,7 @@ for prefix in /usr/local /usr; do
   if [ "$prefix" = /usr ]; then zsh_dir=share/zsh/vendor-completions; else zsh_dir=share/zsh/site-functions; fi
   expected=$(printf '%s\n' bin/fileclerk share/man/man1/fileclerk.1.gz \
     share/bash-completion/completions/fileclerk "$zsh_dir/_fileclerk" \
+    share/fileclerk/fileclerk.magic share/mime/packages/fileclerk.xml \
     share/doc/fileclerk/README.md share/doc/fileclerk/LICENSE | sort)
   actual=$(cd "$dest" && find . ! -type d | sed "s|^\.$prefix/||" | sort)
   if [ "$actual" != "$expected" ]; then
@@ -32,7 +34,8 @@ for prefix in /usr/local /usr; do
 
   [ -x "$root/bin/fileclerk" ] || fail "$prefix/bin/fileclerk is not executable"
   for f in share/man/man1/fileclerk.1.gz share/doc/fileclerk/README.md share/doc/fileclerk/LICENSE \
-    share/bash-completion/completions/fileclerk "$zsh_dir/_fileclerk"; do
+    share/bash-completion/completions/fileclerk "$zsh_dir/_fileclerk" \
+    share/fileclerk/fileclerk.magic share/mime/packages/fileclerk.xml; do
     mode=$(stat -c %a "$root/$f" 2>/dev/null || echo none)
     [ "$mode" = 644 ] || fail "$prefix/$f has mode $mode, not 644"
   done

@@ -237,7 +237,7 @@ TEST(OutputSinkOnATerminal, OnlyATerminalGetsTheVisibleForm) {
             raw + raw);
   // A pseudo-terminal is a terminal: the sink attached to it shows controls.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "cannot exist here: no pseudo-terminal";
   const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   {

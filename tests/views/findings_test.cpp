@@ -476,7 +476,7 @@ TEST(Findings, AThreadOfSeveralMessagesCutAtAnyByteIsDamaged) {
 // call the file whole: /proc/self/mem gives EIO at offset 0.
 TEST(Findings, AReadErrorIsNotedApart) {
   InputStream in;
-  if (!in.open("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  if (!in.open("/proc/self/mem")) GTEST_SKIP() << "cannot exist here: no /proc/self/mem";
   Findings findings;
   WorkBuffer text;
   EXPECT_EQ(loadMessageBody(text, 100, in, false, &findings), STATUS_BODY_ERROR);
