@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "report/byte_scan.h"
+
 namespace fileclerk {
 
 namespace {
@@ -44,24 +46,17 @@ std::string cp1252ToUtf8(std::string_view bytes) {
 
 void cp1252ToUtf8(std::string_view bytes, std::string& out) {
   // Room for the longest form (3 bytes a character) first, cut to the
-  // length written at the end; ASCII, most of any text, is found eight
-  // bytes at a time and copied in runs.
+  // length written at the end; ASCII, most of any text, is found a block at
+  // a time and copied in runs.
   out.resize(bytes.size() * 3);
   char* to = out.data();
   const char* from = bytes.data();
   const char* const end = from + bytes.size();
   while (from < end) {
-    const char* run = from;
-    while (end - run >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, run, 8);
-      if (word & 0x8080808080808080ULL) break;
-      run += 8;
-    }
-    while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
-    std::memcpy(to, from, static_cast<std::size_t>(run - from));
-    to += run - from;
-    from = run;
+    const std::size_t run = asciiRun(from, static_cast<std::size_t>(end - from));
+    std::memcpy(to, from, run);
+    to += run;
+    from += run;
     if (from == end) break;
     const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*from) - 0x80u];
     std::memcpy(to, form.bytes.data(), 3);

@@ -1,6 +1,7 @@
 // The output sink and its layout.
 #include "report/output.h"
 
+#include "report/byte_scan.h"
 #include "report/charset.h"
 
 #include <unistd.h>
@@ -96,40 +97,31 @@ void OutputSink::putBytes(const char* data, std::size_t n) {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// The place of the first byte from 0x80 up within a word of eight bytes
-// loaded from memory, given the high bits of the word (not zero).
-std::size_t firstHighInWord(std::uint64_t highBits) {
-  const int bit = std::endian::native == std::endian::little ? std::countr_zero(highBits)
-                                                             : std::countl_zero(highBits);
-  return static_cast<std::size_t>(bit) / 8;
-}
-
 // Converts in[0, n) into dst, which has room for 3 * n bytes, and returns the
-// bytes written. ASCII goes eight bytes at a time: a word is stored whole,
-// and where it holds a high byte only the bytes before it count.
+// bytes written. ASCII goes a block at a time: the block is stored whole, and
+// where it holds a high byte only the bytes before it count.
 std::size_t convertToUtf8(const char* in, std::size_t n, char* dst) {
+  using High = ByteClass<true>;
   char* const start = dst;
   const char* const end = in + n;
   while (in != end) {
-    if (end - in >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, in, sizeof word);  // no alignment needed
-      std::memcpy(dst, &word, sizeof word);
-      const std::uint64_t high = word & kHighBits;
+    std::size_t ascii = 0;
+    if (static_cast<std::size_t>(end - in) >= kScanBlock) {
+      std::memcpy(dst, in, kScanBlock);  // room: 3 bytes for each byte left
+      const std::uint32_t high = High::block(in);
       if (high == 0) {
-        in += 8;
-        dst += 8;
+        in += kScanBlock;
+        dst += kScanBlock;
         continue;
       }
-      const std::size_t ascii = firstHighInWord(high);
-      in += ascii;
-      dst += ascii;
-    } else if (static_cast<unsigned char>(*in) < 0x80) {
-      *dst++ = *in++;
-      continue;
+      ascii = static_cast<std::size_t>(std::countr_zero(high));
+    } else {
+      ascii = asciiRun(in, static_cast<std::size_t>(end - in));
+      std::memcpy(dst, in, ascii);
     }
+    in += ascii;
+    dst += ascii;
+    if (in == end) break;
     // *in is from 0x80 up. Three bytes are stored; the form's size count.
     const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*in) - 0x80u];
     std::memcpy(dst, form.bytes.data(), form.bytes.size());
