@@ -3,7 +3,11 @@
 #include "export/csv_sink.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "report/byte_scan.h"
 #include "report/output.h"
@@ -28,6 +32,42 @@ std::string fieldText(std::string_view text) {
     field.append(places, c);
   }
   return field;
+}
+
+// Writes value in decimal at to, with zeros before it up to minDigits
+// digits (at most 4), as printf's "%0*u" does; returns the end.
+char* decimal(char* to, std::uint32_t value, std::size_t minDigits) {
+  std::array<char, 10> digits{};
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n < minDigits) digits[n++] = '0';
+  while (n > 0) *to++ = digits[--n];
+  return to;
+}
+
+// Writes to out one quoted field of up to three numbers in decimal, each of
+// at least minDigits digits, with separator between them, and the comma
+// behind the field.
+void numberFields(OutputSink& out, std::initializer_list<std::uint32_t> values,
+                  std::size_t minDigits, std::string_view separator) {
+  std::array<char, 48> line{};
+  char* to = line.data();
+  *to++ = '"';
+  bool first = true;
+  for (const std::uint32_t value : values) {
+    if (!first) {
+      std::memcpy(to, separator.data(), separator.size());
+      to += separator.size();
+    }
+    first = false;
+    to = decimal(to, value, minDigits);
+  }
+  *to++ = '"';
+  *to++ = ',';
+  out.raw(std::string_view(line.data(), static_cast<std::size_t>(to - line.data())));
 }
 
 // Writes the text of a field, converted to the output's character set or
@@ -116,8 +156,8 @@ void CsvSink::writeRecord(const MessageRecord& m, std::string_view toName, std::
   writeCsvField(out_, m.forum);
   writeCsvField(out_, m.section);
   if (m.kind == FILE_FORUM_THREAD) {
-    out_.format("\"%lu\",\"%lu\",", static_cast<unsigned long>(m.messageId.value_or(0)),
-                static_cast<unsigned long>(m.parentId.value_or(0)));
+    numberFields(out_, {m.messageId.value_or(0)}, 1, {});
+    numberFields(out_, {m.parentId.value_or(0)}, 1, {});
   } else {
     // A forum message carries its ids too, but its record leaves them empty.
     out_.raw("\"\",\"\",");
@@ -129,16 +169,14 @@ void CsvSink::writeRecord(const MessageRecord& m, std::string_view toName, std::
   writeCsvField(out_, m.fromAddress);
   const DateStamp d = m.created.value_or(DateStamp{});
   if (isoDates_) {
-    // Databases read this form under any date style.
-    out_.format("\"%04u-%02u-%02u\",", 1970u + d.year, static_cast<unsigned>(d.month),
-                static_cast<unsigned>(d.day));
+    // Databases read this form under any date style. The year, from 1970
+    // up, has its four digits.
+    numberFields(out_, {1970u + d.year, d.month, d.day}, 2, "-");
   } else {
     // The year column is the last two digits of the calendar year.
-    out_.format("\"%02u/%02u/%02u\",", static_cast<unsigned>(d.month), static_cast<unsigned>(d.day),
-                (d.year + 70u) % 100u);
+    numberFields(out_, {d.month, d.day, (d.year + 70u) % 100u}, 2, "/");
   }
-  out_.format("\"%02u:%02u:%02u\",", static_cast<unsigned>(d.hour), static_cast<unsigned>(d.minute),
-              static_cast<unsigned>(d.second));
+  numberFields(out_, {d.hour, d.minute, d.second}, 2, ":");
   out_.raw('"');
   out_.text(body);
   out_.raw("\"\n");
