@@ -1,7 +1,6 @@
 // The output sink and its layout.
 #include "report/output.h"
 
-#include "report/byte_scan.h"
 #include "report/charset.h"
 
 #include <unistd.h>
@@ -96,40 +95,6 @@ void OutputSink::putBytes(const char* data, std::size_t n) {
 }
 
 namespace {
-
-// Converts in[0, n) into dst, which has room for 3 * n bytes, and returns the
-// bytes written. ASCII goes a block at a time: the block is stored whole, and
-// where it holds a high byte only the bytes before it count.
-std::size_t convertToUtf8(const char* in, std::size_t n, char* dst) {
-  using High = ByteClass<true>;
-  char* const start = dst;
-  const char* const end = in + n;
-  while (in != end) {
-    std::size_t ascii = 0;
-    if (static_cast<std::size_t>(end - in) >= kScanBlock) {
-      std::memcpy(dst, in, kScanBlock);  // room: 3 bytes for each byte left
-      const std::uint32_t high = High::block(in);
-      if (high == 0) {
-        in += kScanBlock;
-        dst += kScanBlock;
-        continue;
-      }
-      ascii = static_cast<std::size_t>(std::countr_zero(high));
-    } else {
-      ascii = asciiRun(in, static_cast<std::size_t>(end - in));
-      std::memcpy(dst, in, ascii);
-    }
-    in += ascii;
-    dst += ascii;
-    if (in == end) break;
-    // *in is from 0x80 up. Three bytes are stored; the form's size count.
-    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*in) - 0x80u];
-    std::memcpy(dst, form.bytes.data(), form.bytes.size());
-    dst += form.size;
-    ++in;
-  }
-  return static_cast<std::size_t>(dst - start);
-}
 
 bool isC0OrDel(unsigned char b) { return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F; }
 
@@ -233,7 +198,7 @@ void OutputSink::text(std::string_view bytes) {
     std::array<char, 3 * 256> piece{};
     while (!bytes.empty()) {
       const std::size_t take = std::min(bytes.size(), piece.size() / 3);
-      putBytes(piece.data(), convertToUtf8(bytes.data(), take, piece.data()));
+      putBytes(piece.data(), cp1252ToUtf8(bytes.data(), take, piece.data()));
       bytes.remove_prefix(take);
     }
     return;
@@ -242,7 +207,7 @@ void OutputSink::text(std::string_view bytes) {
   while (!bytes.empty()) {
     if (buffer_.size() - used_ < 3 * 64) drain();
     const std::size_t take = std::min(bytes.size(), (buffer_.size() - used_) / 3);
-    const std::size_t made = convertToUtf8(bytes.data(), take, buffer_.data() + used_);
+    const std::size_t made = cp1252ToUtf8(bytes.data(), take, buffer_.data() + used_);
     used_ += made;
     written_ += made;
     bytes.remove_prefix(take);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "report/output.h"
@@ -131,6 +132,21 @@ TEST(Cp1252ToUtf8, HighBytesAtTheEdgesOfBlocks) {
   std::string expected;
   for (int i = 0; i < 70; ++i) expected += "\xc3\xa9";
   EXPECT_EQ(cp1252ToUtf8(run), expected);
+  // Texts of every density of high bytes, of two and three byte forms.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t length = rng() % 300;
+    const std::size_t density = rng() % 5;  // in quarters
+    std::string text;
+    std::string converted;
+    for (std::size_t i = 0; i < length; ++i) {
+      const bool high = rng() % 4 < density;
+      const char c = static_cast<char>(high ? 0x80 + rng() % 128 : 0x20 + rng() % 95);
+      text += c;
+      converted += cp1252ToUtf8(std::string_view(&c, 1));
+    }
+    ASSERT_EQ(cp1252ToUtf8(text), converted) << round;
+  }
 }
 
 }  // namespace
