@@ -2,6 +2,9 @@
 # The whole-run benchmark: fileclerk over a corpus of every kind of file in
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
+# FILECLERK=program times another build of fileclerk over the same corpus
+# (built from this tree when not given); SINK=file sends the output of every
+# run into a file (replaced by each run) in place of /dev/null.
 # Prints the median time of RUNS runs (default 5), the input megabytes per
 # second, the ratio to cat, the size of the output (on standard output; the
 # archive's pages and the mailbox, which goes to /dev/null, are not counted)
@@ -18,7 +21,13 @@ if [ ! -d "$corpus" ]; then
   mkdir -p "$corpus"
   "$build/make-corpus" "$corpus" --files 2000 --seed 1
 fi
-bin="$build/fileclerk"
+bin=${FILECLERK:-$build/fileclerk}
+sink=/dev/null
+if [ "${SINK:-null}" = file ]; then
+  sink=$(mktemp)
+fi
+site=$(mktemp -d)
+trap 'rm -rf "$site"; [ "$sink" = /dev/null ] || rm -f "$sink"' EXIT
 all=("$corpus"/*)
 threads=("$corpus"/*.THR)
 bytes=$(cat "${all[@]}" | wc -c)
@@ -30,7 +39,7 @@ median() {
   for ((i = 0; i < runs; i++)); do
     local start end
     start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >"$sink" 2>&1 || true
     end=$(date +%s.%N)
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
   done
@@ -48,9 +57,9 @@ cat "${all[@]}" >/dev/null  # warm the page cache
 cat_all=$(median cat "${all[@]}")
 cat_threads=$(median cat "${threads[@]}")
 
-printf '%d files, %.1f MB (%d thread files, %.1f MB); median of %d runs\n\n' \
+printf '%d files, %.1f MB (%d thread files, %.1f MB); median of %d runs; output to %s\n\n' \
   "${#all[@]}" "$(calc "$bytes / 1000000")" "${#threads[@]}" "$(calc "$thread_bytes / 1000000")" \
-  "$runs"
+  "$runs" "${SINK:-null}"
 printf '| mode | files | seconds | MB/s | x cat | output MB | peak MB |\n'
 printf '|---|---|---|---|---|---|---|\n'
 row() {
@@ -75,8 +84,6 @@ row "--json" all "$cat_all" "$bytes" "$bin" "${all[@]}" --json
 row "--mbox" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox=/dev/null
 # The archive goes to a folder of its own; every run after the first
 # replaces the pages of the one before.
-site=$(mktemp -d)
-trap 'rm -rf "$site"' EXIT
 row "--html" all "$cat_all" "$bytes" "$bin" "${all[@]}" --html="$site/archive"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP

@@ -24,6 +24,10 @@ inline constexpr std::string_view kCsvHeaderLine =
 /// field. Replaces body with the prepared text.
 void prepareCsvBody(std::string_view text, std::string& body);
 
+/// The body of a record as prepareCsvBody makes it: text itself when it holds
+/// no quote and no tab, else the prepared text, built in scratch.
+std::string_view csvBody(std::string_view text, std::string& scratch);
+
 /// Writes to out one quoted text field of cabinet text and the comma behind
 /// it: quotes doubled, at most 255 characters, never ending in half a doubled
 /// quote.

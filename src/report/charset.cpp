@@ -2,7 +2,11 @@
 #include "report/charset.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+
+#include "report/byte_scan.h"
 
 namespace fileclerk {
 
@@ -44,31 +48,48 @@ std::string cp1252ToUtf8(std::string_view bytes) {
 
 void cp1252ToUtf8(std::string_view bytes, std::string& out) {
   // Room for the longest form (3 bytes a character) first, cut to the
-  // length written at the end; ASCII, most of any text, is found eight
-  // bytes at a time and copied in runs.
+  // length written at the end.
   out.resize(bytes.size() * 3);
-  char* to = out.data();
-  const char* from = bytes.data();
-  const char* const end = from + bytes.size();
-  while (from < end) {
-    const char* run = from;
-    while (end - run >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, run, 8);
-      if (word & 0x8080808080808080ULL) break;
-      run += 8;
+  out.resize(cp1252ToUtf8(bytes.data(), bytes.size(), out.data()));
+}
+
+std::size_t cp1252ToUtf8(const char* in, std::size_t n, char* dst) {
+  using High = ByteClass<true>;
+  char* const start = dst;
+  const char* const end = in + n;
+  // While two blocks are left, a block is classified once and stored whole;
+  // each high byte in it is stored as its form and the rest of the block,
+  // read from the text (the next block is there to be read), again behind
+  // it. What is stored past the block is stored again by the next one. The
+  // stores stay within the room: a block grows at most threefold, and one
+  // block's length past it is covered by the room of the block after it.
+  while (end - in >= static_cast<std::ptrdiff_t>(2 * kScanBlock)) {
+    std::uint32_t high = High::block(in);
+    std::memcpy(dst, in, kScanBlock);
+    while (high != 0) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(high));
+      high &= high - 1;
+      const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(in[k]) - 0x80u];
+      std::memcpy(dst + k, form.bytes.data(), form.bytes.size());
+      dst += form.size - 1;
+      std::memcpy(dst + k + 1, in + k + 1, kScanBlock);
     }
-    while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
-    std::memcpy(to, from, static_cast<std::size_t>(run - from));
-    to += run - from;
-    from = run;
-    if (from == end) break;
-    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*from) - 0x80u];
-    std::memcpy(to, form.bytes.data(), 3);
-    to += form.size;
-    ++from;
+    in += kScanBlock;
+    dst += kScanBlock;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  // The rest: ASCII in runs, a high byte at a time.
+  while (in != end) {
+    const std::size_t run = asciiRun(in, static_cast<std::size_t>(end - in));
+    std::memcpy(dst, in, run);
+    in += run;
+    dst += run;
+    if (in == end) break;
+    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*in) - 0x80u];
+    std::memcpy(dst, form.bytes.data(), form.bytes.size());
+    dst += form.size;
+    ++in;
+  }
+  return static_cast<std::size_t>(dst - start);
 }
 
 bool isValidUtf8(std::string_view bytes) {

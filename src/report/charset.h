@@ -28,6 +28,11 @@ std::string cp1252ToUtf8(std::string_view bytes);
 /// storage; runs of ASCII are copied whole.
 void cp1252ToUtf8(std::string_view bytes, std::string& out);
 
+/// Writes the UTF-8 form of the n Windows-1252 bytes at in to dst, which has
+/// room for 3 * n bytes (it may be written past the form's end, within that
+/// room), and returns the length of the form.
+std::size_t cp1252ToUtf8(const char* in, std::size_t n, char* dst);
+
 /// The length of the well-formed UTF-8 sequence that starts at bytes[at]: 1
 /// for an ASCII byte, 2 to 4 for the lead byte of a whole sequence, and 0
 /// where none starts (a continuation byte, an overlong form, a surrogate,

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "report/byte_finder.h"
+#include "report/byte_scan.h"
 #include "report/output.h"
 
 namespace fileclerk {
@@ -34,24 +34,25 @@ WorkBuffer& scratchBuffer() {
   return scratch;
 }
 
-// Removes every end mark and every CR that stands before an LF. A removal
-// brings the next byte into view, and that byte is still unprocessed, so the
-// test of "the next byte" looks at the original text: CR 26 LF keeps its CR,
-// 26 CR LF loses both. Writes behind the read position; the bytes between
-// CRs and end marks move as whole spans.
+// Removes every end mark and every CR that stands before an LF, and ends the
+// text at its first NUL. A removal brings the next byte into view, and that
+// byte is still unprocessed, so the test of "the next byte" looks at the
+// original text: CR 26 LF keeps its CR, 26 CR LF loses both. Writes behind
+// the read position; the bytes between CRs, end marks and the NUL move as
+// whole spans, found by one scan for all three.
 void cleanUp(WorkBuffer& text) {
   char* const t = text.data();
   const std::size_t n = text.size();
-  ByteFinder crs(t, n, CR);
-  ByteFinder marks(t, n, END_MARK);
+  ByteScan<ByteClass<false, '\0', CR, END_MARK>> specials(t, n);
   std::size_t in = 0;
   std::size_t out = 0;
   while (in < n) {
-    const std::size_t stop = std::min(crs.from(in), marks.from(in));
+    const std::size_t stop = specials.from(in);
     if (out != in) std::memmove(t + out, t + in, stop - in);
     out += stop - in;
     if (stop == n) break;
     const char b = t[stop];
+    if (b == '\0') break;
     if (b == CR && !(stop + 1 < n && t[stop + 1] == LINE_END)) t[out++] = b;
     in = stop + 1;
   }
@@ -68,13 +69,12 @@ bool isBlankOrTab(char b) { return b == ' ' || b == TAB; }
 void controlSequences(WorkBuffer& text, bool joinLines) {
   char* const t = text.data();
   const std::size_t n = text.size();
-  ByteFinder lineEnds(t, n, LINE_END);
-  ByteFinder signs(t, n, '@');
+  ByteScan<ByteClass<false, LINE_END, '@'>> specials(t, n);
   std::size_t in = 0;
   std::size_t out = 0;
   bool suspended = false;
   while (in < n) {
-    const std::size_t stop = std::min(lineEnds.from(in), signs.from(in));
+    const std::size_t stop = specials.from(in);
     if (out != in) std::memmove(t + out, t + in, stop - in);
     out += stop - in;
     in = stop;
@@ -140,17 +140,19 @@ void wrapText(WorkBuffer& text, std::size_t width) {
   const std::size_t n = src.size();
   WorkBuffer& result = scratchBuffer();
   result.reserve(n + n / 32 + 16);
-  ByteFinder lineEnds(src.data(), n, LINE_END);
-  ByteFinder tabs(src.data(), n, TAB);
+  ByteScan<ByteClass<false, LINE_END, TAB>> specials(src.data(), n);
   std::size_t s = 0;
   while (s < n) {
     // Measure: tabs go to the next multiple of 8; a line end ends the walk.
     // Without a tab every byte is one column, so the walk ends at the first
     // line end within width bytes, or after width bytes, or at the end of
-    // the text.
-    std::size_t j = std::min({width, n - s, lineEnds.from(s) - s});
+    // the text. The first line end or tab tells which: a tab within the
+    // width is walked over, a line end within it ends the line there.
+    const std::size_t first = specials.from(s);
+    const std::size_t window = std::min(width, n - s);
+    std::size_t j = std::min(window, first - s);
     std::size_t column = j;
-    if (tabs.from(s) < s + j) {
+    if (first < s + window && src[first] == TAB) {
       column = 0;
       j = 0;
       while (column < width && s + j < n && src[s + j] != LINE_END) {
@@ -171,9 +173,9 @@ void wrapText(WorkBuffer& text, std::size_t width) {
     // line: a blank becomes the line end, a hyphen before that byte keeps
     // its place at the end of the line.
     std::size_t p = stop;
-    for (; p > s; --p) {
-      const char c = p < n ? src[p] : '\0';
-      if (c == ' ' || (c == '-' && p < stop)) break;
+    if (stop == n || src[stop] != ' ') {
+      p = findLast<ByteClass<false, ' ', '-'>>(src.data(), s + 1, stop);
+      if (p == stop) p = s;
     }
     if (p > s && src[p] == ' ') {
       result.append(src.substr(s, p - s));
@@ -197,7 +199,6 @@ void wrapText(WorkBuffer& text, std::size_t width) {
 
 void prepareExportText(WorkBuffer& text, bool joinLines) {
   // The text ends at its first NUL, wherever it came from.
-  if (const std::size_t nul = text.find('\0'); nul != WorkBuffer::npos) text.resize(nul);
   cleanUp(text);
   controlSequences(text, joinLines);
 }

@@ -96,49 +96,6 @@ void OutputSink::putBytes(const char* data, std::size_t n) {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// The place of the first byte from 0x80 up within a word of eight bytes
-// loaded from memory, given the high bits of the word (not zero).
-std::size_t firstHighInWord(std::uint64_t highBits) {
-  const int bit = std::endian::native == std::endian::little ? std::countr_zero(highBits)
-                                                             : std::countl_zero(highBits);
-  return static_cast<std::size_t>(bit) / 8;
-}
-
-// Converts in[0, n) into dst, which has room for 3 * n bytes, and returns the
-// bytes written. ASCII goes eight bytes at a time: a word is stored whole,
-// and where it holds a high byte only the bytes before it count.
-std::size_t convertToUtf8(const char* in, std::size_t n, char* dst) {
-  char* const start = dst;
-  const char* const end = in + n;
-  while (in != end) {
-    if (end - in >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, in, sizeof word);  // no alignment needed
-      std::memcpy(dst, &word, sizeof word);
-      const std::uint64_t high = word & kHighBits;
-      if (high == 0) {
-        in += 8;
-        dst += 8;
-        continue;
-      }
-      const std::size_t ascii = firstHighInWord(high);
-      in += ascii;
-      dst += ascii;
-    } else if (static_cast<unsigned char>(*in) < 0x80) {
-      *dst++ = *in++;
-      continue;
-    }
-    // *in is from 0x80 up. Three bytes are stored; the form's size count.
-    const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(*in) - 0x80u];
-    std::memcpy(dst, form.bytes.data(), form.bytes.size());
-    dst += form.size;
-    ++in;
-  }
-  return static_cast<std::size_t>(dst - start);
-}
-
 bool isC0OrDel(unsigned char b) { return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F; }
 
 // The visible form of the control character c: a C0 control, DEL, or a C1
@@ -241,7 +198,7 @@ void OutputSink::text(std::string_view bytes) {
     std::array<char, 3 * 256> piece{};
     while (!bytes.empty()) {
       const std::size_t take = std::min(bytes.size(), piece.size() / 3);
-      putBytes(piece.data(), convertToUtf8(bytes.data(), take, piece.data()));
+      putBytes(piece.data(), cp1252ToUtf8(bytes.data(), take, piece.data()));
       bytes.remove_prefix(take);
     }
     return;
@@ -250,7 +207,7 @@ void OutputSink::text(std::string_view bytes) {
   while (!bytes.empty()) {
     if (buffer_.size() - used_ < 3 * 64) drain();
     const std::size_t take = std::min(bytes.size(), (buffer_.size() - used_) / 3);
-    const std::size_t made = convertToUtf8(bytes.data(), take, buffer_.data() + used_);
+    const std::size_t made = cp1252ToUtf8(bytes.data(), take, buffer_.data() + used_);
     used_ += made;
     written_ += made;
     bytes.remove_prefix(take);

@@ -143,10 +143,21 @@ TEST(CsvRecord, IdAndDateColumns) {
 }
 
 TEST(CsvRecord, IsoDatesHaveTheFourDigitYear) {
-  MessageRecord r;
-  r.created = DateStamp{9, 7, 14, 5, 3, 30};
-  EXPECT_EQ(csvOf(r, {}, true), R"("","","","","","","","","","","","2000-03-05","14:07:09","")"
-                       "\n");
+  struct Case {
+    DateStamp stamp;
+    const char* expected;
+  } cases[] = {
+      {{9, 7, 14, 5, 3, 30}, R"("2000-03-05","14:07:09")"},
+      {{0, 0, 0, 0, 0, 0}, R"("1970-00-00","00:00:00")"},
+      // No range test on the stamp's bytes here either.
+      {{255, 100, 200, 150, 13, 255}, R"("2225-13-150","200:100:255")"},
+  };
+  for (const Case& c : cases) {
+    MessageRecord r;
+    r.created = c.stamp;
+    EXPECT_EQ(csvOf(r, {}, true),
+              std::string(R"("","","","","","","","","","","",)") + c.expected + ",\"\"\n");
+  }
 }
 
 TEST(CsvRecord, BodyIsWrittenWholeWithoutCut) {

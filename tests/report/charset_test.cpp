@@ -1,11 +1,17 @@
 // Tests of the one check of well-formed UTF-8: the sequence at a place and
 // whole texts, at the edges of every rule (overlong forms, surrogates, the
-// last code point, continuation bytes, sequences cut short by the end).
+// last code point, continuation bytes, sequences cut short by the end); and
+// of the conversion from Windows-1252 at the edges of its blocks.
 #include "report/charset.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+
+#include "report/output.h"
 
 namespace fileclerk {
 namespace {
@@ -80,6 +86,66 @@ TEST(Cp1252ToUtf8, EveryByteGivesWellFormedUtf8) {
     const std::string utf8 = cp1252ToUtf8(std::string(1, static_cast<char>(b)));
     EXPECT_TRUE(isValidUtf8(utf8)) << b;
     EXPECT_EQ(utf8SequenceLength(utf8, 0), utf8.size()) << b;
+  }
+}
+
+// The conversion copies ASCII a block of 32 bytes at a time: high bytes on
+// either side of a block's edge, next to special bytes, in runs across it,
+// come out as the characters converted one by one.
+TEST(Cp1252ToUtf8, HighBytesAtTheEdgesOfBlocks) {
+  const std::size_t offsets[] = {0, 15, 16, 31, 32, 33, 63, 64, 99};
+  for (const std::size_t length : {1u, 31u, 32u, 33u, 100u, 300u}) {
+    for (const std::size_t at : offsets) {
+      if (at >= length) continue;
+      for (const char high : {'\x80', '\x9f', '\xe9', '\xff'}) {
+        std::string text(length, 'a');
+        text[at] = high;
+        if (at + 1 < length) text[at + 1] = '"';
+        if (at > 0) text[at - 1] = '\0';
+        if (at + 2 < length) text[at + 2] = high;
+        std::string expected;
+        for (const char c : text) expected += cp1252ToUtf8(std::string_view(&c, 1));
+        EXPECT_EQ(cp1252ToUtf8(text), expected) << length << " " << at;
+        // The output sink's own conversion, into memory a piece at a time.
+        std::string written;
+        OutputSink sink;
+        sink.toMemory(&written);
+        sink.text(text);
+        EXPECT_EQ(written, expected) << length << " " << at;
+        // And straight into the buffer of a sink that writes to a file.
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        {
+          OutputSink fileSink;
+          fileSink.toFd(fileno(file));
+          fileSink.text(text);
+        }
+        std::string read(expected.size() + 1, '\0');
+        read.resize(static_cast<std::size_t>(::pread(fileno(file), read.data(), read.size(), 0)));
+        std::fclose(file);
+        EXPECT_EQ(read, expected) << length << " " << at;
+      }
+    }
+  }
+  // A run of high bytes longer than a block.
+  const std::string run(70, '\xe9');
+  std::string expected;
+  for (int i = 0; i < 70; ++i) expected += "\xc3\xa9";
+  EXPECT_EQ(cp1252ToUtf8(run), expected);
+  // Texts of every density of high bytes, of two and three byte forms.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t length = rng() % 300;
+    const std::size_t density = rng() % 5;  // in quarters
+    std::string text;
+    std::string converted;
+    for (std::size_t i = 0; i < length; ++i) {
+      const bool high = rng() % 4 < density;
+      const char c = static_cast<char>(high ? 0x80 + rng() % 128 : 0x20 + rng() % 95);
+      text += c;
+      converted += cp1252ToUtf8(std::string_view(&c, 1));
+    }
+    ASSERT_EQ(cp1252ToUtf8(text), converted) << round;
   }
 }
 

@@ -418,5 +418,39 @@ TEST(PrepareMessageText, SameAsEditingInPlaceOnRandomTexts) {
   }
 }
 
+// The passes look at the text a block of 32 bytes at a time: a special byte
+// on either side of a block's edge, a run of them across it, and high bytes
+// beside them must come out as the byte-by-byte editor makes them.
+TEST(PrepareMessageText, SameAsEditingInPlaceAtTheEdgesOfBlocks) {
+  const std::string specials = std::string("\r\n\x1a@\t\"\x1b\0", 8);
+  const std::string followers[] = {"", "\n", "b", "l", "@", "\xe9", "\r\n", "\t\""};
+  const std::size_t offsets[] = {0, 15, 16, 17, 31, 32, 33, 63, 64, 95, 96};
+  const Preparation modes[] = {Preparation::Report, Preparation::CsvBody,
+                               Preparation::WrappedReport};
+  for (const std::size_t length : {40u, 64u, 65u, 200u}) {
+    for (const std::size_t at : offsets) {
+      if (at >= length) continue;
+      for (const char special : specials) {
+        for (const std::string& follower : followers) {
+          // Prose with blanks, so that the wrap has places to break.
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) text += i % 7 == 6 ? ' ' : static_cast<char>('a' + i % 26);
+          text[at] = special;
+          text.replace(at + 1, std::min(follower.size(), length - at - 1), follower);
+          if (at > 0) text[at - 1] = '\xe9';
+          const std::string upToNul = text.substr(0, text.find('\0'));
+          for (const Preparation preparation : modes) {
+            for (const bool joinLines : {false, true}) {
+              EXPECT_EQ(prepared(text, preparation, joinLines, 65),
+                        in_place::prepare(upToNul, preparation, joinLines, 64))
+                  << testing::PrintToString(text) << " at " << at;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fileclerk
