@@ -59,6 +59,18 @@ constexpr OptionRow fileOrStdout(std::string_view longName, std::string_view swi
           .text = field};
 }
 
+// A file or folder that an export writes, which cannot be standard output:
+// "-" is an error of the command line.
+constexpr OptionRow namedTarget(std::string_view longName, std::string_view switchName,
+                                std::string_view valueName,
+                                std::optional<std::string> CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .valueName = valueName,
+          .effect = OptionRow::Effect::NamedTarget,
+          .text = field};
+}
+
 constexpr OptionRow number(std::string_view longName, std::string_view switchName,
                            int CommandLine::*field, int low, int high) {
   return {.longName = longName,
@@ -106,18 +118,22 @@ constexpr OptionRow kOptions[] = {
     fileOrStdout("--output", "/O:", "-o", "file", &CommandLine::outputName),
     flag("--append", "/A", "", &CommandLine::append),
     // The options of a line each.
-    text("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
+    namedTarget("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
         .line("write into the SQLite database file"),
     flag("--iso-dates", "/ISO", "", &CommandLine::isoDates)
         .line("dates as YYYY-MM-DD in the /DB output"),
     text("--mbox", "/MBOX:", "file", &CommandLine::mboxName)
         .line("write every message into the mailbox file"),
+    namedTarget("--maildir", "", "dir", &CommandLine::maildirDir)
+        .line("write every message into the Maildir folder dir"),
+    flag("--seen", "", "", &CommandLine::seen)
+        .line("mark every message of the mailbox or the Maildir read"),
     flag("--json", "/JSON", "", &CommandLine::json).line("one JSON object per message as output"),
     flag("--recursive", "/S", "-r", &CommandLine::recursive)
         .line("search folders with their subfolders"),
     flag("--quiet", "", "-q", &CommandLine::quiet).line("no progress line and no summary lines"),
     note("-o -", "output to the screen, also --output=- and /O:-"),
-    text("--html", "/HTML:", "dir", &CommandLine::htmlDir)
+    namedTarget("--html", "/HTML:", "dir", &CommandLine::htmlDir)
         .line("write a static HTML archive into dir"),
     flag("--force", "", "", &CommandLine::force)
         .line("write the archive into a folder that holds other files"),
@@ -347,6 +363,15 @@ void OptionRow::apply(CommandLine& cl, std::string_view value) const {
     case Effect::FileOrStdout:
       if (value == "-") {
         (cl.*text).reset();
+      } else {
+        cl.*text = std::string(value);
+      }
+      break;
+    case Effect::NamedTarget:
+      if (value == "-") {
+        cl.action = CommandAction::BadOption;
+        cl.badOption = std::string(longName);
+        cl.error = "Option '" + std::string(longName) + "' cannot write to standard output ('-')";
       } else {
         cl.*text = std::string(value);
       }
