@@ -374,10 +374,9 @@ bool appendFlowed(std::string& out, std::string_view body) {
     if (end == std::string_view::npos) end = body.size();
     std::string_view line = body.substr(start, end - start);
     start = end + 1;
-    if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-      out.resize(base);
-      return false;
-    }
+    // A blank at the end of a line would make its line end a soft break:
+    // the blanks before a line end go (RFC 3676 has the writer drop them).
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     // Each piece ends in the blank after which it is broken; a word longer
     // than the width is a piece of its own, up to the blank that ends it.
     while (line.size() > kWidth) {

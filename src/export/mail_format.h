@@ -85,10 +85,10 @@ std::size_t encodeQuotedPrintable(std::string_view body, char* out);
 /// The body (UTF-8 lines, each ending in LF) in the flowed form (format=flowed,
 /// DelSp=no): a line longer than 78 bytes is broken after a blank, the
 /// blank ending the piece (a soft break); every line that starts with a
-/// blank, ">" or "From " gets a blank in front (space-stuffing). False, and
-/// out as it was, where the flowed form cannot carry the body exactly: a
-/// line that would still pass 998 bytes (a word of its own that long), or a
-/// line that ends in a blank (a reader would take it for a soft break).
+/// blank, ">" or "From " gets a blank in front (space-stuffing); the blanks
+/// at the end of a line are dropped, since a reader would take them for a
+/// soft break. False, and out as it was, where a line would still pass 998
+/// bytes (a word of its own that long).
 bool appendFlowed(std::string& out, std::string_view body);
 
 /// The body lines appended in mboxrd form: every line that starts with any

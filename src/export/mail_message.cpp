@@ -159,6 +159,7 @@ MailComposer::~MailComposer() = default;
 
 void MailComposer::beginFile(const FileRecord& file) {
   parentOf_.clear();
+  givenInFile_.clear();
   fileTag_.clear();
   path_.assign(file.path);
   if (kindName(file.kind).empty()) return;
@@ -196,16 +197,24 @@ std::string MailComposer::idOf(const MessageRecord& m, std::uint32_t id) const {
 
 std::string MailComposer::messageId(const MessageRecord& m) {
   std::string id = idOf(m, m.messageId.value_or(0));
-  // The same file (by its digest) at the same position is the same message;
-  // a forum message is the same where its contents are.
-  const std::uint64_t identity = hasForumIds(m)
-                                     ? forumContentHash(m)
-                                     : mix(textHash(fileTag_), m.position);
-  const auto [it, added] = given_.emplace(messageIdHash(id), identity);
+  // The id of any other message names its file's digest and its position:
+  // it is the same message wherever the id is the same.
+  const bool forum = hasForumIds(m);
+  if (!forum && m.kind != FILE_FORUM_THREAD) return id;
+  // A thread's ids can meet only within the thread's file, and the same
+  // position is the same message; a forum message's ids can meet in any
+  // file of the run, and it is the same message where its contents are.
+  auto& given = forum ? givenForum_ : givenInFile_;
+  const std::uint64_t identity = forum ? forumContentHash(m) : m.position;
+  const auto [it, added] = given.emplace(messageIdHash(id), identity);
   if (added || it->second == identity) return id;
   // Another message has this id: this one's names its file and position too.
-  id.insert(id.find('@'), "." + fileTag_ + "." + std::to_string(m.position));
-  given_.emplace(messageIdHash(id), identity);
+  std::string own = ".";
+  own += fileTag_;
+  own += '.';
+  own += std::to_string(m.position);
+  id.insert(id.find('@'), own);
+  given.emplace(messageIdHash(id), identity);
   return id;
 }
 

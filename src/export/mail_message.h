@@ -40,7 +40,10 @@ class MailComposer {
   MailComposer& operator=(const MailComposer&) = delete;
 
   void beginFile(const FileRecord& file);
-  void endFile() { parentOf_.clear(); }
+  void endFile() {
+    parentOf_.clear();
+    givenInFile_.clear();
+  }
 
   /// The Message-ID of a message of the current file, "<...>"; call once per
   /// message, in order, before compose.
@@ -83,8 +86,11 @@ class MailComposer {
   Scratch encoded_;
   // A thread's messages so far: the parent of each id, for References.
   std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
-  // Every id given in the run (by a hash of it), and what message got it.
-  std::unordered_map<std::uint64_t, std::uint64_t> given_;
+  // The ids that can meet another message's (by a hash of them), and what
+  // message got each: a forum message's in the whole run, a thread
+  // message's in its file.
+  std::unordered_map<std::uint64_t, std::uint64_t> givenForum_;
+  std::unordered_map<std::uint64_t, std::uint64_t> givenInFile_;
 };
 
 /// A hash of a Message-ID, for sets of the ids a mailbox or a Maildir holds.

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -93,13 +95,28 @@ bool MaildirFolder::open(const std::string& dir) {
       names_.emplace(name.substr(0, name.find(':')));
     }
   }
-  return true;
+  const auto openFolder = [this](const char* sub) {
+    return ::open((dir_ + sub).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  tmpFd_ = openFolder("/tmp");
+  newFd_ = openFolder("/new");
+  curFd_ = openFolder("/cur");
+  std::array<char, 32> pid{};
+  std::snprintf(pid.data(), pid.size(), ".%ld", static_cast<long>(::getpid()));
+  suffix_ = pid.data();
+  return tmpFd_ >= 0 && newFd_ >= 0 && curFd_ >= 0;
+}
+
+MaildirFolder::~MaildirFolder() {
+  for (const int fd : {tmpFd_, newFd_, curFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 bool MaildirFolder::deliver(const std::string& name, std::string_view bytes, bool seen) {
-  const std::string temporary = dir_ + "/tmp/" + name + "." + std::to_string(::getpid());
-  const int fd =
-      ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  const std::string temporary = name + suffix_;
+  const int fd = ::openat(tmpFd_, temporary.c_str(),
+                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes);
   int error = errno;
@@ -107,17 +124,20 @@ bool MaildirFolder::deliver(const std::string& name, std::string_view bytes, boo
     ok = false;
     error = errno;
   }
-  // A link never replaces a file of that name: a message of the same name
-  // that came in meanwhile stays as it is.
-  const std::string final = dir_ + (seen ? "/cur/" + name + ":2,S" : "/new/" + name);
-  if (ok && ::link(temporary.c_str(), final.c_str()) != 0) {
+  // The names are ours alone (holds() has ruled out one that is there), so
+  // the rename puts the message in place without replacing another's file.
+  const std::string final = seen ? name + ":2,S" : name;
+  if (ok && ::renameat(tmpFd_, temporary.c_str(), seen ? curFd_ : newFd_, final.c_str()) != 0) {
     ok = false;
     error = errno;
   }
-  ::unlink(temporary.c_str());
-  if (ok) names_.insert(name);
-  if (!ok) errno = error;
-  return ok;
+  if (!ok) {
+    ::unlinkat(tmpFd_, temporary.c_str(), 0);
+    errno = error;
+    return false;
+  }
+  names_.insert(name);
+  return true;
 }
 
 Refusal MaildirSink::refuse(const std::string& why) {

@@ -28,6 +28,7 @@ class MaildirFolder {
   };
 
   MaildirFolder() = default;
+  ~MaildirFolder();
   MaildirFolder(const MaildirFolder&) = delete;
   MaildirFolder& operator=(const MaildirFolder&) = delete;
 
@@ -43,6 +44,10 @@ class MaildirFolder {
 
  private:
   std::string dir_;
+  int tmpFd_ = -1;
+  int newFd_ = -1;
+  int curFd_ = -1;
+  std::string suffix_;  // of the names in tmp/: the process id
   std::unordered_set<std::string> names_;
 };
 

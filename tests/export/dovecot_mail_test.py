@@ -207,7 +207,10 @@ service imap-login {{
                 text = content_of(msg)
                 if mboxrd:
                     text = re.sub(r"(?m)^>(>*From )", r"\1", text)
-                self.assertEqual(text, body_text(obj["body"]))
+                want = body_text(obj["body"])
+                if msg.get_param("format") == "flowed":
+                    want = re.sub(r" +(?=\n|$)", "", want)
+                self.assertEqual(text, want)
                 self.assertEqual("\\Seen" in flags, obj["file"]["path"] in seen_paths)
 
     def test_the_maildir_served(self):

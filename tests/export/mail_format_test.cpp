@@ -179,13 +179,11 @@ TEST(Flowed, LongLinesBreakAfterBlanksAndReadBackExactly) {
   }
 }
 
-TEST(Flowed, RefusedWhereItCannotCarryTheTextExactly) {
+TEST(Flowed, RefusedWhereALineWouldStillBeTooLong) {
   const std::string refused[] = {
       std::string(999, 'x') + "\n",
       ">" + std::string(998, 'x') + "\n",
       "a " + std::string(998, 'x') + " b\n",
-      "ends in a blank \n" + std::string(1200, 'x') + "\n",
-      "ends in a tab\t\n",
   };
   for (const std::string& body : refused) {
     std::string out = "keep";
@@ -195,6 +193,11 @@ TEST(Flowed, RefusedWhereItCannotCarryTheTextExactly) {
   std::string out;
   EXPECT_TRUE(appendFlowed(out, std::string(998, 'x') + "\n"));
   EXPECT_EQ(out, std::string(998, 'x') + "\n");
+  // The blanks before a line end go, so that the line ends there; a tab
+  // stays.
+  out.clear();
+  EXPECT_TRUE(appendFlowed(out, "blanks   \ntab\t\n" + std::string(100, 'x') + " \n"));
+  EXPECT_EQ(unflowed(out), "blanks\ntab\t\n" + std::string(100, 'x') + "\n");
 }
 
 TEST(Mboxrd, QuotesEveryFromLineWhateverItsQuotes) {

@@ -138,6 +138,11 @@ def content_of(msg):
     return text
 
 
+def hard_lines(text):
+    """A text as a flowed body carries it: no blanks before a line end."""
+    return re.sub(r" +(?=\n|$)", "", text)
+
+
 def read_maildir(path):
     """{Message-ID: (message, subfolder, flags)} of a Maildir, parsed with
     policy.default."""
@@ -405,7 +410,10 @@ class Exports(unittest.TestCase):
         encodings = set()
         for obj, msg in zip(self.objects, self.messages):
             with self.subTest(path=obj["file"]["path"], position=obj["position"]):
-                self.assertEqual(content_of(msg), body_text(obj["body"]))
+                want = body_text(obj["body"])
+                if msg.get_param("format") == "flowed":
+                    want = hard_lines(want)
+                self.assertEqual(content_of(msg), want)
                 encodings.add((msg["Content-Transfer-Encoding"], msg.get_param("format")))
         self.assertEqual(encodings, {("8bit", None), ("8bit", "flowed"),
                                      ("quoted-printable", None)})
