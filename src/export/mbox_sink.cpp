@@ -72,9 +72,9 @@ Refusal MboxSink::open() {
   if (path_.empty()) return Refusal::CannotCreate;
   if (toStdout()) {
     fd_ = STDOUT_FILENO;
+    // Into a pipe or a file every byte goes as it is; onto a terminal the
+    // control characters are shown, as everything the run writes there.
     out_.toFd(fd_);
-    // The bytes of the mailbox go out as they are, also onto a terminal.
-    out_.setVisibleControls(false);
     return Refusal::None;
   }
   if (append_ ? openAppend() : openReplace()) return Refusal::None;
