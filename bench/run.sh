@@ -85,5 +85,10 @@ row "--mbox" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox=/dev/null
 # The archive goes to a folder of its own; every run after the first
 # replaces the pages of the one before.
 row "--html" all "$cat_all" "$bytes" "$bin" "${all[@]}" --html="$site/archive"
+# A mailbox file, written under a temporary name and renamed into place; a
+# Maildir written afresh each run (a second run over one adds nothing).
+row "--mbox (file)" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox="$site/box.mbox"
+row "--maildir" all "$cat_all" "$bytes" bash -c 'rm -rf "$1"; shift; exec "$@"' _ \
+  "$site/Maildir" "$bin" "${all[@]}" --maildir="$site/Maildir"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP

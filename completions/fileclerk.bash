@@ -15,7 +15,7 @@ _fileclerk()
             _filedir
             return
             ;;
-        --html)
+        --html | --maildir)
             _filedir -d
             return
             ;;
@@ -37,7 +37,7 @@ _fileclerk()
     case $cur in
         -*)
             COMPREPLY=($(compgen -W '--no-header --no-message --max-header
-                --map --db --iso-dates --sqlite= --mbox= --json --html= --force --check
+                --map --db --iso-dates --sqlite= --mbox= --maildir= --seen --json --html= --force --check
                 --verbose --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
                 --recursive -r --quiet -q --refresh -h --help -V --version' -- "$cur"))

@@ -11,11 +11,14 @@ set -euo pipefail
 # HTML archive), neomutt and jq (the mailbox, the JSON Lines), sqlite3 and
 # sqlite-utils (the database), script(1) of bsdutils (runs on a terminal),
 # file, shared-mime-info, xdg-utils and gio of libglib2.0-bin (the magic and
-# MIME type files), git (what the README's examples leave is ignored).
+# MIME type files), git (what the README's examples leave is ignored),
+# Dovecot (serves the Maildir and imports the mailbox), PostgreSQL and
+# pgloader (the database, the CSV and the JSON Lines loaded into a server).
 packages=(cmake ninja-build g++ libgtest-dev libsqlite3-dev sqlite3 libssl-dev
   python3 mandoc man-db bash-completion zsh tmux
   chromium tidy neomutt jq sqlite-utils bsdutils
   file shared-mime-info xdg-utils libglib2.0-bin git
+  dovecot-imapd postgresql pgloader
   "$@")
 missing=()
 for pkg in "${packages[@]}"; do

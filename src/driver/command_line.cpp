@@ -59,6 +59,18 @@ constexpr OptionRow fileOrStdout(std::string_view longName, std::string_view swi
           .text = field};
 }
 
+// A file or folder that an export writes, which cannot be standard output:
+// "-" is an error of the command line.
+constexpr OptionRow namedTarget(std::string_view longName, std::string_view switchName,
+                                std::string_view valueName,
+                                std::optional<std::string> CommandLine::*field) {
+  return {.longName = longName,
+          .switchName = switchName,
+          .valueName = valueName,
+          .effect = OptionRow::Effect::NamedTarget,
+          .text = field};
+}
+
 constexpr OptionRow number(std::string_view longName, std::string_view switchName,
                            int CommandLine::*field, int low, int high) {
   return {.longName = longName,
@@ -111,7 +123,7 @@ constexpr OptionRow kOptions[] = {
     clear("--no-wrap", "/NOW", &CommandLine::wrap),
     fileOrStdout("--output", "/O:", "-o", "file", &CommandLine::outputName),
     flag("--append", "/A", "", &CommandLine::append),
-    text("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
+    namedTarget("--sqlite", "/SQL:", "file", &CommandLine::databaseName)
         .line("write into the SQLite database file")
         .in(Section::Exports),
     flag("--iso-dates", "/ISO", "", &CommandLine::isoDates)
@@ -119,6 +131,12 @@ constexpr OptionRow kOptions[] = {
         .in(Section::Exports),
     text("--mbox", "/MBOX:", "file", &CommandLine::mboxName)
         .line("write every message into the mailbox file")
+        .in(Section::Exports),
+    namedTarget("--maildir", "", "dir", &CommandLine::maildirDir)
+        .line("write every message into the Maildir folder dir")
+        .in(Section::Exports),
+    flag("--seen", "", "", &CommandLine::seen)
+        .line("mark every message of the mailbox or the Maildir read")
         .in(Section::Exports),
     flag("--json", "/JSON", "", &CommandLine::json)
         .line("one JSON object per message as output")
@@ -130,7 +148,7 @@ constexpr OptionRow kOptions[] = {
         .line("no progress line and no summary lines")
         .in(Section::Output),
     note("-o -", "output to the screen, also --output=- and /O:-").in(Section::Output),
-    text("--html", "/HTML:", "dir", &CommandLine::htmlDir)
+    namedTarget("--html", "/HTML:", "dir", &CommandLine::htmlDir)
         .line("write a static HTML archive into dir")
         .in(Section::Exports),
     flag("--force", "", "", &CommandLine::force)
@@ -373,6 +391,15 @@ void OptionRow::apply(CommandLine& cl, std::string_view value) const {
     case Effect::FileOrStdout:
       if (value == "-") {
         (cl.*text).reset();
+      } else {
+        cl.*text = std::string(value);
+      }
+      break;
+    case Effect::NamedTarget:
+      if (value == "-") {
+        cl.action = CommandAction::BadOption;
+        cl.badOption = std::string(longName);
+        cl.error = "Option '" + std::string(longName) + "' cannot write to standard output ('-')";
       } else {
         cl.*text = std::string(value);
       }

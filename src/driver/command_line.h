@@ -58,7 +58,10 @@ struct CommandLine {
   std::optional<std::string> databaseName{};  ///< /SQL:, --sqlite; case kept
   std::optional<std::string> htmlDir{};       ///< /HTML:, --html; case kept
   bool force = false;  ///< --force: the archive may go into a folder of other files
-  std::optional<std::string> mboxName{};  ///< /MBOX:, --mbox; case kept
+  /// /MBOX:, --mbox; case kept. "-" is standard output.
+  std::optional<std::string> mboxName{};
+  std::optional<std::string> maildirDir{};  ///< --maildir; case kept
+  bool seen = false;  ///< --seen: the messages of the mailbox and the Maildir are read
   bool json = false;                      ///< /JSON, --json
   bool check = false;                     ///< /CHECK, --check
   bool verbose = false;                   ///< --verbose: every finding of a check on a line
@@ -82,6 +85,7 @@ struct OptionRow {
     Clear,         ///< clears the flag
     Text,          ///< stores its value in the text
     FileOrStdout,  ///< stores its value in the text; "-" clears it (standard output)
+    NamedTarget,   ///< stores its value in the text; "-" is an error (no standard output)
     Number,        ///< stores its value, read by parseClampedNumber, in the number
     Request,       ///< decides the action at once
     None,          ///< nothing: a note
@@ -108,7 +112,8 @@ struct OptionRow {
   std::string_view valueName{};   ///< what the usage text calls its value ("file"); empty: none
   Effect effect = Effect::None;
   bool CommandLine::*flag = nullptr;                       ///< with Set and Clear
-  std::optional<std::string> CommandLine::*text = nullptr;  ///< with Text and FileOrStdout
+  /// With Text, FileOrStdout and NamedTarget.
+  std::optional<std::string> CommandLine::*text = nullptr;
   int CommandLine::*number = nullptr;                      ///< with Number, clamped to [low, high]
   int low = 0;
   int high = 0;

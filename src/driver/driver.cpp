@@ -74,6 +74,7 @@ RunResult refusalResult(Refusal refusal) {
     case Refusal::IsInput: return RUN_OUTPUT_IS_INPUT;
     case Refusal::FolderUnusable: return RUN_ARCHIVE_ERROR;
     case Refusal::FolderForeign: return RUN_ARCHIVE_FOREIGN;
+    case Refusal::Told: return RUN_EXPORT_REFUSED;
   }
   return RUN_OK;
 }
@@ -279,6 +280,9 @@ const char* runResultMessage(RunResult result) {
     case RUN_OUTPUT_IS_INPUT: return "\nError: Output file is one of the input files.\n";
     case RUN_EXPORT_CONFLICT:
       return "\nError: /JSON and /DB both write the output; choose one of them.\n";
+    case RUN_STDOUT_CONFLICT:
+      return "\nError: --mbox=- and the output both write to standard output; give the output "
+             "a file with /O:.\n";
     case RUN_NO_MEMORY: return "\nError: Not enough main memory available.\n";
     case RUN_NO_FILENAME:
     case RUN_CHECK_NO_FILENAME: return "\nError: No filename given.\n";
@@ -344,6 +348,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, Output
   out.setLayout(settings.layout);
   err.setLayout(settings.layout);
   if (settings.exportConflict) return RUN_EXPORT_CONFLICT;
+  if (settings.stdoutConflict) return RUN_STDOUT_CONFLICT;
   if (settings.files.empty())
     return settings.check != CheckOutput::None ? RUN_CHECK_NO_FILENAME : RUN_NO_FILENAME;
 

@@ -9,6 +9,7 @@
 #include "export/csv_sink.h"
 #include "export/html_sink.h"
 #include "export/json_sink.h"
+#include "export/maildir_sink.h"
 #include "export/mbox_sink.h"
 #include "export/output_export.h"
 #include "export/sqlite_sink.h"
@@ -45,7 +46,12 @@ std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
   if (settings.database)
     exports.push_back(std::make_unique<SqliteSink>(
         *settings.database, DatabaseOptions{settings.databaseTexts, settings.refresh}, &notices));
-  if (settings.mbox) exports.push_back(std::make_unique<MboxSink>(*settings.mbox, settings.append));
+  const MailOptions mail{.markRead = settings.markRead};
+  if (settings.mbox)
+    exports.push_back(
+        std::make_unique<MboxSink>(*settings.mbox, settings.append, mail, &notices));
+  if (settings.maildir)
+    exports.push_back(std::make_unique<MaildirSink>(*settings.maildir, settings.htmlForce, mail, &notices));
   if (!settings.writesOutput()) return exports;
   // An empty JSON Lines file is kept: it says that no message was found.
   exports.push_back(

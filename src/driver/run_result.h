@@ -25,6 +25,10 @@ enum RunResult : int {
   RUN_CHECK_FAILED = -5,
   /// A check without a file to check; exits with 2, as a usage error.
   RUN_CHECK_NO_FILENAME = -6,
+  /// The mailbox and the output both go to standard output; exits with 2.
+  RUN_STDOUT_CONFLICT = -7,
+  /// An export that cannot be written told why itself; exits with 1.
+  RUN_EXPORT_REFUSED = -8,
 };
 
 /// The exit status of the process for result.
@@ -32,7 +36,9 @@ enum RunResult : int {
 /// 0 are ways the output cannot be had, or a check that found a file that is
 /// not ok: 1.
 inline int exitStatus(RunResult result) {
-  if (result == RUN_EXPORT_CONFLICT || result == RUN_CHECK_NO_FILENAME) return RUN_BAD_OPTION;
+  if (result == RUN_EXPORT_CONFLICT || result == RUN_CHECK_NO_FILENAME ||
+      result == RUN_STDOUT_CONFLICT)
+    return RUN_BAD_OPTION;
   return result < 0 ? RUN_OUTPUT_ERROR : result;
 }
 

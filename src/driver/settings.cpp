@@ -31,6 +31,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.csv = cl.csv && !s.database;
   s.isoDates = cl.isoDates;
   s.mbox = cl.mboxName;
+  s.maildir = cl.maildirDir;
+  s.markRead = cl.seen;
   s.json = cl.json;
   s.jsonTexts = cl.message;
   s.exportConflict = cl.json && cl.csv;
@@ -49,9 +51,12 @@ RunSettings resolveSettings(const CommandLine& cl) {
     s.csv = false;
     s.htmlDir.reset();
     s.mbox.reset();
+    s.maildir.reset();
     s.json = false;
     s.exportConflict = false;
   }
+
+  s.stdoutConflict = s.mbox == "-" && !s.outputName && (s.csv || s.json);
 
   int margin = cl.margin;
   int lineLength = cl.lineLength;
@@ -62,8 +67,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   if (cl.csv) margin = MARGIN_MIN;
   s.layout.margin = std::clamp(margin, MARGIN_MIN, MARGIN_MAX);
   s.layout.lineLength = std::clamp(lineLength, LINE_LENGTH_MIN, LINE_LENGTH_MAX);
-  s.layout.encoding = encodingFor(cl, s.database.has_value() || s.mbox.has_value() || s.json ||
-                                          s.htmlDir.has_value());
+  s.layout.encoding = encodingFor(cl, s.database.has_value() || s.mbox.has_value() ||
+                                          s.maildir.has_value() || s.json || s.htmlDir.has_value());
   s.layout.glyphs = glyphStyleFor(cl, s.layout.encoding);
 
   if (cl.maxHeader)

@@ -39,6 +39,13 @@ struct RunSettings {
   bool refresh = false;
   /// The mailbox (/MBOX:, --mbox=), created, replaced or with /A appended to.
   std::optional<std::string> mbox;
+  /// The Maildir folder (--maildir=).
+  std::optional<std::string> maildir;
+  /// The messages of the mailbox and the Maildir are marked read (--seen).
+  bool markRead = false;
+  /// The mailbox goes to standard output (--mbox=-) where the output goes
+  /// too: an error of the command line.
+  bool stdoutConflict = false;
   /// The JSON Lines export (/JSON, --json) to the output.
   bool json = false;
   /// Whether the JSON objects carry the bodies (not with /NOM).
@@ -65,8 +72,8 @@ struct RunSettings {
 
   /// Whether the views hand message records to sinks instead of printing.
   bool writesRecords() const {
-    return csv || json || database.has_value() || mbox.has_value() || htmlDir.has_value() ||
-           check != CheckOutput::None;
+    return csv || json || database.has_value() || mbox.has_value() || maildir.has_value() ||
+           htmlDir.has_value() || check != CheckOutput::None;
   }
   /// Whether anything is written to the output (standard output or /O:):
   /// the report, the CSV, the JSON or the check; the database, the mailbox
@@ -80,7 +87,10 @@ struct RunSettings {
 
 /// The settings of the command line cl. Precedence:
 /// - the check replaces every other output; the database replaces the CSV;
-///   every export (/DB, /JSON, the database, the mailbox, the archive)
+///   a mailbox to standard output (--mbox=-) beside the CSV or the JSON to
+///   standard output is an error of the command line;
+///   every export (/DB, /JSON, the database, the mailbox, the Maildir, the
+///   archive)
 ///   replaces the report and the map, and they run together, except /JSON and
 ///   /DB, which would both write the output: that is an error of the command
 ///   line; /MAP replaces a thread's message list;

@@ -24,6 +24,7 @@ enum class Refusal : std::uint8_t {
   IsInput,        ///< a file it would write is one of the run's inputs
   FolderUnusable, ///< its folder cannot be made or read
   FolderForeign,  ///< its folder holds files that fileclerk did not write
+  Told,           ///< it cannot be written, and told why through its notices
 };
 
 /// How an export ended.

@@ -135,7 +135,36 @@ constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu",
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The blanks that oneLineText puts in: the length of a control character or
+// line separator that starts at utf8[at], else 0.
+std::size_t breakingCharacter(std::string_view utf8, std::size_t at) {
+  const auto c = static_cast<unsigned char>(utf8[at]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (at + 1 >= utf8.size()) return 0;
+  const auto next = static_cast<unsigned char>(utf8[at + 1]);
+  if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return 2;
+  if (c == 0xE2 && next == 0x80 && at + 2 < utf8.size() &&
+      (utf8[at + 2] == '\xA8' || utf8[at + 2] == '\xA9'))
+    return 3;
+  return 0;
+}
+
 }  // namespace
+
+std::string oneLineText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = breakingCharacter(utf8, i);
+    if (length == 0) {
+      out += utf8[i++];
+    } else {
+      out += ' ';
+      i += length;
+    }
+  }
+  return out;
+}
 
 bool isInternetAddress(std::string_view text) {
   if (text.size() > 254) return false;
@@ -174,7 +203,9 @@ std::string mailAddress(std::string_view address) {
   return out;
 }
 
-void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view address) {
+void appendMailbox(std::string& out, std::string_view rawName, std::string_view address) {
+  const std::string name = oneLineText(rawName);
+  const std::string_view utf8Name = name;
   if (!utf8Name.empty()) {
     if (isPlainPhrase(utf8Name) && !looksEncoded(utf8Name)) {
       out += utf8Name;
@@ -195,7 +226,9 @@ void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view
   out += '>';
 }
 
-void appendUnstructuredField(std::string& out, std::string_view name, std::string_view utf8Value) {
+void appendUnstructuredField(std::string& out, std::string_view name, std::string_view rawValue) {
+  const std::string value = oneLineText(rawValue);
+  const std::string_view utf8Value = value;
   out += name;
   out += ": ";
   const bool plain = isPrintableAscii(utf8Value) && !looksEncoded(utf8Value) &&
@@ -321,6 +354,49 @@ std::size_t encodeQuotedPrintable(std::string_view body, char* const begin) {
     }
   }
   return static_cast<std::size_t>(p - begin);
+}
+
+bool appendFlowed(std::string& out, std::string_view body) {
+  constexpr std::size_t kWidth = 78;
+  constexpr std::size_t kMaxLine = 998;
+  const std::size_t base = out.size();
+  const auto stuffed = [](std::string_view text) {
+    return !text.empty() && (text.front() == ' ' || text.front() == '>' || text.starts_with("From "));
+  };
+  const auto piece = [&out, &stuffed](std::string_view text) {
+    if (stuffed(text)) out += ' ';
+    out += text;
+    out += '\n';
+  };
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    start = end + 1;
+    // A blank at the end of a line would make its line end a soft break:
+    // the blanks before a line end go (RFC 3676 has the writer drop them).
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    // Each piece ends in the blank after which it is broken; a word longer
+    // than the width is a piece of its own, up to the blank that ends it.
+    while (line.size() > kWidth) {
+      std::size_t cut = line.rfind(' ', kWidth - 1);
+      if (cut == std::string_view::npos) cut = line.find(' ', kWidth);
+      if (cut == std::string_view::npos) break;
+      if (cut + 1 + (stuffed(line) ? 1 : 0) > kMaxLine) {
+        out.resize(base);
+        return false;
+      }
+      piece(line.substr(0, cut + 1));
+      line.remove_prefix(cut + 1);
+    }
+    if (line.size() + (stuffed(line) ? 1 : 0) > kMaxLine) {
+      out.resize(base);
+      return false;
+    }
+    piece(line);
+  }
+  return true;
 }
 
 void appendMboxrdLines(std::string& out, std::string_view body) {

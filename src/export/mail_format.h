@@ -35,13 +35,19 @@ bool isInternetAddress(std::string_view text);
 ///   "70000,123" -> "70000.123@users.fileclerk.invalid".
 std::string mailAddress(std::string_view address);
 
+/// Header text on one line: every control character (C0, DEL, C1) and the
+/// line and paragraph separators U+2028 and U+2029 become a blank, so that
+/// no reader decodes a line break or a control code out of a header.
+std::string oneLineText(std::string_view utf8);
+
 /// "Name <bare address>", or the bare address alone for an empty name. The name
-/// (UTF-8) is written as atoms where it is plain words, as a quoted string
+/// (UTF-8, made one line by oneLineText) is written as atoms where it is plain words, as a quoted string
 /// where it is other printable ASCII, else as encoded words; folding places
 /// line breaks only between encoded words.
 void appendMailbox(std::string& out, std::string_view utf8Name, std::string_view address);
 
-/// One header field "Name: value\n" with an unstructured value (UTF-8): as
+/// One header field "Name: value\n" with an unstructured value (UTF-8, made
+/// one line by oneLineText): as
 /// it is where it is printable ASCII that a reader gives back unchanged,
 /// else as encoded words, folded onto continuation lines.
 void appendUnstructuredField(std::string& out, std::string_view name, std::string_view utf8Value);
@@ -75,6 +81,15 @@ constexpr std::size_t quotedPrintableBound(std::size_t size) { return size * 3 +
 /// quotedPrintableBound(body.size()) characters; returns the characters
 /// written.
 std::size_t encodeQuotedPrintable(std::string_view body, char* out);
+
+/// The body (UTF-8 lines, each ending in LF) in the flowed form (format=flowed,
+/// DelSp=no): a line longer than 78 bytes is broken after a blank, the
+/// blank ending the piece (a soft break); every line that starts with a
+/// blank, ">" or "From " gets a blank in front (space-stuffing); the blanks
+/// at the end of a line are dropped, since a reader would take them for a
+/// soft break. False, and out as it was, where a line would still pass 998
+/// bytes (a word of its own that long).
+bool appendFlowed(std::string& out, std::string_view body);
 
 /// The body lines appended in mboxrd form: every line that starts with any
 /// number of ">" and then "From " gets one more ">" in front.

@@ -20,6 +20,7 @@ std::string flagsOf(const CommandLine& cl) {
       {"cp437", cl.cp437},         {"isoDates", cl.isoDates},   {"recursive", cl.recursive},
       {"quiet", cl.quiet},         {"refresh", cl.refresh},     {"json", cl.json},
       {"check", cl.check},         {"verbose", cl.verbose},     {"force", cl.force},
+      {"seen", cl.seen},
   };
   std::string names;
   for (const auto& [name, set] : flags) {
@@ -37,7 +38,8 @@ std::string describe(const CommandLine& cl) {
                   flagsOf(cl) + " margin=" + std::to_string(cl.margin) +
                   " lineLength=" + std::to_string(cl.lineLength) + " output=" +
                   text(cl.outputName) + " database=" + text(cl.databaseName) +
-                  " html=" + text(cl.htmlDir) + " mbox=" + text(cl.mboxName) + " files=";
+                  " html=" + text(cl.htmlDir) + " mbox=" + text(cl.mboxName) +
+                  " maildir=" + text(cl.maildirDir) + " files=";
   for (const std::string& f : cl.files) d += f + ",";
   return d;
 }
@@ -278,7 +280,18 @@ TEST(ParseCommandLine, BadOptionsAndTheirMessages) {
        "\nError: Option '--no' is ambiguous (--no-header, --no-message, --no-wrap). Use --help "
        "for the usage.\n"},
       {{"--ma=3", "f"},
-       "\nError: Option '--ma' is ambiguous (--max-header, --map, --margin). Use --help for the "
+       "\nError: Option '--ma' is ambiguous (--max-header, --map, --margin, --maildir). Use "
+       "--help for the usage.\n"},
+      // An export that writes a file or a folder of its own cannot write
+      // to standard output; the mailbox can.
+      {{"f", "--html=-"},
+       "\nError: Option '--html' cannot write to standard output ('-'). Use --help for the "
+       "usage.\n"},
+      {{"f", "/SQL:-"},
+       "\nError: Option '--sqlite' cannot write to standard output ('-'). Use --help for the "
+       "usage.\n"},
+      {{"f", "--maildir", "-"},
+       "\nError: Option '--maildir' cannot write to standard output ('-'). Use --help for the "
        "usage.\n"},
       {{"f", "--output"}, "\nError: Option '--output' needs a value. Use --help for the usage.\n"},
       {{"f", "--out"}, "\nError: Option '--output' needs a value. Use --help for the usage.\n"},
@@ -379,6 +392,8 @@ TEST(UsageText, TheFixedBlockThenTheSections) {
       "      /SQL:file : write into the SQLite database file (--sqlite=file)\n"
       "      /ISO    : dates as YYYY-MM-DD in the /DB output (--iso-dates)\n"
       "      /MBOX:file : write every message into the mailbox file (--mbox=file)\n"
+      "      --maildir=dir : write every message into the Maildir folder dir\n"
+      "      --seen  : mark every message of the mailbox or the Maildir read\n"
       "      /JSON   : one JSON object per message as output (--json)\n"
       "      /HTML:dir : write a static HTML archive into dir (--html=dir)\n"
       "      --force : write the archive into a folder that holds other files\n"

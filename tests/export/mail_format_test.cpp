@@ -48,7 +48,11 @@ TEST(MailAddress, DisplayNames) {
       {"Ann \"A\" B\\", "\"Ann \\\"A\\\" B\\\\\" <a@b>"},
       {" Ann  Archer", "\" Ann  Archer\" <a@b>"},
       {"=?x?", "=?utf-8?b?PT94Pw==?= <a@b>"},
-      {"Tab\there", "=?utf-8?b?VGFiCWhlcmU=?= <a@b>"},
+      {"Tab\there", "Tab here <a@b>"},
+      // Control characters and line breaks become blanks before anything
+      // else: no reader decodes a CR or LF out of a name.
+      {"Evil\r\nBcc: x@y", "\"Evil  Bcc: x@y\" <a@b>"},
+      {"Ren\xC3\xA9\xC2\x85\xE2\x80\xA8", "=?utf-8?b?UmVuw6kgIA==?= <a@b>"},
       {"Ren\xC3\xA9", "=?utf-8?b?UmVuw6k=?= <a@b>"},
   };
   for (const Case& c : cases) {
@@ -71,6 +75,25 @@ TEST(MailHeader, LongValuesFoldBetweenEncodedWordsOnCharacterBoundaries) {
   out.clear();
   appendUnstructuredField(out, "Subject", "Plain ASCII  with two blanks");
   EXPECT_EQ(out, "Subject: Plain ASCII  with two blanks\n");
+}
+
+TEST(MailHeader, OneLineTextLeavesNoControlCharacter) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a\rb\nc\td\x7F" "e\x01", "a b c d e "},
+      // C1 controls and the line and paragraph separators; other UTF-8 stays.
+      {"\xC2\x80x\xC2\x9F\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xA6", " x \xC2\xA0  \xE2\x80\xA6"},
+      // A sequence cut short at the end is left to the encoder.
+      {"x\xC2", "x\xC2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(oneLineText(c.text), c.expected) << c.text;
+  std::string out;
+  appendUnstructuredField(out, "Subject", "Line\r\nX-Injected: yes");
+  EXPECT_EQ(out, "Subject: Line  X-Injected: yes\n");
 }
 
 TEST(MailDate, WeekdaysAndTheFromLineForm) {
@@ -102,6 +125,79 @@ TEST(QuotedPrintable, LinesStayShortAndNeverStartAsAFromLine) {
   EXPECT_EQ(out, expected);
   EXPECT_FALSE(needsQuotedPrintable(std::string(998, 'x') + "\n"));
   EXPECT_TRUE(needsQuotedPrintable("a\n" + std::string(999, 'x')));
+}
+
+// What a reader of RFC 3676 makes of a flowed body (DelSp=no): one blank
+// off the front of a stuffed line, and a line that ends in a blank joined
+// with the next.
+std::string unflowed(std::string_view flowed) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < flowed.size()) {
+    std::size_t end = flowed.find('\n', start);
+    std::string_view line = flowed.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with(" ")) line.remove_prefix(1);
+    out += line;
+    if (!line.ends_with(" ")) out += '\n';
+  }
+  return out;
+}
+
+TEST(Flowed, LongLinesBreakAfterBlanksAndReadBackExactly) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "word" + std::to_string(i) + (i % 7 == 0 ? "  " : " ");
+  words += "end";
+  const std::string cases[] = {
+      words + "\nshort\n",
+      // Lines that a reader would take for quotes, stuffing or "From ".
+      "> quoted\n From here\nFrom there\n" + words + "\n",
+      // A word longer than the width is a piece of its own.
+      std::string(300, 'x') + " " + words + " " + std::string(500, 'y') + "\n",
+      "  " + words + "\n\n",
+  };
+  for (const std::string& body : cases) {
+    std::string out = "keep";
+    ASSERT_TRUE(appendFlowed(out, body));
+    ASSERT_TRUE(out.starts_with("keep"));
+    const std::string flowed = out.substr(4);
+    EXPECT_EQ(unflowed(flowed), body);
+    std::size_t start = 0;
+    while (start < flowed.size()) {
+      const std::size_t end = flowed.find('\n', start);
+      const std::string_view line = std::string_view(flowed).substr(start, end - start);
+      EXPECT_FALSE(line.starts_with("From ")) << line;
+      EXPECT_FALSE(line.starts_with(">")) << line;
+      EXPECT_LE(line.size(), 998u);
+      // Only a piece that holds one long word passes the width.
+      if (line.size() > 79) {
+        const std::size_t blank = line.find(' ', 1);
+        EXPECT_TRUE(blank == std::string_view::npos || blank == line.size() - 1) << line;
+      }
+      start = end + 1;
+    }
+  }
+}
+
+TEST(Flowed, RefusedWhereALineWouldStillBeTooLong) {
+  const std::string refused[] = {
+      std::string(999, 'x') + "\n",
+      ">" + std::string(998, 'x') + "\n",
+      "a " + std::string(998, 'x') + " b\n",
+  };
+  for (const std::string& body : refused) {
+    std::string out = "keep";
+    EXPECT_FALSE(appendFlowed(out, body)) << body.substr(0, 20);
+    EXPECT_EQ(out, "keep");
+  }
+  std::string out;
+  EXPECT_TRUE(appendFlowed(out, std::string(998, 'x') + "\n"));
+  EXPECT_EQ(out, std::string(998, 'x') + "\n");
+  // The blanks before a line end go, so that the line ends there; a tab
+  // stays.
+  out.clear();
+  EXPECT_TRUE(appendFlowed(out, "blanks   \ntab\t\n" + std::string(100, 'x') + " \n"));
+  EXPECT_EQ(unflowed(out), "blanks\ntab\t\n" + std::string(100, 'x') + "\n");
 }
 
 TEST(Mboxrd, QuotesEveryFromLineWhateverItsQuotes) {

@@ -4,11 +4,13 @@
     mail_json_readers.py FILECLERK MAKE_CORPUS MAKE_MAIL_FIXTURES MAKE_EXAMPLES
 
 A small corpus, the sample files and the fixtures of make-mail-fixtures go
-through one run that writes the database and the mailbox together, and one
-that writes JSON Lines. Python's sqlite3 reads the database, json (and jq)
-the JSON Lines, mailbox and email (policy.default) the mailbox; every header
-and body the mail reader decodes must equal the text of the message, and the
-counts must equal the database's. Damaged fixtures (files cut short, a thread
+through one run that writes the database, the mailbox and the Maildir
+together, and one that writes JSON Lines. Python's sqlite3 reads the
+database, json (and jq) the JSON Lines, mailbox and email (policy.default)
+the mailbox and the Maildir; every header and body the mail reader decodes
+must equal the text of the message (a flowed body read as RFC 3676 says),
+and the counts must equal the database's. A damaged copy of the corpus and
+hostile fixtures give headers that every reader must still read. Damaged fixtures (files cut short, a thread
 of more findings than are kept) go through --json, --check --verbose and
 --sqlite: the findings the JSON Lines carry must equal the check's lines and
 the database's findings table.
@@ -105,10 +107,52 @@ def read_mbox(path):
     return messages
 
 
+def one_line(text):
+    """Header text as the export writes it: every control character and
+    the line and paragraph separators become a blank."""
+    return "".join(" " if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F or c in "\u2028\u2029" else c
+                   for c in text)
+
+
 def phrase(name):
-    """A display name as a mail reader gives it back: a tab in a phrase is
-    white space like a blank, and readers return it as one."""
-    return name.replace("\t", " ")
+    """A display name as a mail reader gives it back."""
+    return one_line(name)
+
+
+def unflowed(text):
+    """A format=flowed body (DelSp=no) as RFC 3676 reads it: one blank off a
+    stuffed line, and a line that ends in a blank joined with the next."""
+    out = []
+    for line in text.split("\n")[:-1] if text.endswith("\n") else text.split("\n"):
+        if line.startswith(" "):
+            line = line[1:]
+        out.append(line if line.endswith(" ") else line + "\n")
+    return "".join(out)
+
+
+def content_of(msg):
+    """The text of a message as a reader shows it."""
+    text = msg.get_content()
+    if msg.get_param("format") == "flowed":
+        return unflowed(text)
+    return text
+
+
+def hard_lines(text):
+    """A text as a flowed body carries it: no blanks before a line end."""
+    return re.sub(r" +(?=\n|$)", "", text)
+
+
+def read_maildir(path):
+    """{Message-ID: (message, subfolder, flags)} of a Maildir, parsed with
+    policy.default."""
+    box = mailbox.Maildir(path, factory=None, create=False)
+    found = {}
+    for key in box.keys():
+        entry = box.get_message(key)
+        msg = email.message_from_bytes(box.get_bytes(key), policy=email.policy.default)
+        found[msg["Message-ID"]] = (msg, entry.get_subdir(), entry.get_flags())
+    return found
 
 
 def findings_table(db):
@@ -149,7 +193,9 @@ class Exports(unittest.TestCase):
         cls.files = sorted(os.path.join(cls.input, f) for f in os.listdir(cls.input))
         cls.db = os.path.join(cls.tmp, "all.db")
         cls.mbox = os.path.join(cls.tmp, "all.mbox")
-        cls.run_both = run(cls.files + ["--sqlite=" + cls.db, "/MBOX:" + cls.mbox])
+        cls.maildir = os.path.join(cls.tmp, "Maildir")
+        cls.run_both = run(cls.files + ["--sqlite=" + cls.db, "/MBOX:" + cls.mbox,
+                                        "--maildir=" + cls.maildir])
         cls.run_json = run(cls.files + ["/JSON"])
         cls.lines = cls.run_json.stdout.split(b"\n")
         cls.objects = [json.loads(line) for line in cls.lines[:-1]]
@@ -178,6 +224,7 @@ class Exports(unittest.TestCase):
         self.assertEqual(self.run_both.returncode, 0, self.run_both.stderr)
         self.assertEqual(self.run_json.returncode, 0, self.run_json.stderr)
         self.assertIn(b"%d messages written to the mailbox." % len(self.rows), self.run_both.stderr)
+        self.assertIn(b"%d messages written to the Maildir." % len(self.rows), self.run_both.stderr)
 
     def test_counts_equal_the_database(self):
         self.assertGreater(len(self.rows), 100)
@@ -191,6 +238,7 @@ class Exports(unittest.TestCase):
             json_kinds[obj["file"]["kind"]] = json_kinds.get(obj["file"]["kind"], 0) + 1
         self.assertEqual(json_kinds, kinds)
         self.assertEqual(len(kinds), 5)
+        self.assertEqual(len(read_maildir(self.maildir)), len(self.rows))
 
     # --- JSON Lines ----------------------------------------------------------
 
@@ -324,7 +372,7 @@ class Exports(unittest.TestCase):
                     got = [(a.display_name, a.addr_spec) for a in msg[field].addresses] \
                         if msg[field] is not None else []
                     self.assertEqual(got, want)
-                self.assertEqual(str(msg["Subject"]), obj["subject"])
+                self.assertEqual(str(msg["Subject"]), one_line(obj["subject"]))
                 if obj["created"]:
                     self.assertEqual(email.utils.parsedate_to_datetime(msg["Date"]),
                                      datetime.datetime.fromisoformat(obj["created"]))
@@ -333,19 +381,51 @@ class Exports(unittest.TestCase):
                     self.assertIsNone(msg["Date"])
                     self.assertIn("is no valid date", msg["X-Fileclerk-Invalid-Date"])
                 if obj["forum"]:
-                    self.assertEqual(str(msg["X-Forum"]), obj["forum"])
-                    self.assertEqual(str(msg["X-Section"]), obj["section"])
+                    self.assertEqual(str(msg["X-Forum"]), one_line(obj["forum"]))
+                    self.assertEqual(str(msg["X-Section"]), one_line(obj["section"]))
+                self.assertEqual(str(msg["X-Fileclerk-Source"]),
+                                 "%s; message %d" % (obj["file"]["path"], obj["position"]))
+                if obj["received"]:
+                    self.assertEqual(email.utils.parsedate_to_datetime(msg["X-Fileclerk-Received"]),
+                                     datetime.datetime.fromisoformat(obj["received"]))
+                self.assertIsNone(msg["Status"])
                 self.assertEqual(msg.get_content_type(), "text/plain")
                 self.assertEqual(msg.get_content_charset(), "utf-8")
                 self.assertRegex(msg["Message-ID"], r"^<[0-9a-f.]+@([a-z]+\.)?fileclerk\.invalid>$")
+
+    def test_hostile_headers_are_one_line_each(self):
+        (obj, msg), = self.by_path("HOSTILE.MSG")
+        self.assertEqual(msg["From"].addresses[0].display_name, "Eve  To: all@example.com")
+        self.assertEqual([a.display_name for a in msg["To"].addresses],
+                         ["Line Break", "Bell  [31m"])
+        self.assertEqual(str(msg["Subject"]),
+                         "Hello  Bcc: victim@example.com    Injected body  ")
+        self.assertEqual(msg.get_all("Bcc")[0].addresses[0].display_name, "Tab and ")
+        self.assertEqual(len(msg.get_all("To")), 1)
+        # The exact text stays in the JSON Lines and the database.
+        self.assertIn("\r\n", obj["subject"])
+        self.assertIn("\r\n", obj["author"]["name"])
 
     def test_mbox_bodies_equal_the_texts(self):
         encodings = set()
         for obj, msg in zip(self.objects, self.messages):
             with self.subTest(path=obj["file"]["path"], position=obj["position"]):
-                self.assertEqual(msg.get_content(), body_text(obj["body"]))
-                encodings.add(msg["Content-Transfer-Encoding"])
-        self.assertEqual(encodings, {"8bit", "quoted-printable"})
+                want = body_text(obj["body"])
+                if msg.get_param("format") == "flowed":
+                    want = hard_lines(want)
+                self.assertEqual(content_of(msg), want)
+                encodings.add((msg["Content-Transfer-Encoding"], msg.get_param("format")))
+        self.assertEqual(encodings, {("8bit", None), ("8bit", "flowed"),
+                                     ("quoted-printable", None)})
+
+    def test_mbox_long_lines_are_flowed_and_long_words_quoted(self):
+        (_, msg), = self.by_path("LONGLINE.MSG")
+        self.assertEqual((msg["Content-Transfer-Encoding"], msg.get_param("format")),
+                         ("8bit", "flowed"))
+        self.assertTrue(all(len(line.encode()) <= 79 for line in msg.get_content().split("\n")))
+        (_, msg), = self.by_path("LONGWORD.MSG")
+        self.assertEqual(msg["Content-Transfer-Encoding"], "quoted-printable")
+        self.assertIn("\n" + "W" * 1500 + "\n", msg.get_content())
 
     def test_mbox_from_lines_in_bodies_survive(self):
         (_, msg), = self.by_path("AWKWARD.MSG")
@@ -355,8 +435,7 @@ class Exports(unittest.TestCase):
                      "=3D stays as it is.", "Binary file to send: C:\\FILES\\DATA.ZIP"):
             self.assertIn("\n" + line + "\n", body)
         (_, msg), = self.by_path("LONGLINE.MSG")
-        self.assertEqual(msg["Content-Transfer-Encoding"], "quoted-printable")
-        self.assertIn("\nFrom a short line.\n", msg.get_content())
+        self.assertIn("\nFrom a short line.\n", content_of(msg))
 
     def test_mbox_from_line_of_a_message_without_sender(self):
         with open(self.mbox, "rb") as f:
@@ -431,6 +510,176 @@ class Exports(unittest.TestCase):
         self.assertEqual(run([second, "--mbox=" + box]).returncode, 0)
         self.assertEqual(len(read_mbox(box)), 5)
 
+    def test_mbox_append_leaves_out_the_messages_it_holds(self):
+        box = os.path.join(self.tmp, "again-append.mbox")
+        some = [os.path.join(self.input, n) for n in ("AWKWARD.MSG", "DINGHY.THR")]
+        self.assertEqual(run(some + ["--mbox=" + box]).returncode, 0)
+        with open(box, "rb") as f:
+            before = f.read()
+        out = run(some + ["--mbox=" + box, "/A"])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn(b"0 messages written to the mailbox, 6 messages that it held left out.",
+                      out.stderr)
+        with open(box, "rb") as f:
+            self.assertEqual(f.read(), before)
+        # The files beside them are added, once.
+        more = some + [os.path.join(self.input, "KEEL1.FRM")]
+        out = run(more + ["--mbox=" + box, "--append"])
+        self.assertIn(b"1 message written to the mailbox, 6 messages that it held left out.",
+                      out.stderr)
+        ids = [m["Message-ID"] for m in read_mbox(box)]
+        self.assertEqual(len(ids), 7)
+        self.assertEqual(len(set(ids)), 7)
+
+    def test_mbox_append_onto_a_file_that_is_no_mailbox_is_refused(self):
+        for name, text in (("notes.txt", b"Shopping list\nFrom the market: eggs\n"),
+                           ("leading-blank.mbox", b"\nFrom a@b Thu Jan  1 00:00:00 1970\n\nx\n")):
+            target = os.path.join(self.tmp, name)
+            with open(target, "wb") as f:
+                f.write(text)
+            out = run(self.files[:3] + ["--mbox=" + target, "/A"])
+            self.assertEqual(out.returncode, 1, out.stderr)
+            self.assertIn(b"is no mailbox", out.stderr)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), text)
+        # An empty file is a mailbox without messages.
+        empty = os.path.join(self.tmp, "empty.mbox")
+        open(empty, "wb").close()
+        self.assertEqual(run(self.files[:3] + ["--mbox=" + empty, "/A"]).returncode, 0)
+        self.assertGreater(len(read_mbox(empty)), 0)
+
+    def test_mbox_dash_is_standard_output(self):
+        out = run(self.files + ["--mbox=-"])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        with open(self.mbox, "rb") as f:
+            self.assertEqual(out.stdout, f.read())
+        self.assertFalse(os.path.exists("-"))
+        # Beside an output on standard output it is a usage error; beside
+        # an output file it is not.
+        out = run(self.files[:2] + ["--mbox=-", "--json"])
+        self.assertEqual((out.returncode, out.stdout), (2, b""))
+        self.assertIn(b"both write to standard output", out.stderr)
+        jsonl = os.path.join(self.tmp, "beside.jsonl")
+        out = run(self.files[:2] + ["/MBOX:-", "--json", "-o", jsonl])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertTrue(out.stdout.startswith(b"From "))
+        for args in (["--html=-"], ["--sqlite", "-"], ["/SQL:-"], ["--maildir=-"]):
+            out = run(self.files[:2] + args, cwd=self.tmp)
+            self.assertEqual(out.returncode, 2, args)
+            self.assertIn(b"cannot write to standard output", out.stderr)
+            self.assertFalse(os.path.exists(os.path.join(self.tmp, "-")), args)
+
+    def test_a_failed_run_leaves_the_previous_mailbox(self):
+        box = os.path.join(self.tmp, "kept.mbox")
+        with open(box, "wb") as f:
+            f.write(b"From a@b.example Thu Jan  1 00:00:00 1970\nSubject: old\n\nold\n")
+        os.chmod(box, 0o640)
+        # The Maildir cannot be made once the mailbox is open: the run fails.
+        out = run(self.files + ["--mbox=" + box, "--maildir=/proc/fileclerk-no-maildir"])
+        self.assertEqual(out.returncode, 1, out.stderr)
+        self.assertEqual([str(m["Subject"]) for m in read_mbox(box)], ["old"])
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if n.startswith("kept.mbox")),
+                         ["kept.mbox"])
+        # A whole run replaces it, and keeps its permissions.
+        self.assertEqual(run(self.files[:1] + ["--mbox=" + box]).returncode, 0)
+        self.assertNotEqual([str(m["Subject"]) for m in read_mbox(box)], ["old"])
+        self.assertEqual(os.stat(box).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if n.startswith("kept.mbox")),
+                         ["kept.mbox"])
+
+    def test_seen_marks_the_messages_read(self):
+        box = os.path.join(self.tmp, "seen.mbox")
+        folder = os.path.join(self.tmp, "SeenMaildir")
+        out = run(self.files[:6] + ["--mbox=" + box, "--maildir=" + folder, "--seen"])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        mbox = mailbox.mbox(box, create=False)
+        flags = {mbox[key].get_flags() for key in mbox.keys()}
+        count = len(mbox)
+        mbox.close()
+        self.assertEqual(flags, {"RO"})
+        found = read_maildir(folder)
+        self.assertEqual(len(found), count)
+        self.assertEqual({(sub, fl) for _, sub, fl in found.values()}, {("cur", "S")})
+        unread = read_maildir(self.maildir)
+        self.assertEqual({(sub, fl) for _, sub, fl in unread.values()}, {("new", "")})
+
+    def test_message_ids_of_different_messages_differ(self):
+        (_, one), = self.by_path("COLLIDE1.FRM")
+        (_, other), = self.by_path("COLLIDE2.FRM")
+        self.assertNotEqual(one["Message-ID"], other["Message-ID"])
+        ids = [m["Message-ID"] for m in self.messages]
+        self.assertEqual(len(set(ids)), len(ids))
+        # The same message twice keeps its one id.
+        twice = os.path.join(self.tmp, "twice.mbox")
+        first = os.path.join(self.input, "COLLIDE1.FRM")
+        copy = os.path.join(self.tmp, "COPY.FRM")
+        shutil.copy(first, copy)
+        run([first, copy, "--mbox=" + twice])
+        self.assertEqual([m["Message-ID"] for m in read_mbox(twice)], [one["Message-ID"]] * 2)
+
+    # --- Maildir -------------------------------------------------------------
+
+    def test_maildir_messages_equal_the_mailbox(self):
+        found = read_maildir(self.maildir)
+        self.assertEqual(sorted(found), sorted(m["Message-ID"] for m in self.messages))
+        # Each file holds what the mailbox holds of its message, without the
+        # mboxrd quotes.
+        box = mailbox.Maildir(self.maildir, factory=None, create=False)
+        files = {}
+        for key in box.keys():
+            raw = box.get_bytes(key)
+            files[re.search(rb"(?m)^Message-ID: (\S+)$", raw).group(1).decode()] = raw
+        mbox = mailbox.mbox(self.mbox, create=False)
+        for key in mbox.keys():
+            raw = re.sub(rb"(?m)^>(>*From )", rb"\1", mbox.get_bytes(key))
+            msg_id = re.search(rb"(?m)^Message-ID: (\S+)$", raw).group(1).decode()
+            with self.subTest(id=msg_id):
+                self.assertEqual(files[msg_id], raw)
+        mbox.close()
+        for sub in ("new", "cur"):
+            for name in os.listdir(os.path.join(self.maildir, sub)):
+                self.assertRegex(name, r"^fileclerk-[0-9a-f]{32}(:2,S)?$")
+        self.assertEqual(os.listdir(os.path.join(self.maildir, "tmp")), [])
+
+    def test_maildir_second_run_adds_and_replaces_nothing(self):
+        folder = os.path.join(self.tmp, "Again")
+        self.assertEqual(run(self.files[:8] + ["--maildir=" + folder]).returncode, 0)
+        box = mailbox.Maildir(folder, factory=None, create=False)
+        # A client reads one message (new/ to cur/, flag S) and a server
+        # keeps its index beside the folders.
+        key = sorted(box.keys())[0]
+        msg = box.get_message(key)
+        msg.set_subdir("cur")
+        msg.add_flag("S")
+        box[key] = msg
+        with open(os.path.join(folder, "server-index"), "wb") as f:
+            f.write(b"index")
+        before = {sub: sorted(os.listdir(os.path.join(folder, sub))) for sub in ("new", "cur")}
+        out = run(self.files[:8] + ["--maildir=" + folder])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn(b"0 messages written to the Maildir, ", out.stderr)
+        after = {sub: sorted(os.listdir(os.path.join(folder, sub))) for sub in ("new", "cur")}
+        self.assertEqual(after, before)
+        out = run(self.files[:10] + ["--maildir=" + folder])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        want = sum(1 for o in self.objects if o["file"]["path"] in self.files[:10])
+        self.assertEqual(len(read_maildir(folder)), want)
+
+    def test_maildir_into_a_folder_of_other_files_needs_force(self):
+        folder = os.path.join(self.tmp, "Documents")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "letter.txt"), "wb") as f:
+            f.write(b"Dear")
+        out = run(self.files[:3] + ["--maildir=" + folder])
+        self.assertEqual(out.returncode, 1)
+        self.assertIn(b"use --force", out.stderr)
+        self.assertEqual(os.listdir(folder), ["letter.txt"])
+        out = run(self.files[:3] + ["--maildir=" + folder, "--force"])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertGreater(len(read_maildir(folder)), 0)
+        with open(os.path.join(folder, "letter.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"Dear")
+
     def test_mbox_that_is_an_input_is_refused(self):
         target = os.path.join(self.tmp, "victim.MSG")
         shutil.copy(os.path.join(self.input, "MAIL.MSG"), target)
@@ -470,6 +719,38 @@ class Exports(unittest.TestCase):
         self.assertTrue(out.stdout.startswith(b'"File","Type"'))
         out.stdout.decode("utf-8")  # UTF-8 beside an export of untranslated text
         self.assertGreater(len(read_mbox(box)), 0)
+
+
+class DamagedHeaders(unittest.TestCase):
+    """A damaged copy of a corpus (files cut short, zero bytes written into
+    them, garbage behind their ends) with the hostile fixtures: Python's
+    email reads every header of every message of the mailbox."""
+
+    def test_every_header_reads(self):
+        tmp = tempfile.mkdtemp(prefix="fileclerk-damaged-mail-")
+        self.addCleanup(shutil.rmtree, tmp)
+        whole, damaged = os.path.join(tmp, "whole"), os.path.join(tmp, "damaged")
+        os.mkdir(whole)
+        subprocess.run([MAKE_CORPUS, whole, "--files", "120", "--seed", "25"], check=True,
+                       capture_output=True)
+        subprocess.run([MAKE_FIXTURES, whole], check=True, capture_output=True)
+        damage = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
+                              "damage.sh")
+        subprocess.run(["bash", damage, whole, damaged], check=True, capture_output=True)
+        box = os.path.join(tmp, "damaged.mbox")
+        out = run([os.path.join(damaged, n) for n in sorted(os.listdir(damaged))] +
+                  ["--mbox=" + box])
+        self.assertIn(out.returncode, (0, 1), out.stderr)
+        messages = read_mbox(box)
+        self.assertGreater(len(messages), 200)
+        for i, msg in enumerate(messages):
+            with self.subTest(message=i):
+                for name, value in msg.items():
+                    text = str(value)
+                    self.assertFalse(set(text) & set("\r\n\x00\x85\u2028\u2029"), (name, text))
+                    if name in ("From", "To", "Cc", "Bcc"):
+                        for address in value.addresses:
+                            self.assertTrue(address.addr_spec)
 
 
 def check_lines(out):

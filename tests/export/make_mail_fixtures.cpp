@@ -3,8 +3,10 @@
 //   make-mail-fixtures DIR [--damaged]
 // Each file holds one case that a reader could get wrong: names that need
 // quotes or encoded words, a body line "From here", a line longer than a
-// message may have, a stamp that is no date, Internet addresses, and a
-// thread whose replies a mail client must thread. With --damaged, files
+// message may have (flowed) and a word that long (quoted-printable), line
+// breaks and control characters in the header fields, a stamp that is no
+// date, Internet addresses, a thread whose replies a mail client must
+// thread, and two forum messages whose ids collide. With --damaged, files
 // whose findings the JSON Lines must carry instead: those files cut short
 // inside a text, and a thread of more findings than are kept.
 #include <cstdio>
@@ -77,6 +79,36 @@ std::string longLineEmail() {
   return emailFile(layout);
 }
 
+// A word longer than a line of a message may be: no flowed form keeps it
+// whole, so the body is quoted-printable.
+std::string longWordEmail() {
+  EmailFileFields layout;
+  layout.common.subject = "One long word";
+  layout.message.authorName = "Long Worder";
+  layout.message.authorAddress = "70000,10";
+  const std::string text = "Before.\r\n" + std::string(1500, 'W') + "\r\nAfter.\r\n";
+  layout.email.items = {textItem(text, 0)};
+  layout.text = text;
+  return emailFile(layout);
+}
+
+// Line breaks and control characters in every one-line field a header is
+// made from: the names, the addresses' names, the subject.
+std::string hostileEmail() {
+  EmailFileFields layout;
+  layout.common.subject = "Hello\r\nBcc: victim@example.com\r\n\r\nInjected body\x81\x9D";
+  layout.message.authorName = "Eve\r\nTo: all@example.com";
+  layout.message.authorAddress = "70000,66";
+  layout.message.creationDate = makeStamp(1997, 2, 13, 14, 5, 9);
+  layout.message.primary = {{"Line\nBreak", "70000,67", 0}, {"Bell\x07\x1B[31m", "70000,68", 0}};
+  layout.email.copies = {{"Carriage\rReturn", "cc@example.com", 0}};
+  layout.email.blind = {{"Tab\tand\x7F", "SYSOP", 0}};
+  const std::string text = "Body.\r\n";
+  layout.email.items = {textItem(text, 0)};
+  layout.text = text;
+  return emailFile(layout);
+}
+
 std::string badDateEmail() {
   EmailFileFields layout;
   layout.common.subject = "No date";
@@ -122,11 +154,12 @@ std::string sampleThread() {
   return threadFile(layout);
 }
 
-std::string forumReply(std::uint32_t id, std::uint32_t parent, const char* subject) {
+std::string forumReply(std::uint32_t id, std::uint32_t parent, const char* subject,
+                       std::uint32_t thread = 900) {
   ForumMessageFileFields layout;
   layout.forum.messageId = id;
   layout.forum.parentId = parent;
-  layout.forum.threadId = 900;
+  layout.forum.threadId = thread;
   layout.forum.forumName = std::string("Sailing Forum");
   layout.forum.sectionName = "Keelboats";
   layout.message.subject = subject;
@@ -197,6 +230,11 @@ int main(int argc, char** argv) {
                   save(dir, "KEEL1.FRM", forumReply(500, 0, "Keel bolts")) &&
                   save(dir, "KEEL2.FRM", forumReply(501, 500, "Re: Keel bolts")) &&
                   save(dir, "ARTICLE.ART", articleFile(article)) &&
+                  save(dir, "LONGWORD.MSG", longWordEmail()) &&
+                  save(dir, "HOSTILE.MSG", hostileEmail()) &&
+                  // Two forum messages whose damaged ids are the same.
+                  save(dir, "COLLIDE1.FRM", forumReply(4294967295u, 0, "One", 4294967295u)) &&
+                  save(dir, "COLLIDE2.FRM", forumReply(4294967295u, 0, "Other", 4294967295u)) &&
                   save(dir, "STORY.STY", storyFile(story));
   return ok ? 0 : 1;
 }

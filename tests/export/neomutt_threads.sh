@@ -3,7 +3,9 @@
 # and a folder of this test's own so that it asks nothing, and its index
 # shows the messages threaded: the replies of a thread under their parents at
 # the depth of their place in the reply tree, and a forum message's file
-# under the file of the message it replies to.
+# under the file of the message it replies to. Then its pager shows a body
+# of lines too long for a message (flowed) reflowed to the width it is set
+# to.
 #   neomutt_threads.sh FILECLERK MAKE_MAIL_FIXTURES
 set -euo pipefail
 fileclerk=$1
@@ -97,5 +99,46 @@ if [[ "$reply" != *"->"* ]] || [ -z "$root" ] || [[ "$root" == *"->"* ]]; then
   echo "FAIL: the forum reply is not threaded under its parent"
   fail=1
 fi
+
+# The flowed body in the pager, reflowed to 40 columns: its words fill
+# lines of 30 to 40 columns, where the file's lines are some 78 bytes long.
+flowed="$tmp/home/Mail/flowed.mbox"
+"$fileclerk" "$tmp/in/LONGLINE.MSG" --mbox="$flowed" 2>/dev/null
+grep -q "format=flowed" "$flowed" || { echo "FAIL: the long lines are not flowed"; fail=1; }
+cat >>"$tmp/home/.neomuttrc" <<CONFIG
+set reflow_text = yes
+set reflow_wrap = 40
+set pager_index_lines = 0
+set markers = no
+ignore *
+CONFIG
+tmux -L "$socket" kill-server 2>/dev/null || true
+HOME="$tmp/home" tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 30 \
+  "env HOME='$tmp/home' TERM=xterm neomutt -n -F '$tmp/home/.neomuttrc' -R -f '$flowed'"
+for _ in $(seq 1 100); do
+  screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
+  if grep -q "Long Liner" <<<"$screen"; then break; fi
+  sleep 0.1
+done
+tmux -L "$socket" send-keys Enter
+for _ in $(seq 1 100); do
+  screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
+  if grep -q "^word" <<<"$screen"; then break; fi
+  sleep 0.1
+done
+echo "$screen"
+widths=$(grep "^word" <<<"$screen" | head -n 10 |
+  while IFS= read -r line; do LC_ALL=C.UTF-8 bash -c 'echo ${#1}' _ "$line"; done)
+if [ -z "$widths" ]; then
+  echo "FAIL: the pager shows no body"
+  fail=1
+fi
+for w in $widths; do
+  if [ "$w" -gt 40 ] || [ "$w" -lt 30 ]; then
+    echo "FAIL: a reflowed line is $w columns wide"
+    fail=1
+  fi
+done
+
 if [ "$fail" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
 exit "$fail"

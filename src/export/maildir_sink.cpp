@@ -1,0 +1,200 @@
+// Writing records as the messages of a Maildir.
+#include "export/maildir_sink.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "export/file_digest.h"
+#include "export/output_file.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr std::string_view kPrefix = "fileclerk-";
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(path));
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+MaildirFolder::Check MaildirFolder::check(const std::string& dir, bool force) const {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? Check::Usable : Check::Unusable;
+  if (!S_ISDIR(st.st_mode)) return Check::Unusable;
+  DirHandle d(::opendir(dir.c_str()));
+  if (!d) return Check::Unusable;
+  bool others = false;
+  while (const dirent* entry = ::readdir(d.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if ((name == "cur" || name == "new" || name == "tmp") && isFolder(dir + "/" + std::string(name)))
+      continue;
+    others = true;
+  }
+  // What a mail server keeps beside the three folders of a Maildir (its
+  // indexes, its subfolders) is its own: a Maildir is written into.
+  const bool maildir = isFolder(dir + "/cur") && isFolder(dir + "/new") && isFolder(dir + "/tmp");
+  if (others && !maildir && !force) return Check::Foreign;
+  return Check::Usable;
+}
+
+bool MaildirFolder::open(const std::string& dir) {
+  dir_ = dir;
+  if (!makeFolder(dir_)) return false;
+  for (const char* sub : {"/tmp", "/new", "/cur"}) {
+    if (!makeFolder(dir_ + sub)) return false;
+  }
+  // A run of ours that broke off leaves its files in tmp/; nobody else
+  // writes names that begin like ours.
+  if (DirHandle d{::opendir((dir_ + "/tmp").c_str())}) {
+    while (const dirent* entry = ::readdir(d.get())) {
+      const std::string_view name = entry->d_name;
+      if (name.starts_with(kPrefix)) ::unlink((dir_ + "/tmp/" + std::string(name)).c_str());
+    }
+  }
+  for (const char* sub : {"/new", "/cur"}) {
+    DirHandle d{::opendir((dir_ + sub).c_str())};
+    if (!d) return false;
+    while (const dirent* entry = ::readdir(d.get())) {
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with(kPrefix)) continue;
+      names_.emplace(name.substr(0, name.find(':')));
+    }
+  }
+  const auto openFolder = [this](const char* sub) {
+    return ::open((dir_ + sub).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  tmpFd_ = openFolder("/tmp");
+  newFd_ = openFolder("/new");
+  curFd_ = openFolder("/cur");
+  std::array<char, 32> pid{};
+  std::snprintf(pid.data(), pid.size(), ".%ld", static_cast<long>(::getpid()));
+  suffix_ = pid.data();
+  return tmpFd_ >= 0 && newFd_ >= 0 && curFd_ >= 0;
+}
+
+MaildirFolder::~MaildirFolder() {
+  for (const int fd : {tmpFd_, newFd_, curFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool MaildirFolder::deliver(const std::string& name, std::string_view bytes, bool seen) {
+  const std::string temporary = name + suffix_;
+  const int fd = ::openat(tmpFd_, temporary.c_str(),
+                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes);
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  // The names are ours alone (holds() has ruled out one that is there), so
+  // the rename puts the message in place without replacing another's file.
+  const std::string final = seen ? name + ":2,S" : name;
+  if (ok && ::renameat(tmpFd_, temporary.c_str(), seen ? curFd_ : newFd_, final.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlinkat(tmpFd_, temporary.c_str(), 0);
+    errno = error;
+    return false;
+  }
+  names_.insert(name);
+  return true;
+}
+
+Refusal MaildirSink::refuse(const std::string& why) {
+  if (notices_ == nullptr) return Refusal::FolderUnusable;
+  notices_->tell("\nError: Maildir " + dir_ + ": " + why + ".\n");
+  return Refusal::Told;
+}
+
+Refusal MaildirSink::prepare() {
+  switch (folder_.check(dir_, force_)) {
+    case MaildirFolder::Check::Usable: return Refusal::None;
+    case MaildirFolder::Check::Unusable: return refuse("the folder cannot be read");
+    case MaildirFolder::Check::Foreign:
+      return refuse("the folder holds other files and is no Maildir; use --force to write there "
+                    "anyway");
+  }
+  return Refusal::None;
+}
+
+Refusal MaildirSink::open() {
+  if (folder_.open(dir_)) return Refusal::None;
+  return refuse(std::string("the folder cannot be made (") + std::strerror(errno) + ")");
+}
+
+bool MaildirSink::addMessage(const MessageRecord& m) {
+  if (failure_ != 0) return false;
+  const std::string id = composer_.messageId(m);
+  std::string name(kPrefix);
+  name += hexPrefix(sha256Of(id), 16);
+  if (folder_.holds(name)) {
+    ++held_;
+    composer_.passed(m);
+    return true;
+  }
+  message_.clear();
+  composer_.compose(m, id, MailStyle{}, message_);
+  composer_.passed(m);
+  if (!folder_.deliver(name, message_, options_.markRead)) {
+    failure_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  ++messages_;
+  return true;
+}
+
+ExportEnd MaildirSink::finish() {
+  ExportEnd end;
+  if (failure_ == 0) {
+    end.summary = countOf(messages_, "message") + " written to the Maildir";
+    if (held_ > 0) end.summary += ", " + countOf(held_, "message") + " that it held left out";
+    end.summary += ".\n";
+    return end;
+  }
+  end.whole = false;
+  end.notes = "The Maildir could not be written whole.\n";
+  end.failure = writeErrorMessage(dir_, std::strerror(failure_));
+  return end;
+}
+
+}  // namespace fileclerk
