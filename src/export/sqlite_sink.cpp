@@ -27,9 +27,9 @@ constexpr std::uint64_t kCommitBytes = 8u << 20;
 constexpr std::size_t kCommitFiles = 2000;
 // A file holding more than this is handed to the writer in parts, written in
 // a transaction of its own.
-constexpr std::size_t kChunkBytes = 1u << 20;
+constexpr std::size_t kChunkBytes = 256u << 10;
 // How much the run may hand over before it waits for the writer.
-constexpr std::size_t kQueueBytes = 4u << 20;
+constexpr std::size_t kQueueBytes = 1u << 20;
 // What a file and a message cost in memory besides their text.
 constexpr std::size_t kFileWeight = 512;
 
@@ -235,13 +235,6 @@ bool SqliteSink::openDatabase(const std::string& path) {
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
   if (!schemaStep(checkSchemaVersion)) return false;
-  // A database without a schema yet is filled with a rollback journal, which
-  // costs next to nothing while every page is new (SQLite journals only the
-  // pages that were there before the transaction), and is switched to a
-  // write-ahead log at the end of the run. A run killed meanwhile leaves
-  // the journal, from which the next one that opens the database rolls the
-  // last commit back: the files committed before are whole, the others are
-  // simply not stored yet.
   newDatabase_ = queryValue(db_, "SELECT count(*) FROM sqlite_master", 1) == 0;
   // Large pages suit the long message texts: far fewer overflow pages, and
   // the import runs about a third faster. Pages freed by replaced rows are
@@ -249,12 +242,13 @@ bool SqliteSink::openDatabase(const std::string& path) {
   if (newDatabase_ &&
       (!exec("PRAGMA page_size = 65536") || !exec("PRAGMA auto_vacuum = INCREMENTAL")))
     return false;
-  // Otherwise a write-ahead log with normal syncing: a commit does not wait
-  // for the disk, readers never wait for the writer, and the database stays
-  // whole whatever happens; a crash of the machine can only lose the last
-  // files written, which a re-run writes again.
-  if (!exec(newDatabase_ ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL") ||
-      !exec(newDatabase_ ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL") ||
+  // A write-ahead log with normal syncing: a commit does not wait for the
+  // disk, readers never wait for the writer, and the database stays whole
+  // whatever happens; a crash of the machine can only lose the last files
+  // written, which a re-run writes again (a file is committed whole or not
+  // at all, and a file not stored is simply imported by the next run). The
+  // cache stays small: a commit's pages are written to the log anyway.
+  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
       !exec("PRAGMA cache_size = -8192") || !schemaStep(upgradeSchema))
     return false;
   // Foreign keys, and with them the cascades, are a setting of each
@@ -946,11 +940,20 @@ bool SqliteSink::tidyIndex() {
 }
 
 std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
+  return heldFiles(canonicalFolder, false);
+}
+
+std::vector<std::string> SqliteSink::heldFilesBelow(const std::string& canonicalFolder) {
+  return heldFiles(canonicalFolder, true);
+}
+
+std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolder, bool below) {
   std::vector<std::string> found;
   if (!reader_.isOpen() || canonicalFolder.empty()) return found;
   // The resolved paths of the folder's files lie between "folder/" and
-  // "folder0" ('0' follows '/'); those of the folders below it are passed
-  // over. Text and BLOB paths are looked for apart, as each sorts apart.
+  // "folder0" ('0' follows '/'), with those of the folders below it, which
+  // are passed over unless asked for. Text and BLOB paths are looked for
+  // apart, as each sorts apart.
   std::string low = canonicalFolder;
   if (low.back() != '/') low.push_back('/');
   std::string high = low;
@@ -966,7 +969,7 @@ std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFol
       const std::string_view bytes = st.columnBlob(0);
       if (bytes.size() <= low.size()) continue;
       std::string name(bytes.substr(low.size()));
-      if (name.find('/') != std::string::npos) continue;
+      if (!below && name.find('/') != std::string::npos) continue;
       found.push_back(std::move(name));
     }
     st.reset();
@@ -1015,11 +1018,6 @@ bool SqliteSink::commitRun() {
   if (ok_ && replaced_) {
     replaced_ = false;
     tidyIndex();
-  }
-  // The first import is complete: from now on a write-ahead log.
-  if (newDatabase_) {
-    newDatabase_ = false;
-    db_.execQuietly("PRAGMA journal_mode = WAL");
   }
   return ok_;
 }

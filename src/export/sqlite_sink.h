@@ -92,6 +92,8 @@ class SqliteSink final : public Export {
   /// The files that the database holds directly in the folder canonicalFolder
   /// (a resolved path), by the last part of their path.
   std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) override;
+  /// The same below it too, as relative paths.
+  std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) override;
   bool lost() const override { return !ok_; }
 
   /// Commits what is written, tidies the search index when rows were
@@ -164,6 +166,8 @@ class SqliteSink final : public Export {
   /// Runs a statement that returns no rows and makes it ready again; false
   /// (the failure noted) unless it ran to its end.
   bool run(Statement& st);
+  // The export's own prepare() stays in view beside this one.
+  using Export::prepare;
   Statement prepare(const char* sql);
   const FileFacts& factsOf(std::string_view path);
   void bindPath(Statement& st, int index, std::string_view path);
@@ -183,6 +187,7 @@ class SqliteSink final : public Export {
   bool writeEnd(const Chunk& c);
   bool writeWhole(const Chunk& c);
   bool touch(const Chunk& c);
+  std::vector<std::string> heldFiles(const std::string& canonicalFolder, bool below);
   bool handDownRows(std::int64_t file);
   void failBatch(const std::string& failing);
   bool commit();
@@ -197,7 +202,7 @@ class SqliteSink final : public Export {
   Statements sql_;  // after db_: the statements go before the connection
   Connection reader_;  // the run thread's lookups, on a database that held files
   Lookups lookups_;
-  bool newDatabase_ = false;  // made by this run: filled with a rollback journal
+  bool newDatabase_ = false;  // it had no schema yet
   bool heldFiles_ = false;    // it held files when opened
   bool legacyRows_ = false;   // rows of schema version 1 without a resolved path
 
