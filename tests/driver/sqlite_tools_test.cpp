@@ -138,6 +138,36 @@ TEST(SqliteTools, FilesGoneFromAWalkedTreeLoseTheirMessages) {
             "top/sub/deep/C.MSG|0|Error: File not found\ntop/sub/deep/D.MSG|1|OK.");
 }
 
+// A file whose rows the database refuses in the middle of a commit: the
+// commit is rolled back, the files before it are written again and kept, and
+// the failing file and those after it are named as not stored.
+TEST(SqliteTools, AFailingFileLeavesTheFilesBeforeItStored) {
+  TempDir dir;
+  for (const char* name : {"A", "B", "C", "D"})
+    dir.write(std::string(name) + ".MSG", mailWith(name, std::string("Text ") + name + ".\r\n"));
+  const std::string db = dir.file("a.db");
+  ASSERT_EQ(runFileclerk({"A.MSG", "--sqlite=" + db}, dir.path()).status, 0);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN new.subject = 'C' "
+                         "BEGIN SELECT RAISE(ABORT, 'no C here'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  dir.write("A.MSG", mailWith("A", "Text A, changed.\r\n"));
+  auto r = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "Not stored: C.MSG\nNot stored: D.MSG\n"
+                   "2 files and 2 messages written to the database.\n"
+                   "\nError: Output could not be written (" + db + ": no C here).\n");
+  EXPECT_EQ(query(db, "SELECT f.path, m.body FROM messages m JOIN files f ON f.id = m.file_id "
+                      "ORDER BY f.path"),
+            "A.MSG|Text A, changed.\n\nB.MSG|Text B.\n");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM files"), "2");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'text'"), "2");
+}
+
 // The schema that fileclerk wrote at version 3, with one file of rows.
 constexpr const char* kVersion3Schema = R"sql(
 CREATE TABLE messages(
