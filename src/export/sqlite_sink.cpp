@@ -142,6 +142,7 @@ SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notic
       path_(std::move(path)) {}
 
 Refusal SqliteSink::open() {
+  runThread_ = std::this_thread::get_id();
   // A copy: opening starts by forgetting what the sink held.
   const std::string path = path_;
   if (!openPath(path)) return Refusal::CannotCreate;
@@ -188,6 +189,11 @@ Statement SqliteSink::prepare(const char* sql) {
 }
 
 void SqliteSink::tellWaiting() {
+  // The notices belong to the run's thread: the writer only leaves word.
+  if (std::this_thread::get_id() != runThread_) {
+    waitingNoticed_ = true;
+    return;
+  }
   if (toldWaiting_) return;
   toldWaiting_ = true;
   if (notices_ == nullptr) return;
@@ -583,7 +589,20 @@ void SqliteSink::handOver(bool last) {
   }
   const std::size_t weight = chunk->weight();
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); });
+  // While it waits for room, the run tells what the writer waits for.
+  while (!changed_.wait_for(lock, std::chrono::milliseconds(100),
+                            [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); })) {
+    if (waitingNoticed_ && !toldWaiting_) {
+      lock.unlock();
+      tellWaiting();
+      lock.lock();
+    }
+  }
+  if (waitingNoticed_ && !toldWaiting_) {
+    lock.unlock();
+    tellWaiting();
+    lock.lock();
+  }
   queuedBytes_ += weight;
   queue_.push_back(std::move(chunk));
   idle_ = false;
@@ -1013,6 +1032,7 @@ bool SqliteSink::commitRun() {
     inFile_ = false;
   }
   stopWriter();
+  if (waitingNoticed_) tellWaiting();
   if (!bigFile_.empty()) failBatch("");
   commit();
   if (ok_ && replaced_) {

@@ -246,6 +246,8 @@ class SqliteSink final : public Export {
 
   std::string error_;  // SQLite's reason for the first failure
   bool toldWaiting_ = false;
+  std::thread::id runThread_;  // the thread that opened the sink: the run's
+  std::atomic<bool> waitingNoticed_{false};  // the writer waited for the lock
   std::int64_t waitStartMs_ = 0;
   std::uint64_t files_ = 0;
   std::uint64_t messages_ = 0;
