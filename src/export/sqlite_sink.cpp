@@ -18,12 +18,15 @@ namespace fileclerk {
 
 namespace {
 
-// The bytes gathered before the files written so far are committed: every
+// The text gathered before the files written so far are committed: every
 // commit makes the full-text index write and merge a segment of its own. The
 // files of a commit stay in memory until it is done, to be written again
 // without a file that fails; files without texts (/NOM) are also committed
-// by their number.
+// by the memory their other rows take, and by their number.
 constexpr std::uint64_t kCommitBytes = 8u << 20;
+// The rows besides their text that a commit holds: what files without texts
+// are committed by.
+constexpr std::uint64_t kCommitRowBytes = 2u << 20;
 constexpr std::size_t kCommitFiles = 2000;
 // A file holding more than this is handed to the writer in parts, written in
 // a transaction of its own.
@@ -583,6 +586,14 @@ void SqliteSink::endFile(const FileRecord& file, FileStatus status) {
 void SqliteSink::handOver(bool last) {
   std::unique_ptr<Chunk> chunk = std::move(current_);
   chunk->last = last;
+  // A whole file stays in memory until its commit: it keeps no more room
+  // than its rows take.
+  if (chunk->first && last) {
+    chunk->text.shrink_to_fit();
+    chunk->messages.shrink_to_fit();
+    chunk->recipients.shrink_to_fit();
+    chunk->items.shrink_to_fit();
+  }
   if (!writer_.joinable()) {
     take(std::move(chunk));
     return;
@@ -680,7 +691,8 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
       failBatch(c.path);
       return;
     }
-    pendingBytes_ += c.weight();
+    pendingBytes_ += c.text.size();
+    pendingRowBytes_ += c.weight() - c.text.size();
     batch_.push_back(std::move(chunk));
   } else {
     if (c.first) bigFile_ = c.path;
@@ -693,7 +705,8 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
   }
   // A file's rows always commit together; files are grouped into one
   // commit until some megabytes have come together.
-  if (!whole || pendingBytes_ >= kCommitBytes || batch_.size() >= kCommitFiles) {
+  if (!whole || pendingBytes_ >= kCommitBytes || pendingRowBytes_ >= kCommitRowBytes ||
+      batch_.size() >= kCommitFiles) {
     const bool good = commit();
     bigFile_.clear();
     // A moment without the lock, in which another writer that waits for it
@@ -883,6 +896,7 @@ void SqliteSink::failBatch(const std::string& failing) {
   inTransaction_ = false;
   firstUnindexed_ = 0;
   pendingBytes_ = 0;
+  pendingRowBytes_ = 0;
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   filesInBatch_.clear();
   std::vector<std::unique_ptr<Chunk>> before = std::move(batch_);
@@ -922,6 +936,7 @@ bool SqliteSink::commit() {
   if (!inTransaction_) return true;
   inTransaction_ = false;
   pendingBytes_ = 0;
+  pendingRowBytes_ = 0;
   // A failed statement may have made SQLite roll the transaction back
   // already; then nothing of it is stored.
   bool good = db_.inTransaction();

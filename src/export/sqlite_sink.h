@@ -239,7 +239,8 @@ class SqliteSink final : public Export {
   std::unordered_set<std::int64_t> filesInBatch_;  // the files rows of the transaction
   bool inTransaction_ = false;
   bool replaced_ = false;  // rows of earlier runs were deleted
-  std::uint64_t pendingBytes_ = 0;
+  std::uint64_t pendingBytes_ = 0;     // text of the commit
+  std::uint64_t pendingRowBytes_ = 0;  // and what its rows take besides
   std::int64_t firstUnindexed_ = 0;  // first message row not in the search index yet
   std::uint64_t pendingFiles_ = 0, pendingMessages_ = 0, pendingCopies_ = 0,
                 pendingVanished_ = 0;
