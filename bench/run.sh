@@ -2,7 +2,8 @@
 # The whole-run benchmark: fileclerk over a corpus of every kind of file in
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus; SMALL=N adds
-#                              the database rows for N small files)
+#                              the database rows for N small files; DATABASE_ONLY=1
+#                              gives the database rows alone)
 # Prints the median time of RUNS runs (default 5), the input megabytes per
 # second, the ratio to cat, the size of the output (on standard output; the
 # archive's pages and the mailbox, which goes to /dev/null, are not counted)
@@ -65,6 +66,9 @@ row() {
     "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(calc "$out / 1000000")" \
     "$(peak "$@")"
 }
+site=$(mktemp -d)
+trap 'rm -rf "$site"' EXIT
+if [ -z "${DATABASE_ONLY:-}" ]; then
 row "cat" all "$cat_all" "$bytes" cat "${all[@]}"
 row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"
 row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
@@ -77,11 +81,10 @@ row "--json" all "$cat_all" "$bytes" "$bin" "${all[@]}" --json
 row "--mbox" all "$cat_all" "$bytes" "$bin" "${all[@]}" --mbox=/dev/null
 # The archive goes to a folder of its own; every run after the first
 # replaces the pages of the one before.
-site=$(mktemp -d)
-trap 'rm -rf "$site"' EXIT
 row "--html" all "$cat_all" "$bytes" "$bin" "${all[@]}" --html="$site/archive"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP
+fi
 
 # The database against the CSV written into a file (on the same file system
 # as the database): the first import into a new database, a re-run over the
