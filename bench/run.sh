@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The whole-run benchmark: fileclerk over a corpus of every kind of file in
 # its main modes, against cat of the same files, output to /dev/null.
-#   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus)
-# FILECLERK=program times another build of fileclerk over the same corpus
-# (built from this tree when not given); SINK=file sends the output of every
-# run into a file (replaced by each run) in place of /dev/null.
+#   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus; SMALL=N adds
+#                              the database rows for N small files; DATABASE_ONLY=1
+#                              gives the database rows alone)
+# FILECLERK=program (or BIN=program) times another build of fileclerk over
+# the same corpus (built from this tree when not given); SINK=file sends the
+# output of every run into a file (replaced by each run) in place of
+# /dev/null.
 # Prints the median time of RUNS runs (default 5), the input megabytes per
 # second, the ratio to cat, the size of the output (on standard output; the
 # archive's pages and the mailbox, which goes to /dev/null, are not counted)
@@ -21,7 +24,7 @@ if [ ! -d "$corpus" ]; then
   mkdir -p "$corpus"
   "$build/make-corpus" "$corpus" --files 2000 --seed 1
 fi
-bin=${FILECLERK:-$build/fileclerk}
+bin=${FILECLERK:-${BIN:-$build/fileclerk}}
 sink=/dev/null
 if [ "${SINK:-null}" = file ]; then
   sink=$(mktemp)
@@ -72,6 +75,7 @@ row() {
     "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(calc "$out / 1000000")" \
     "$(peak "$@")"
 }
+if [ -z "${DATABASE_ONLY:-}" ]; then
 row "cat" all "$cat_all" "$bytes" cat "${all[@]}"
 row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"
 row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
@@ -92,3 +96,74 @@ row "--maildir" all "$cat_all" "$bytes" bash -c 'rm -rf "$1"; shift; exec "$@"' 
   "$site/Maildir" "$bin" "${all[@]}" --maildir="$site/Maildir"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP
+fi
+
+# The database against the CSV written into a file (on the same file system
+# as the database): the first import into a new database, a re-run over the
+# unchanged files, a refresh of them, SQLite's writes into temporary files
+# during a first import (strace), and the size after five refreshes.
+# temp_writes CMD...: the MB that CMD writes into SQLite's temporary files
+temp_writes() {
+  if ! command -v strace >/dev/null; then
+    echo "-"
+    return
+  fi
+  strace -f -e trace=openat,close,write,pwrite64 -o "$site/trace" "$@" >/dev/null 2>&1 || true
+  python3 - "$site/trace" <<'PY'
+import re, sys
+open_fds, total = set(), 0
+for line in open(sys.argv[1], errors="replace"):
+    m = re.search(r"openat\(.*etilqs.*= (\d+)$", line)
+    if m:
+        open_fds.add(m.group(1))
+        continue
+    m = re.search(r"close\((\d+)\)", line)
+    if m:
+        open_fds.discard(m.group(1))
+        continue
+    m = re.search(r"p?write(?:64)?\((\d+),.*= (\d+)$", line)
+    if m and m.group(1) in open_fds:
+        total += int(m.group(2))
+print(f"{total / 1e6:.1f}")
+PY
+}
+database_rows() {  # database_rows LABEL FILES...
+  local label=$1
+  shift
+  local db="$site/bench.db" csv="$site/bench.csv" t_csv t_first t_again t_refresh sizes=""
+  t_csv=$(median "$bin" "$@" /DB /O:"$csv")
+  t_first=$(median sh -c 'rm -f "$1" "$1-wal" "$1-shm"; shift; exec "$@"' - "$db" "$bin" "$@" \
+    --sqlite="$db")
+  local first_peak first_size
+  rm -f "$db" "$db-wal" "$db-shm"
+  first_peak=$(peak "$bin" "$@" --sqlite="$db")
+  first_size=$(calc "$(stat -c %s "$db") / 1000000")
+  t_again=$(median "$bin" "$@" --sqlite="$db")
+  t_refresh=$(median "$bin" "$@" --sqlite="$db" --refresh)
+  for ((k = 0; k < 5; k++)); do "$bin" "$@" --sqlite="$db" --refresh >/dev/null 2>&1 || true; done
+  sizes=$(calc "$(stat -c %s "$db") / 1000000")
+  local again_peak refresh_peak nom_peak temp
+  again_peak=$(peak "$bin" "$@" --sqlite="$db")
+  refresh_peak=$(peak "$bin" "$@" --sqlite="$db" --refresh)
+  rm -f "$db" "$db-wal" "$db-shm"
+  nom_peak=$(peak "$bin" "$@" --sqlite="$db" /NOM)
+  rm -f "$db" "$db-wal" "$db-shm"
+  temp=$(temp_writes "$bin" "$@" --sqlite="$db")
+  printf '| %s | %.3f | %.3f (%.2fx) | %.3f (%.2fx) | %.3f (%.2fx) | %s | %.1f → %.1f | %s / %s / %s / %s |\n' \
+    "$label" "$t_csv" "$t_first" "$(calc "$t_first / $t_csv")" "$t_again" \
+    "$(calc "$t_again / $t_csv")" "$t_refresh" "$(calc "$t_refresh / $t_csv")" "$temp" \
+    "$first_size" "$sizes" "$first_peak" "$again_peak" "$refresh_peak" "$nom_peak"
+}
+printf '\n| database | /DB into a file s | first import s (x CSV) | re-run s | --refresh s | temp writes MB | db MB, after 5 refreshes | peak MB: first / re-run / refresh / /NOM |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
+database_rows "${#all[@]} files" "${all[@]}"
+if [ -n "${SMALL:-}" ]; then
+  small="$build/corpus-small-$SMALL"
+  if [ ! -d "$small" ]; then
+    mkdir -p "$small"
+    "$build/make-corpus" "$small" --files "$SMALL" --seed 1 --small >/dev/null
+  fi
+  # Too many names for one command line: the folder's wildcard, expanded by
+  # fileclerk itself.
+  database_rows "$SMALL small files" "$small/*"
+fi

@@ -1,11 +1,13 @@
 // Writes a realistic, deterministic corpus of filing-cabinet files for the
 // benchmarks, with the project's own file writer:
-//   make-corpus DIR [--files N] [--seed S]
+//   make-corpus DIR [--files N] [--seed S] [--small]
 // DIR is created, with its parents, when it does not exist.
 // The mix: e-mails with 1 to 20 recipients and 1 to 3 items of 0.5 to 20 KB,
 // forum messages of 0.2 to 30 KB, threads of 10 to 500 messages, news
 // stories and display articles. The text is prose with CR LF line ends,
-// paragraphs, some tabs, quotes and accented Windows-1252 letters.
+// paragraphs, some tabs, quotes and accented Windows-1252 letters. With
+// --small the same mix of many small files, for the per-file costs: texts of
+// 0.1 to 1.5 KB, threads of 2 to 4 messages of 0.1 to 0.4 KB.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,9 @@
 
 namespace fileclerk::writer {
 namespace {
+
+// --small: every text and thread of the corpus small.
+bool gSmall = false;
 
 // A small generator of our own, so that the same seed gives the same corpus
 // with every standard library.
@@ -44,6 +49,11 @@ class Random {
  private:
   std::uint64_t state_;
 };
+
+// A text size from low to high, or a small one.
+std::uint32_t textSize(Random& rng, std::uint32_t low, std::uint32_t high) {
+  return gSmall ? rng.between(100, 1500) : rng.between(low, high);
+}
 
 constexpr std::array<std::string_view, 48> kWords = {
     "the",     "archive", "modem",   "forum",    "message", "reply",   "section", "sysop",
@@ -153,7 +163,7 @@ std::string emailBytes(Random& rng) {
       layout.email.items.push_back(file);
       continue;
     }
-    std::string text = prose(rng, rng.between(512, 20 * 1024));
+    std::string text = prose(rng, textSize(rng, 512, 20 * 1024));
     ContentsItemFields item = textItem(text, rng.chance(50) ? 0 : 5);
     item.itemId = static_cast<std::uint8_t>(i + 1);
     layout.email.items.push_back(item);
@@ -168,7 +178,7 @@ std::string threadBytes(Random& rng) {
   layout.thread.subject = subject(rng);
   layout.thread.forumName = "Retro Computing Forum";
   layout.thread.sectionName = "Modems";
-  std::uint32_t count = rng.between(10, 500);
+  std::uint32_t count = gSmall ? rng.between(2, 4) : rng.between(10, 500);
   layout.thread.messageCount = static_cast<std::uint16_t>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ThreadMessageFields m;
@@ -180,7 +190,7 @@ std::string threadBytes(Random& rng) {
     m.authorName = name(rng);
     m.authorAddress = address(rng);
     m.recipientName = "All";
-    m.text = prose(rng, rng.between(300, 4000));
+    m.text = prose(rng, gSmall ? rng.between(100, 400) : rng.between(300, 4000));
     layout.messages.push_back(std::move(m));
   }
   return threadFile(layout);
@@ -189,7 +199,7 @@ std::string threadBytes(Random& rng) {
 std::string articleBytes(Random& rng) {
   ArticleFileFields layout;
   layout.common = common(rng, FILE_DISPLAY_ARTICLE);
-  layout.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
+  layout.text = prose(rng, textSize(rng, 2 * 1024, 60 * 1024));
   return articleFile(layout);
 }
 
@@ -205,7 +215,7 @@ std::string forumMessageBytes(Random& rng) {
   layout.forum.parentId = rng.chance(50) ? rng.between(1, 1u << 30) : 0;
   layout.forum.sectionName = "Modems";
   layout.forum.forumName = "Retro Computing Forum";
-  layout.text = prose(rng, rng.between(200, 30 * 1024));
+  layout.text = prose(rng, textSize(rng, 200, 30 * 1024));
   return forumMessageFile(layout);
 }
 
@@ -216,7 +226,7 @@ std::string storyBytes(Random& rng) {
   layout.story.creationDate = date(rng);
   layout.story.wireId = "Wire Service";
   layout.story.title = subject(rng);
-  layout.text = prose(rng, rng.between(2 * 1024, 60 * 1024));
+  layout.text = prose(rng, textSize(rng, 2 * 1024, 60 * 1024));
   return storyFile(layout);
 }
 
@@ -234,6 +244,8 @@ int main(int argc, char** argv) {
       files = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--small") {
+      gSmall = true;
     } else if (dir.empty() && !arg.empty() && arg[0] != '-') {
       dir = arg;
     } else {
@@ -242,7 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   if (dir.empty()) {
-    std::fprintf(stderr, "usage: make-corpus DIR [--files N] [--seed S]\n");
+    std::fprintf(stderr, "usage: make-corpus DIR [--files N] [--seed S] [--small]\n");
     return 2;
   }
   std::error_code error;

@@ -153,6 +153,54 @@ std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::str
   return gone;
 }
 
+// For a recursive argument: the files that the exports hold in the folder
+// that dirPart names ("" for the current one, else ending in "/") and every
+// folder below it that a walk goes into, whose names match pattern, and that
+// are gone.
+std::vector<VanishedFile> vanishedBelow(const ExportSet& exports, const std::string& dirPart,
+                                        std::string_view pattern) {
+  std::vector<VanishedFile> gone;
+  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string resolved = canonicalPath(folder);
+  for (const auto& holder : exports.exports()) {
+    for (const std::string& held : holder->heldFilesBelow(resolved)) {
+      if (!matchesPattern(pattern, fileNamePart(held))) continue;
+      // A walk leaves out the folders whose names begin with ".".
+      bool hidden = held.empty() || held[0] == '.';
+      for (std::size_t at = held.find('/'); !hidden && at != std::string::npos;
+           at = held.find('/', at + 1))
+        hidden = at + 1 < held.size() && held[at + 1] == '.';
+      if (hidden) continue;
+      std::string path = dirPart + held;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      gone.push_back({holder.get(), std::move(path)});
+    }
+  }
+  return gone;
+}
+
+// Whether a recursive run walks the argument: a folder, or a pattern whose
+// wildcards are matched below its folder too. Its folder part, for
+// vanishedBelow, in dirPart and its pattern in pattern.
+bool walkedArgument(const std::string& argument, std::string& dirPart, std::string& pattern) {
+  struct stat st {};
+  if (!hasWildcards(argument)) {
+    if (argument.empty() || ::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return false;
+    dirPart = argument;
+    while (dirPart.size() > 1 && dirPart.back() == '/') dirPart.pop_back();
+    if (dirPart != "/") dirPart += '/';
+    pattern = "*";
+    return true;
+  }
+  const std::string_view name = fileNamePart(argument);
+  dirPart = argument.substr(0, argument.size() - name.size());
+  pattern = std::string(name);
+  return true;
+}
+
 // The status of a file of no known kind.
 FileStatus statusOfUnknown(FileType type) {
   return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
@@ -179,7 +227,11 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
     // The files the exports hold that the argument names, or its wildcards
     // match, but that are gone.
     std::vector<VanishedFile> gone;
-    if (found.folder.empty() && (found.files.empty() || hasWildcards(settings.files[i])))
+    std::string walkedDir, walkedPattern;
+    if (settings.recursive && found.folder.empty() &&
+        walkedArgument(settings.files[i], walkedDir, walkedPattern))
+      gone = vanishedBelow(exports, walkedDir, walkedPattern);
+    else if (found.folder.empty() && (found.files.empty() || hasWildcards(settings.files[i])))
       gone = vanishedFiles(exports, settings.files[i]);
     if (!found.folder.empty() || (found.files.empty() && gone.empty())) {
       progress.clear();

@@ -85,6 +85,13 @@ class Export : public RecordSink {
     (void)canonicalFolder;
     return {};
   }
+  /// The same for the folder canonicalFolder and every folder below it, as
+  /// paths relative to it ("NAME", "SUB/NAME"): a recursive run stops
+  /// claiming the messages of the files that are gone from a tree it walks.
+  virtual std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) {
+    (void)canonicalFolder;
+    return {};
+  }
   /// It writes a line for every file and argument itself, status and all, in
   /// place of the status lines on standard error.
   virtual bool writesStatuses() const { return false; }

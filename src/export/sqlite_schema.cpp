@@ -118,8 +118,78 @@ CREATE TABLE findings(
 CREATE INDEX findings_file ON findings(file_id);
 )sql";
 
-constexpr std::array<SchemaStep, 3> kSchemaSteps = {
-    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}}};
+// Version 4: what the tools that read SQLite databases need to find their
+// way. The stamps are declared as timestamps, which SQLite cannot change in
+// place: the messages table is made anew with the same ids. The search index
+// names its content table in double quotes, as the tools look for it, and
+// is built again; moving a message to another file leaves it be. A file with
+// the bytes of a stored one is kept as its copy (copy_of), without messages
+// of its own. Views give the joins that most questions need.
+constexpr const char* kVersion4 = R"sql(
+DROP TRIGGER IF EXISTS messages_fts_delete;
+DROP TRIGGER IF EXISTS messages_fts_update;
+DROP TABLE IF EXISTS messages_fts;
+CREATE TABLE messages_v4(
+  id INTEGER PRIMARY KEY,
+  file_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  forum TEXT,
+  section TEXT,
+  message_id INTEGER,
+  parent_id INTEGER,
+  subject TEXT,
+  from_name TEXT,
+  from_id TEXT,
+  created TIMESTAMP,
+  received TIMESTAMP,
+  reply_count INTEGER,
+  body TEXT,
+  thread_id INTEGER);
+INSERT INTO messages_v4(id, file_id, position, forum, section, message_id, parent_id, subject,
+    from_name, from_id, created, received, reply_count, body, thread_id)
+  SELECT id, file_id, position, forum, section, message_id, parent_id, subject, from_name,
+    from_id, created, received, reply_count, body, thread_id FROM messages;
+DROP TABLE messages;
+ALTER TABLE messages_v4 RENAME TO messages;
+CREATE INDEX messages_file ON messages(file_id);
+CREATE INDEX messages_created ON messages(created);
+CREATE INDEX messages_forum ON messages(forum, created);
+ALTER TABLE files ADD COLUMN copy_of INTEGER REFERENCES files(id);
+CREATE INDEX files_sha256 ON files(sha256);
+CREATE INDEX files_copy_of ON files(copy_of);
+CREATE VIRTUAL TABLE messages_fts USING fts5(
+  subject, from_name, body, content="messages", content_rowid="id");
+INSERT INTO messages_fts(messages_fts) VALUES ('rebuild');
+-- New messages enter the search index in bulk before each commit (see
+-- indexPending); deleted and changed ones leave it through these triggers.
+CREATE TRIGGER messages_fts_delete AFTER DELETE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+END;
+CREATE TRIGGER messages_fts_update AFTER UPDATE OF subject, from_name, body ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+  INSERT INTO messages_fts(rowid, subject, from_name, body)
+  VALUES (new.id, new.subject, new.from_name, new.body);
+END;
+CREATE VIEW message_files AS
+  SELECT m.id AS message, f.path AS file, f.kind AS file_kind, m.position, m.forum,
+    m.section, m.thread_id, m.message_id, m.parent_id, m.subject, m.from_name, m.from_id,
+    m.created, m.received, m.reply_count, m.body
+  FROM messages m JOIN files f ON f.id = m.file_id;
+CREATE VIEW message_recipients AS
+  SELECT r.message, m.subject, m.from_name, m.created, r.position, r.kind, r.name, r.address
+  FROM recipients r JOIN messages m ON m.id = r.message;
+CREATE VIEW thread_messages AS
+  SELECT f.path AS file, m.forum, m.section, m.thread_id, m.position, m.message_id,
+    m.parent_id, m.subject, m.from_name, m.from_id, m.created, m.body, m.id AS message
+  FROM messages m JOIN files f ON f.id = m.file_id
+  WHERE f.kind = 'Forum thread'
+  ORDER BY m.file_id, m.position;
+)sql";
+
+constexpr std::array<SchemaStep, 4> kSchemaSteps = {
+    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}, {4, kVersion4}}};
 static_assert(kSchemaSteps.back().version == kSchemaVersion,
               "the last schema step makes the version that the program writes");
 

@@ -10,7 +10,7 @@ namespace fileclerk {
 
 /// The schema version that this program writes (PRAGMA user_version); a
 /// new database and every upgraded one have it.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 /// Reads the database's schema version; the first access to the file, so
 /// that a file which is no database fails here. False, with the reason in

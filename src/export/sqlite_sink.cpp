@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "export/output_file.h"
@@ -17,8 +18,23 @@ namespace fileclerk {
 
 namespace {
 
-// The text gathered before the files written so far are committed.
+// The text gathered before the files written so far are committed: every
+// commit makes the full-text index write and merge a segment of its own. The
+// files of a commit stay in memory until it is done, to be written again
+// without a file that fails; files without texts (/NOM) are also committed
+// by the memory their other rows take, and by their number.
 constexpr std::uint64_t kCommitBytes = 8u << 20;
+// The rows besides their text that a commit holds: what files without texts
+// are committed by.
+constexpr std::uint64_t kCommitRowBytes = 2u << 20;
+constexpr std::size_t kCommitFiles = 2000;
+// A file holding more than this is handed to the writer in parts, written in
+// a transaction of its own.
+constexpr std::size_t kChunkBytes = 256u << 10;
+// How much the run may hand over before it waits for the writer.
+constexpr std::size_t kQueueBytes = 1u << 20;
+// What a file and a message cost in memory besides their text.
+constexpr std::size_t kFileWeight = 512;
 
 // Text that is no cabinet text (made by the program, or the platform's own
 // bytes), bound as it is.
@@ -36,8 +52,8 @@ bool isAscii(std::string_view bytes) {
   return true;
 }
 
-void bindOptionalStamp(Statement& st, int index, const std::optional<DateStamp>& stamp) {
-  bindOptionalText(st, index, stamp ? isoDateTime(*stamp) : std::nullopt);
+void bindOptional(Statement& st, int index, const std::optional<std::int64_t>& value) {
+  if (value) st.bind(index, *value);
 }
 
 std::int64_t monotonicMs() {
@@ -48,6 +64,71 @@ std::int64_t monotonicMs() {
 // The paths that a failed open leaves behind.
 void removeDatabaseFiles(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+}
+
+}  // namespace
+
+
+// The rows of one file as the writer takes them: every text converted to
+// UTF-8 and copied into one buffer, since the records are gone once the
+// run's call returns. A big file comes in several chunks: the first opens
+// it, the last closes it.
+struct SqliteSink::Chunk {
+  // A place in text; a NULL when absent.
+  struct Span {
+    std::size_t at = 0, size = 0;
+    bool present = true;
+  };
+  struct Message {
+    Span forum, section, subject, fromName, fromId, created, received, body;
+    std::optional<std::int64_t> messageId, parentId, threadId, replyCount;
+    std::size_t recipientsEnd = 0, itemsEnd = 0;
+  };
+  struct Recipient {
+    RecipientKind kind = RecipientKind::To;
+    Span name, address;
+  };
+  struct Item {
+    std::int64_t itemType = 0, size = 0;
+    Span typeName, subject, fileName, pathName;
+  };
+
+  bool first = true;
+  bool last = false;
+  // A file stored with the same bytes: only its path, size and time change.
+  bool touchOnly = false;
+  std::int64_t touchId = 0;
+
+  std::string path;
+  FileFacts facts;
+  std::optional<std::string> digest;
+  std::string_view kind;  // a literal
+  FileStatus status = STATUS_OK;
+  std::optional<std::string> damage;
+  std::vector<Finding> findings;
+
+  std::string text;
+  std::vector<Message> messages;
+  std::vector<Recipient> recipients;
+  std::vector<Item> items;
+
+  std::string_view view(const Span& span) const { return {text.data() + span.at, span.size}; }
+  std::size_t weight() const {
+    return kFileWeight + text.size() + messages.size() * sizeof(Message) +
+           recipients.size() * sizeof(Recipient) + items.size() * sizeof(Item) +
+           findings.size() * sizeof(Finding);
+  }
+};
+
+namespace {
+
+void bindSpan(Statement& st, int index, const SqliteSink::Chunk& c,
+              const SqliteSink::Chunk::Span& span) {
+  if (span.present) {
+    st.bindText(index, c.view(span), Statement::Bytes::Kept);
+  } else {
+    st.bindNull(index);
+  }
 }
 
 }  // namespace
@@ -64,33 +145,23 @@ SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notic
       path_(std::move(path)) {}
 
 Refusal SqliteSink::open() {
+  runThread_ = std::this_thread::get_id();
   // A copy: opening starts by forgetting what the sink held.
   const std::string path = path_;
-  return openPath(path) ? Refusal::None : Refusal::CannotCreate;
+  if (!openPath(path)) return Refusal::CannotCreate;
+  startWriter();
+  return Refusal::None;
 }
 
 SqliteSink::~SqliteSink() { close(); }
-
-void SqliteSink::bindCabinetText(Statement& st, int index, std::string_view bytes) {
-  // The bound bytes must stay put until the statement has run: ASCII text is
-  // bound where it lies, other text through a conversion buffer of its own
-  // for each parameter, reused from row to row.
-  if (isAscii(bytes)) {
-    st.bindText(index, bytes, Statement::Bytes::Kept);
-    return;
-  }
-  std::string& utf8 = scratch_.at(static_cast<std::size_t>(index));
-  cp1252ToUtf8(bytes, utf8);
-  st.bindText(index, utf8, Statement::Bytes::Kept);
-}
 
 void SqliteSink::bindPath(Statement& st, int index, std::string_view path) {
   // A path is a string of bytes: stored as text only when a UTF-8 client can
   // read it as such.
   if (isValidUtf8(path)) {
-    st.bindText(index, path);
+    st.bindText(index, path, Statement::Bytes::Kept);
   } else {
-    st.bindBlob(index, path);
+    st.bindBlob(index, path, Statement::Bytes::Kept);
   }
 }
 
@@ -121,6 +192,11 @@ Statement SqliteSink::prepare(const char* sql) {
 }
 
 void SqliteSink::tellWaiting() {
+  // The notices belong to the run's thread: the writer only leaves word.
+  if (std::this_thread::get_id() != runThread_) {
+    waitingNoticed_ = true;
+    return;
+  }
   if (toldWaiting_) return;
   toldWaiting_ = true;
   if (notices_ == nullptr) return;
@@ -149,6 +225,17 @@ bool SqliteSink::schemaStep(bool (*step)(Connection&, std::string&)) {
   return false;
 }
 
+namespace {
+
+// The first value of a query, or fallback.
+std::int64_t queryValue(Connection& db, const char* sql, std::int64_t fallback) {
+  Statement st = db.prepare(sql);
+  if (!st || st.step() != SQLITE_ROW) return fallback;
+  return st.columnInt64(0);
+}
+
+}  // namespace
+
 bool SqliteSink::openDatabase(const std::string& path) {
   if (!db_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
     noteError(db_.isOpen() ? db_.errorMessage() : "out of memory");
@@ -156,38 +243,55 @@ bool SqliteSink::openDatabase(const std::string& path) {
   }
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
-  scratch_.assign(16, std::string());
   if (!schemaStep(checkSchemaVersion)) return false;
-  // A write-ahead log with normal syncing: a commit does not wait for the
-  // disk, and the database stays whole whatever happens; a crash of the
-  // machine can only lose the last files written, which a re-run writes again.
+  newDatabase_ = queryValue(db_, "SELECT count(*) FROM sqlite_master", 1) == 0;
   // Large pages suit the long message texts: far fewer overflow pages, and
-  // the import runs about a third faster. It only applies to a new database.
-  if (!exec("PRAGMA page_size = 65536") || !exec("PRAGMA journal_mode = WAL") ||
-      !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -32768") ||
-      !schemaStep(upgradeSchema))
+  // the import runs about a third faster. Pages freed by replaced rows are
+  // given back at the end of a run. Both only apply to a new database.
+  if (newDatabase_ &&
+      (!exec("PRAGMA page_size = 65536") || !exec("PRAGMA auto_vacuum = INCREMENTAL")))
+    return false;
+  // A write-ahead log with normal syncing: a commit does not wait for the
+  // disk, readers never wait for the writer, and the database stays whole
+  // whatever happens; a crash of the machine can only lose the last files
+  // written, which a re-run writes again (a file is committed whole or not
+  // at all, and a file not stored is simply imported by the next run). The
+  // cache stays small: a commit's pages are written to the log anyway.
+  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
+      !exec("PRAGMA cache_size = -8192") || !schemaStep(upgradeSchema))
     return false;
   // Foreign keys, and with them the cascades, are a setting of each
   // connection in SQLite.
   if (!exec("PRAGMA foreign_keys = ON")) return false;
-  sql_.findFile = prepare("SELECT id FROM files WHERE canonical_path = ?1");
+  heldFiles_ = queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files)", 1) != 0;
+  legacyRows_ =
+      queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files WHERE canonical_path IS NULL)", 1) != 0;
+  sql_.findFile = prepare("SELECT id, status FROM files WHERE canonical_path = ?1");
   // A row of version 1 knows only the path as given.
-  sql_.findLegacyFile =
-      prepare("SELECT id FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
-  sql_.findUnchanged = prepare(
-      "SELECT status, size, modified_ns, written_by, kind IS NOT NULL FROM files "
-      "WHERE canonical_path = ?1");
+  sql_.findLegacyFile = prepare(
+      "SELECT id, status FROM files WHERE canonical_path IS NULL AND path = ?1 LIMIT 1");
+  sql_.findCopied = prepare(
+      "SELECT id FROM files WHERE sha256 = ?1 AND copy_of IS NULL AND kind IS NOT NULL "
+      "AND written_by = ?2 AND id IS NOT ?3 ORDER BY id LIMIT 1");
+  sql_.findHeir = prepare("SELECT id FROM files WHERE copy_of = ?1 ORDER BY id LIMIT 1");
+  sql_.moveMessages = prepare("UPDATE messages SET file_id = ?1 WHERE file_id = ?2");
+  sql_.moveFindings = prepare("UPDATE findings SET file_id = ?1 WHERE file_id = ?2");
+  sql_.makeOriginal = prepare("UPDATE files SET copy_of = NULL WHERE id = ?1");
+  sql_.repointCopies = prepare("UPDATE files SET copy_of = ?1 WHERE copy_of = ?2");
   sql_.deleteMessages = prepare("DELETE FROM messages WHERE file_id = ?1");
   sql_.deleteFindings = prepare("DELETE FROM findings WHERE file_id = ?1");
   sql_.insertFile = prepare(
       "INSERT INTO files(path, canonical_path, kind, size, modified, modified_ns, sha256, status, "
-      "status_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, '')");
+      "status_text, written_by, damage, copy_of) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   sql_.updateFile = prepare(
       "UPDATE files SET path = ?1, canonical_path = ?2, kind = ?3, size = ?4, modified = ?5, "
-      "modified_ns = ?6, sha256 = ?7, written_by = NULL, status = 0, status_text = '', "
-      "damage = NULL WHERE id = ?8");
+      "modified_ns = ?6, sha256 = ?7, status = ?8, status_text = ?9, written_by = ?10, "
+      "damage = ?11, copy_of = ?12 WHERE id = ?13");
   sql_.endFile = prepare(
       "UPDATE files SET status = ?1, status_text = ?2, written_by = ?3, damage = ?4 WHERE id = ?5");
+  sql_.touchFile = prepare(
+      "UPDATE files SET path = ?1, size = ?2, modified = ?3, modified_ns = ?4 WHERE id = ?5");
   sql_.insertFinding = prepare(
       "INSERT INTO findings(file_id, message, item, offset, kind, severity, text) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -203,10 +307,27 @@ bool SqliteSink::openDatabase(const std::string& path) {
   sql_.insertItem = prepare(
       "INSERT INTO items(message, position, item_type, type_name, subject, file_name, path_name, "
       "size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  sql_.filesInFolder = prepare(
-      "SELECT canonical_path FROM files "
-      "WHERE canonical_path >= ?1 AND canonical_path < ?2");
-  return ok_;
+  return ok_ && (!heldFiles_ || openReader(path));
+}
+
+// The run's own thread looks up stored files on a second connection, which
+// reads what is committed while the writer goes on writing.
+bool SqliteSink::openReader(const std::string& path) {
+  if (!reader_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
+    noteError(reader_.isOpen() ? reader_.errorMessage() : "out of memory");
+    return false;
+  }
+  sqlite3_busy_timeout(reader_.handle(), options_.busyTimeoutMs);
+  lookups_.findUnchanged = reader_.prepare(
+      "SELECT status, size, modified_ns, written_by, kind IS NOT NULL, sha256, id, path "
+      "FROM files WHERE canonical_path = ?1",
+      SQLITE_PREPARE_PERSISTENT);
+  lookups_.filesInFolder = reader_.prepare(
+      "SELECT canonical_path FROM files WHERE canonical_path >= ?1 AND canonical_path < ?2",
+      SQLITE_PREPARE_PERSISTENT);
+  if (lookups_.findUnchanged && lookups_.filesInFolder) return true;
+  noteError(reader_.errorMessage());
+  return false;
 }
 
 bool SqliteSink::openPath(const std::string& path) {
@@ -240,15 +361,20 @@ bool SqliteSink::openPath(const std::string& path) {
 }
 
 bool SqliteSink::lockedOut() const {
-  if (!db_.isOpen()) return false;
-  const int code = db_.errorCode();
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  for (const Connection* c : {&db_, &reader_}) {
+    if (!c->isOpen()) continue;
+    const int code = c->errorCode();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return true;
+  }
+  return false;
 }
 
 void SqliteSink::releaseHandle() {
   // The statements go first: a connection with statements left is not
   // closed.
   sql_ = Statements();
+  lookups_ = Lookups();
+  reader_.close();
   db_.close();
 }
 
@@ -258,50 +384,75 @@ void SqliteSink::close() {
   releaseHandle();
 }
 
+void SqliteSink::notRead(const std::string& path) { notStored(path); }
+
+void SqliteSink::notStored(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  notStored_.push_back(path);
+}
+
 const FileFacts& SqliteSink::factsOf(std::string_view path) {
   if (factsPath_ != path || factsPath_.empty()) {
     factsPath_ = std::string(path);
     facts_ = fileFacts(factsPath_);
+    digest_.reset();
+    digestKnown_ = false;
   }
   return facts_;
 }
 
 std::optional<FileStatus> SqliteSink::unchangedStatus(const FileRecord& file) {
   // Also after a failure: a file that is stored unchanged is no file that
-  // this run failed to store.
-  if (!db_.isOpen() || options_.refresh) return std::nullopt;
+  // this run failed to store. A database that held no files when it was
+  // opened has none to leave alone.
+  if (!db_.isOpen() || !heldFiles_) return std::nullopt;
   const FileFacts& facts = factsOf(file.path);
   if (!facts.exists) return std::nullopt;
   // Only files that were read are left alone: one that could not be, or was
   // no filing-cabinet file, is cheap to look at again.
-  Statement& st = sql_.findUnchanged;
+  Statement& st = lookups_.findUnchanged;
   bindPath(st, 1, facts.canonicalPath);
   std::optional<FileStatus> status;
+  std::unique_ptr<Chunk> touch;
   if (st.step() == SQLITE_ROW) {
     const char* by = st.columnText(3);
-    if (st.columnInt64(1) == static_cast<std::int64_t>(facts.size) &&
-        st.columnType(2) == SQLITE_INTEGER && st.columnInt64(2) == facts.modifiedNs &&
-        by != nullptr && writtenBy_ == by && st.columnInt(4) == 1)
+    const bool sameWriter = by != nullptr && writtenBy_ == by && st.columnInt(4) == 1;
+    const bool sameTime = st.columnInt64(1) == static_cast<std::int64_t>(facts.size) &&
+                          st.columnType(2) == SQLITE_INTEGER && st.columnInt64(2) == facts.modifiedNs;
+    const char* storedDigest = st.columnText(5);
+    if (sameWriter && !options_.refresh && sameTime) {
       status = static_cast<FileStatus>(st.columnInt(0));
+    } else if (sameWriter && options_.refresh && storedDigest != nullptr) {
+      // Read again only when its bytes differ from those stored: the rows
+      // they give would be the same.
+      if (!digestKnown_) {
+        if (const std::optional<Sha256> sum = hasher_.sha256(factsPath_)) digest_ = hexDigits(*sum);
+        digestKnown_ = true;
+      }
+      if (digest_ && *digest_ == storedDigest) {
+        status = static_cast<FileStatus>(st.columnInt(0));
+        const std::string_view storedPath = st.columnBlob(7);
+        if (!sameTime || storedPath != file.path) {
+          touch = std::make_unique<Chunk>();
+          touch->touchOnly = true;
+          touch->last = true;
+          touch->touchId = st.columnInt64(6);
+          touch->path = std::string(file.path);
+          touch->facts = facts;
+        }
+      }
+    }
   }
   st.reset();
   if (status) {
     ++unchanged_;
     skippedPath_ = factsPath_;
+    if (touch) {
+      current_ = std::move(touch);
+      handOver(true);
+    }
   }
   return status;
-}
-
-std::optional<std::int64_t> SqliteSink::findFile(const FileFacts& facts, std::string_view path) {
-  std::optional<std::int64_t> id;
-  bindPath(sql_.findFile, 1, facts.canonicalPath);
-  if (sql_.findFile.step() == SQLITE_ROW) id = sql_.findFile.columnInt64(0);
-  sql_.findFile.reset();
-  if (id) return id;
-  sql_.findLegacyFile.bindText(1, path);
-  if (sql_.findLegacyFile.step() == SQLITE_ROW) id = sql_.findLegacyFile.columnInt64(0);
-  sql_.findLegacyFile.reset();
-  return id;
 }
 
 void SqliteSink::beginFile(const FileRecord& file) {
@@ -311,163 +462,414 @@ void SqliteSink::beginFile(const FileRecord& file) {
   skippedPath_.clear();
   inFile_ = false;
   if (!ok_) {
-    notStored_.push_back(path);
+    notStored(path);
     return;
   }
   const FileFacts& facts = factsOf(path);
-  std::optional<std::string> digest;
-  if (file.kind != FILE_CANNOT_OPEN && facts.exists) {
-    if (const std::optional<Sha256> sum = hasher_.sha256(path)) digest = hexDigits(*sum);
-  }
-  // The write lock is taken at the start of a transaction, where waiting for
-  // another writer is possible; a transaction that started as a reader could
-  // only fail later.
-  if (!inTransaction_) {
-    if (!exec("BEGIN IMMEDIATE")) {
-      notStored_.push_back(path);
-      return;
+  if (!digestKnown_) {
+    if (file.kind != FILE_CANNOT_OPEN && facts.exists) {
+      if (const std::optional<Sha256> sum = hasher_.sha256(path)) digest_ = hexDigits(*sum);
     }
-    inTransaction_ = true;
+    digestKnown_ = true;
   }
+  current_ = std::make_unique<Chunk>();
+  current_->path = path;
+  current_->facts = facts;
+  current_->digest = file.kind != FILE_CANNOT_OPEN && facts.exists ? digest_ : std::nullopt;
+  current_->kind = kindName(file.kind);
   inFile_ = true;
-  pendingFiles_.push_back(path);
-  position_ = 0;
-  fileMessages_ = 0;
-  if (!exec("SAVEPOINT file")) {
-    failFile();
-    return;
-  }
+}
 
-  const std::string_view kind = kindName(file.kind);
-  const std::optional<std::int64_t> known = findFile(facts, path);
-  Statement* st = &sql_.insertFile;
-  if (known) {
-    // The rows of an earlier run of the same file leave the search index
-    // through the delete trigger, which needs them indexed: those of an
-    // earlier commit are; those of this one (the same file named twice)
-    // are indexed first.
-    if (filesInBatch_.count(*known) != 0 && !indexPending()) {
-      failFile();
-      return;
-    }
-    if (!run(sql_.deleteMessages.bind(1, *known))) {
-      failFile();
-      return;
-    }
-    if (db_.changes() > 0) replaced_ = true;
-    // A file's findings are those of its last reading only.
-    if (!run(sql_.deleteFindings.bind(1, *known))) {
-      failFile();
-      return;
-    }
-    st = &sql_.updateFile;
-    st->bind(8, *known);
-  }
-  bindPath(*st, 1, path);
-  bindPath(*st, 2, facts.canonicalPath);
-  if (kind.empty()) {
-    st->bindNull(3);
+bool SqliteSink::appendText(std::string_view bytes, std::size_t& at, std::size_t& size) {
+  std::string& text = current_->text;
+  at = text.size();
+  size = 0;
+  // A field that the reader never filled (no bytes at all, not even an
+  // empty place in the file) stays NULL, as it always was.
+  if (bytes.data() == nullptr) return false;
+  if (isAscii(bytes)) {
+    text.append(bytes);
   } else {
-    st->bindText(3, kind);
+    cp1252ToUtf8(bytes, scratch_);
+    text.append(scratch_);
   }
-  if (facts.exists) {
-    st->bind(4, static_cast<std::int64_t>(facts.size));
-    bindOptionalText(*st, 5, facts.modified);
-    st->bind(6, facts.modifiedNs);
-  }
-  bindOptionalText(*st, 7, digest);
-  if (!run(*st)) {
-    failFile();
-    return;
-  }
-  fileId_ = known ? *known : db_.lastInsertRowid();
-  filesInBatch_.insert(fileId_);
+  size = text.size() - at;
+  return true;
 }
 
 bool SqliteSink::addMessage(const MessageRecord& m) {
   if (!inFile_) return false;
-  body_.clear();
-  if (options_.storesTexts && m.textsRead) joinTexts(m, body_);
-  ++position_;
-  Statement& st = sql_.insertMessage;
-  st.bind(1, fileId_).bind(2, position_);
-  bindCabinetText(st, 3, m.forum);
-  bindCabinetText(st, 4, m.section);
-  if (m.messageId) st.bind(5, *m.messageId);
-  if (m.parentId) st.bind(6, *m.parentId);
-  bindCabinetText(st, 7, m.subject);
-  bindCabinetText(st, 8, m.fromName);
-  bindCabinetText(st, 9, m.fromAddress);
-  bindOptionalStamp(st, 10, m.created);
-  bindOptionalStamp(st, 11, m.received);
-  if (m.replyCount) st.bind(12, *m.replyCount);
-  if (options_.storesTexts && m.textsRead) bindCabinetText(st, 13, body_);
-  if (m.threadId) st.bind(14, *m.threadId);
-  bool good = run(st);
-  const std::int64_t messageRow = db_.lastInsertRowid();
-  if (good && firstUnindexed_ == 0) firstUnindexed_ = messageRow;
-  std::int64_t pos = 0;
-  for (const RecipientRecord& r : m.recipients) {
-    if (!good) break;
-    Statement& row = sql_.insertRecipient;
-    row.bind(1, messageRow).bind(2, ++pos).bindText(3, recipientKindName(r.kind));
-    bindCabinetText(row, 4, r.name);
-    bindCabinetText(row, 5, r.address);
-    good = run(row);
-  }
-  pos = 0;
-  for (const ItemRecord& item : m.items) {
-    if (!good) break;
-    Statement& row = sql_.insertItem;
-    row.bind(1, messageRow).bind(2, ++pos).bind(3, item.itemType).bindText(4, item.typeName);
-    bindCabinetText(row, 5, item.subject);
-    bindCabinetText(row, 6, item.fileName);
-    bindCabinetText(row, 7, item.pathName);
-    good = run(row.bind(8, item.size));
-  }
-  if (!good) {
-    // The database could not take a row (a full disk, say). A file goes in
-    // whole or not at all, so its rows go again, and nothing more is
-    // written; the run ends with the output error.
-    failFile();
+  if (!ok_) {
+    // The database can take nothing more: the file is not stored.
+    inFile_ = false;
+    notStored(current_->path);
+    current_.reset();
     return false;
   }
-  ++fileMessages_;
-  pendingBytes_ += body_.size();
+  Chunk& c = *current_;
+  Chunk::Message row;
+  const auto text = [&](std::string_view bytes, Chunk::Span& span) {
+    span.present = appendText(bytes, span.at, span.size);
+  };
+  const auto stamp = [&](const std::optional<DateStamp>& date, Chunk::Span& span) {
+    const std::optional<std::string> iso = date ? isoDateTime(*date) : std::nullopt;
+    span.present = iso.has_value();
+    if (iso) {
+      span.at = c.text.size();
+      span.size = iso->size();
+      c.text.append(*iso);
+    }
+  };
+  text(m.forum, row.forum);
+  text(m.section, row.section);
+  text(m.subject, row.subject);
+  text(m.fromName, row.fromName);
+  text(m.fromAddress, row.fromId);
+  stamp(m.created, row.created);
+  stamp(m.received, row.received);
+  if (options_.storesTexts && m.textsRead) {
+    body_.clear();
+    joinTexts(m, body_);
+    text(body_, row.body);
+  } else {
+    row.body.present = false;
+  }
+  if (m.messageId) row.messageId = *m.messageId;
+  if (m.parentId) row.parentId = *m.parentId;
+  if (m.threadId) row.threadId = *m.threadId;
+  if (m.replyCount) row.replyCount = *m.replyCount;
+  for (const RecipientRecord& r : m.recipients) {
+    Chunk::Recipient to;
+    to.kind = r.kind;
+    text(r.name, to.name);
+    text(r.address, to.address);
+    c.recipients.push_back(to);
+  }
+  for (const ItemRecord& item : m.items) {
+    Chunk::Item it;
+    it.itemType = item.itemType;
+    it.size = item.size;
+    text(item.typeName, it.typeName);
+    text(item.subject, it.subject);
+    text(item.fileName, it.fileName);
+    text(item.pathName, it.pathName);
+    c.items.push_back(it);
+  }
+  row.recipientsEnd = c.recipients.size();
+  row.itemsEnd = c.items.size();
+  c.messages.push_back(row);
+  if (c.text.size() >= kChunkBytes) {
+    // A big file: what it has so far goes to the writer now, so that the
+    // memory it takes stays bounded.
+    const std::string path = c.path;
+    handOver(false);
+    current_ = std::make_unique<Chunk>();
+    current_->first = false;
+    current_->path = path;
+  }
   return true;
 }
 
 void SqliteSink::endFile(const FileRecord& file, FileStatus status) {
   if (!inFile_) return;
-  const Findings* findings = file.findings;
-  Statement& st = sql_.endFile;
-  st.bind(1, status).bindText(2, fileStatusMessage(status)).bindText(3, writtenBy_);
+  inFile_ = false;
+  Chunk& c = *current_;
+  c.status = status;
   // The texts of findings are ASCII, made by the program, not cabinet text.
-  if (findings != nullptr && findings->damaged()) {
-    st.bindText(4, findings->damageSummary());
-  } else {
-    st.bindNull(4);
+  if (const Findings* findings = file.findings; findings != nullptr) {
+    if (findings->damaged()) c.damage = findings->damageSummary();
+    c.findings = findings->list();
   }
-  st.bind(5, fileId_);
-  if (!run(st) || !insertFindings(findings) || !exec("RELEASE file")) {
-    failFile();
+  handOver(true);
+}
+
+void SqliteSink::handOver(bool last) {
+  std::unique_ptr<Chunk> chunk = std::move(current_);
+  chunk->last = last;
+  // A whole file stays in memory until its commit: it keeps no more room
+  // than its rows take.
+  if (chunk->first && last) {
+    chunk->text.shrink_to_fit();
+    chunk->messages.shrink_to_fit();
+    chunk->recipients.shrink_to_fit();
+    chunk->items.shrink_to_fit();
+  }
+  if (!writer_.joinable()) {
+    take(std::move(chunk));
     return;
   }
-  inFile_ = false;
-  pendingMessages_ += fileMessages_;
-  // A file's rows always commit together; files are grouped into one commit
-  // until some megabytes of text have come together, because every commit
-  // makes the full-text index write and merge a segment of its own.
-  if (pendingBytes_ >= kCommitBytes && commit()) {
-    // A moment without the lock, in which another writer that waits for it
-    // can take its turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::size_t weight = chunk->weight();
+  std::unique_lock<std::mutex> lock(mutex_);
+  // While it waits for room, the run tells what the writer waits for.
+  while (!changed_.wait_for(lock, std::chrono::milliseconds(100),
+                            [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); })) {
+    if (waitingNoticed_ && !toldWaiting_) {
+      lock.unlock();
+      tellWaiting();
+      lock.lock();
+    }
+  }
+  if (waitingNoticed_ && !toldWaiting_) {
+    lock.unlock();
+    tellWaiting();
+    lock.lock();
+  }
+  queuedBytes_ += weight;
+  queue_.push_back(std::move(chunk));
+  idle_ = false;
+  changed_.notify_all();
+}
+
+void SqliteSink::startWriter() {
+  stopping_ = false;
+  idle_ = true;
+  try {
+    writer_ = std::thread([this] { writerLoop(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the run's own thread writes.
   }
 }
 
-bool SqliteSink::insertFindings(const Findings* findings) {
-  if (findings == nullptr) return true;
-  for (const Finding& f : findings->list()) {
+void SqliteSink::stopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void SqliteSink::writerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (queue_.empty()) {
+      idle_ = true;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;
+    std::unique_ptr<Chunk> chunk = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= chunk->weight();
+    changed_.notify_all();
+    lock.unlock();
+    take(std::move(chunk));
+    lock.lock();
+  }
+}
+
+void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
+  Chunk& c = *chunk;
+  if (!ok_) {
+    // After a failure nothing more is written.
+    if (c.first && !c.touchOnly) notStored(c.path);
+    return;
+  }
+  const bool whole = c.first && c.last;
+  if (c.first && !whole && !commit()) {
+    // A big file goes in a transaction of its own.
+    notStored(c.path);
+    return;
+  }
+  if (!inTransaction_) {
+    // The write lock is taken at the start of a transaction, where waiting
+    // for another writer is possible; a transaction that started as a
+    // reader could only fail later.
+    if (!exec("BEGIN IMMEDIATE")) {
+      if (c.first && !c.touchOnly) notStored(c.path);
+      return;
+    }
+    inTransaction_ = true;
+  }
+  if (c.touchOnly) {
+    if (!touch(c)) failBatch("");
+    return;
+  }
+  if (whole) {
+    if (!writeWhole(c)) {
+      failBatch(c.path);
+      return;
+    }
+    pendingBytes_ += c.text.size();
+    pendingRowBytes_ += c.weight() - c.text.size();
+    batch_.push_back(std::move(chunk));
+  } else {
+    if (c.first) bigFile_ = c.path;
+    if (bigFile_.empty()) return;
+    if ((c.first && !writeStart(c)) || !writeRows(c) || (c.last && !writeEnd(c))) {
+      failBatch(bigFile_);
+      return;
+    }
+    if (!c.last) return;
+  }
+  // A file's rows always commit together; files are grouped into one
+  // commit until some megabytes have come together.
+  if (!whole || pendingBytes_ >= kCommitBytes || pendingRowBytes_ >= kCommitRowBytes ||
+      batch_.size() >= kCommitFiles) {
+    const bool good = commit();
+    bigFile_.clear();
+    // A moment without the lock, in which another writer that waits for it
+    // can take its turn.
+    if (good) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool SqliteSink::writeWhole(const Chunk& c) { return writeStart(c) && writeRows(c) && writeEnd(c); }
+
+bool SqliteSink::touch(const Chunk& c) {
+  Statement& st = sql_.touchFile;
+  bindPath(st, 1, c.path);
+  st.bind(2, static_cast<std::int64_t>(c.facts.size));
+  bindOptionalText(st, 3, c.facts.modified);
+  st.bind(4, c.facts.modifiedNs).bind(5, c.touchId);
+  return run(st);
+}
+
+// Before the rows of a file go, its first copy takes them over, and becomes
+// the file that the other copies are copies of.
+bool SqliteSink::handDownRows(std::int64_t file) {
+  Statement& find = sql_.findHeir;
+  find.bind(1, file);
+  std::optional<std::int64_t> heir;
+  if (find.step() == SQLITE_ROW) heir = find.columnInt64(0);
+  find.reset();
+  if (!heir) return true;
+  return run(sql_.moveMessages.bind(1, *heir).bind(2, file)) &&
+         run(sql_.moveFindings.bind(1, *heir).bind(2, file)) &&
+         run(sql_.makeOriginal.bind(1, *heir)) &&
+         run(sql_.repointCopies.bind(1, *heir).bind(2, file));
+}
+
+bool SqliteSink::writeStart(const Chunk& c) {
+  position_ = 0;
+  isCopy_ = false;
+  std::optional<std::int64_t> known;
+  int knownStatus = STATUS_OK;
+  for (Statement* find : {&sql_.findFile, &sql_.findLegacyFile}) {
+    if (find == &sql_.findLegacyFile) {
+      if (!legacyRows_) break;
+      bindPath(*find, 1, c.path);
+    } else {
+      bindPath(*find, 1, c.facts.canonicalPath);
+    }
+    if (find->step() == SQLITE_ROW) {
+      known = find->columnInt64(0);
+      knownStatus = find->columnInt(1);
+    }
+    find->reset();
+    if (known) break;
+  }
+  if (known) {
+    // The rows of an earlier run of the same file leave the search index
+    // through the delete trigger, which needs them indexed: those of an
+    // earlier commit are; those of this one (the same file named twice)
+    // are indexed first.
+    if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
+    if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
+    if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
+    if (db_.changes() > 0) replaced_ = true;
+    // A file's findings are those of its last reading only.
+    if (!run(sql_.deleteFindings.bind(1, *known))) return false;
+  }
+  // A file with the bytes of a stored one is only noted as its copy.
+  std::optional<std::int64_t> copyOf;
+  if (c.digest && !c.kind.empty()) {
+    Statement& find = sql_.findCopied;
+    find.bindText(1, *c.digest, Statement::Bytes::Kept).bindText(2, writtenBy_, Statement::Bytes::Kept);
+    if (known) find.bind(3, *known);
+    if (find.step() == SQLITE_ROW) copyOf = find.columnInt64(0);
+    find.reset();
+  }
+  Statement& st = known ? sql_.updateFile : sql_.insertFile;
+  bindPath(st, 1, c.path);
+  bindPath(st, 2, c.facts.canonicalPath);
+  if (c.kind.empty()) {
+    st.bindNull(3);
+  } else {
+    st.bindText(3, c.kind, Statement::Bytes::Kept);
+  }
+  if (c.facts.exists) {
+    st.bind(4, static_cast<std::int64_t>(c.facts.size));
+    bindOptionalText(st, 5, c.facts.modified);
+    st.bind(6, c.facts.modifiedNs);
+  }
+  bindOptionalText(st, 7, c.digest);
+  // A file written in parts gets its status when its last part is written.
+  if (c.last) {
+    st.bind(8, c.status).bindText(9, fileStatusMessage(c.status), Statement::Bytes::Kept);
+    st.bindText(10, writtenBy_, Statement::Bytes::Kept);
+    bindOptionalText(st, 11, c.damage);
+  } else {
+    st.bind(8, 0).bindText(9, "");
+  }
+  if (copyOf) st.bind(12, *copyOf);
+  if (known) st.bind(13, *known);
+  if (!run(st)) return false;
+  fileId_ = known ? *known : db_.lastInsertRowid();
+  filesInBatch_.insert(fileId_);
+  ++pendingFiles_;
+  if (copyOf) {
+    isCopy_ = true;
+    ++pendingCopies_;
+  }
+  return true;
+}
+
+bool SqliteSink::writeRows(const Chunk& c) {
+  if (isCopy_) return true;
+  std::size_t recipient = 0, item = 0;
+  for (const Chunk::Message& m : c.messages) {
+    Statement& st = sql_.insertMessage;
+    st.bind(1, fileId_).bind(2, ++position_);
+    bindSpan(st, 3, c, m.forum);
+    bindSpan(st, 4, c, m.section);
+    bindOptional(st, 5, m.messageId);
+    bindOptional(st, 6, m.parentId);
+    bindSpan(st, 7, c, m.subject);
+    bindSpan(st, 8, c, m.fromName);
+    bindSpan(st, 9, c, m.fromId);
+    bindSpan(st, 10, c, m.created);
+    bindSpan(st, 11, c, m.received);
+    bindOptional(st, 12, m.replyCount);
+    bindSpan(st, 13, c, m.body);
+    bindOptional(st, 14, m.threadId);
+    if (!run(st)) return false;
+    const std::int64_t messageRow = db_.lastInsertRowid();
+    if (firstUnindexed_ == 0) firstUnindexed_ = messageRow;
+    for (std::int64_t pos = 1; recipient < m.recipientsEnd; ++recipient, ++pos) {
+      const Chunk::Recipient& r = c.recipients[recipient];
+      Statement& row = sql_.insertRecipient;
+      row.bind(1, messageRow).bind(2, pos).bindText(3, recipientKindName(r.kind), Statement::Bytes::Kept);
+      bindSpan(row, 4, c, r.name);
+      bindSpan(row, 5, c, r.address);
+      if (!run(row)) return false;
+    }
+    for (std::int64_t pos = 1; item < m.itemsEnd; ++item, ++pos) {
+      const Chunk::Item& it = c.items[item];
+      Statement& row = sql_.insertItem;
+      row.bind(1, messageRow).bind(2, pos).bind(3, it.itemType);
+      bindSpan(row, 4, c, it.typeName);
+      bindSpan(row, 5, c, it.subject);
+      bindSpan(row, 6, c, it.fileName);
+      bindSpan(row, 7, c, it.pathName);
+      if (!run(row.bind(8, it.size))) return false;
+    }
+    ++pendingMessages_;
+  }
+  return true;
+}
+
+bool SqliteSink::writeEnd(const Chunk& c) {
+  if (!c.first) {
+    Statement& st = sql_.endFile;
+    st.bind(1, c.status).bindText(2, fileStatusMessage(c.status), Statement::Bytes::Kept);
+    st.bindText(3, writtenBy_, Statement::Bytes::Kept);
+    bindOptionalText(st, 4, c.damage);
+    if (!run(st.bind(5, fileId_))) return false;
+  }
+  if (isCopy_) return true;
+  for (const Finding& f : c.findings) {
     Statement& st = sql_.insertFinding;
     st.bind(1, fileId_);
     // The file's own headers belong to no message, and most findings to no
@@ -475,30 +877,49 @@ bool SqliteSink::insertFindings(const Findings* findings) {
     if (f.message != 0) st.bind(2, f.message);
     if (f.item != 0) st.bind(3, f.item);
     st.bind(4, static_cast<std::int64_t>(f.offset))
-        .bindText(5, findingKindName(f.kind))
-        .bindText(6, severityName(f.severity))
-        .bindText(7, f.text);
+        .bindText(5, findingKindName(f.kind), Statement::Bytes::Kept)
+        .bindText(6, severityName(f.severity), Statement::Bytes::Kept)
+        .bindText(7, f.text, Statement::Bytes::Kept);
     if (!run(st)) return false;
   }
   return true;
 }
 
-void SqliteSink::failFile() {
+// The database could not take a row (a full disk, say). A file goes in whole
+// or not at all: the transaction is rolled back, the whole files before the
+// failing one are written again and committed if the database still can,
+// and nothing more is written; the run ends with the output error.
+void SqliteSink::failBatch(const std::string& failing) {
   ok_ = false;
   if (error_.empty()) error_ = db_.errorMessage();
-  std::string current;
-  if (inFile_) {
-    inFile_ = false;
-    current = pendingFiles_.back();
-    pendingFiles_.pop_back();
-    if (db_.inTransaction()) {
-      db_.execQuietly("ROLLBACK TO file");
-      db_.execQuietly("RELEASE file");
+  if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+  inTransaction_ = false;
+  firstUnindexed_ = 0;
+  pendingBytes_ = 0;
+  pendingRowBytes_ = 0;
+  pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
+  filesInBatch_.clear();
+  std::vector<std::unique_ptr<Chunk>> before = std::move(batch_);
+  batch_.clear();
+  if (!bigFile_.empty()) {
+    if (bigFile_ != failing) notStored(bigFile_);
+    bigFile_.clear();
+  }
+  if (!before.empty()) {
+    bool good = exec("BEGIN IMMEDIATE");
+    inTransaction_ = good;
+    for (const auto& file : before) good = good && writeWhole(*file);
+    batch_ = std::move(before);
+    if (good) {
+      commit();
+    } else {
+      if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+      inTransaction_ = false;
+      for (const auto& file : batch_) notStored(file->path);
+      batch_.clear();
     }
   }
-  // The whole files before this one are kept if the database still can.
-  commit();
-  if (!current.empty()) notStored_.push_back(current);
+  if (!failing.empty()) notStored(failing);
 }
 
 // Tokenizing the messages of many files in one statement is several times
@@ -515,6 +936,7 @@ bool SqliteSink::commit() {
   if (!inTransaction_) return true;
   inTransaction_ = false;
   pendingBytes_ = 0;
+  pendingRowBytes_ = 0;
   // A failed statement may have made SQLite roll the transaction back
   // already; then nothing of it is stored.
   bool good = db_.inTransaction();
@@ -522,40 +944,55 @@ bool SqliteSink::commit() {
   good = good && indexPending() && exec("COMMIT");
   firstUnindexed_ = 0;
   if (good) {
-    files_ += pendingFiles_.size();
+    files_ += pendingFiles_;
     messages_ += pendingMessages_;
+    copies_ += pendingCopies_;
+    vanished_ += pendingVanished_;
   } else {
     if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
-    notStored_.insert(notStored_.end(), pendingFiles_.begin(), pendingFiles_.end());
+    for (const auto& file : batch_) notStored(file->path);
+    if (!bigFile_.empty()) notStored(bigFile_);
   }
-  pendingFiles_.clear();
+  batch_.clear();
   filesInBatch_.clear();
-  pendingMessages_ = 0;
+  pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   return good;
 }
 
 // Replacing rows leaves their old entries in the search index until its
 // segments are merged: the index would grow with every run. One that
-// replaced rows merges the whole index into one segment at its end.
+// replaced rows merges the whole index into one segment at its end, and
+// gives the pages that are free now back to the file system.
 bool SqliteSink::tidyIndex() {
   if (!exec("BEGIN IMMEDIATE")) return false;
-  if (exec("INSERT INTO messages_fts(messages_fts) VALUES ('optimize')") && exec("COMMIT"))
+  if (exec("INSERT INTO messages_fts(messages_fts) VALUES ('optimize')") && exec("COMMIT")) {
+    db_.execQuietly("PRAGMA incremental_vacuum");
     return true;
+  }
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
   return false;
 }
 
 std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
+  return heldFiles(canonicalFolder, false);
+}
+
+std::vector<std::string> SqliteSink::heldFilesBelow(const std::string& canonicalFolder) {
+  return heldFiles(canonicalFolder, true);
+}
+
+std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolder, bool below) {
   std::vector<std::string> found;
-  if (!db_.isOpen() || canonicalFolder.empty()) return found;
+  if (!reader_.isOpen() || canonicalFolder.empty()) return found;
   // The resolved paths of the folder's files lie between "folder/" and
-  // "folder0" ('0' follows '/'); those of the folders below it are passed
-  // over. Text and BLOB paths are looked for apart, as each sorts apart.
+  // "folder0" ('0' follows '/'), with those of the folders below it, which
+  // are passed over unless asked for. Text and BLOB paths are looked for
+  // apart, as each sorts apart.
   std::string low = canonicalFolder;
   if (low.back() != '/') low.push_back('/');
   std::string high = low;
   high.back() = '0';
-  Statement& st = sql_.filesInFolder;
+  Statement& st = lookups_.filesInFolder;
   for (bool asBlob : {false, true}) {
     if (asBlob) {
       st.bindBlob(1, low, Statement::Bytes::Kept).bindBlob(2, high, Statement::Bytes::Kept);
@@ -566,7 +1003,7 @@ std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFol
       const std::string_view bytes = st.columnBlob(0);
       if (bytes.size() <= low.size()) continue;
       std::string name(bytes.substr(low.size()));
-      if (name.find('/') != std::string::npos) continue;
+      if (!below && name.find('/') != std::string::npos) continue;
       found.push_back(std::move(name));
     }
     st.reset();
@@ -584,16 +1021,34 @@ ExportEnd SqliteSink::finish() {
   notStored_.clear();
   end.summary = countOf(files_, "file") + " and " + countOf(messages_, "message") +
                 " written to the database.\n";
+  if (copies_ != 0)
+    end.summary += countOf(copies_, "file") + " with the bytes of a stored file kept as " +
+                   (copies_ == 1 ? "its copy" : "copies") + ", without messages of " +
+                   (copies_ == 1 ? "its" : "their") + " own.\n";
+  if (vanished_ != 0)
+    end.summary += countOf(vanished_, "stored file") + " not found any more: " +
+                   (vanished_ == 1 ? "its" : "their") + " messages are removed.\n";
   if (unchanged_ != 0)
     end.summary += countOf(unchanged_, "unchanged file") +
-                   " left as stored (--refresh stores them again).\n";
+                   (options_.refresh ? " left as stored (the same bytes as stored).\n"
+                                     : " left as stored (--refresh stores them again).\n");
   close();
   return end;
 }
 
 bool SqliteSink::commitRun() {
   if (!db_.isOpen()) return false;
-  if (inFile_) failFile();
+  if (current_) {
+    // A file that was begun but never ended is not stored.
+    ok_ = false;
+    if (error_.empty()) error_ = "the file was not read to its end";
+    if (current_->first) notStored(current_->path);
+    current_.reset();
+    inFile_ = false;
+  }
+  stopWriter();
+  if (waitingNoticed_) tellWaiting();
+  if (!bigFile_.empty()) failBatch("");
   commit();
   if (ok_ && replaced_) {
     replaced_ = false;

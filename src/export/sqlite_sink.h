@@ -2,13 +2,21 @@
 // database, with full-text search over subjects, authors and bodies. The rows
 // of one input file are committed together; a file is known by its resolved
 // path, so that a re-run replaces its rows, and skips it when it has not
-// changed since this version of the program wrote it the same way.
+// changed since this version of the program wrote it the same way. The run
+// hands the records over on its own thread, which copies them (as UTF-8) and
+// hashes the files; a thread of the sink's own writes them into SQLite.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -27,7 +35,9 @@ struct DatabaseOptions {
   /// Whether bodies are read and stored; without them (/NOM) the body column
   /// stays NULL.
   bool storesTexts = true;
-  /// Import every file again, also those unchanged since they were stored.
+  /// Read every file again, also those whose size and time are unchanged
+  /// since they were stored; one whose bytes (its digest) are the same as
+  /// stored keeps its rows all the same.
   bool refresh = false;
   /// How long to wait for another program that writes the database.
   int busyTimeoutMs = 30'000;
@@ -55,6 +65,7 @@ class SqliteSink final : public Export {
   /// the schema cannot be written; SQLite's reason goes to the notices, and
   /// a database file that this call made is removed again.
   Refusal open() override;
+  /// Writes out what was handed over and closes the database.
   void close();
   bool isOpen() const { return db_.isOpen(); }
 
@@ -62,18 +73,18 @@ class SqliteSink final : public Export {
     return options_.storesTexts ? TextDemand::All : TextDemand::None;
   }
   /// The stored status of a file whose resolved path, size and time are those
-  /// of its row, written by this version with the same storing switches
-  /// (never with DatabaseOptions::refresh).
+  /// of its row, written by this version with the same storing switches;
+  /// with DatabaseOptions::refresh, of a file whose digest is that of its row.
   std::optional<FileStatus> unchangedStatus(const FileRecord& file) override;
-  /// A file starts its rows: the old rows of the same file go, its files row
-  /// is made or brought up to date (kind NULL for no filing-cabinet file).
+  /// A file starts its rows: its facts and digest are taken now; its rows
+  /// replace those of the same file when it is written.
   void beginFile(const FileRecord& file) override;
-  /// Adds one message with its recipients and items. When the database
-  /// cannot take it, the file's rows go again and nothing more is written.
+  /// Copies one message with its recipients and items. False once the
+  /// database can take nothing more.
   bool addMessage(const MessageRecord& message) override;
-  /// Records the file's status, its damage and its findings. The rows of a
-  /// file are committed together, with those of the files before it that
-  /// are not committed yet.
+  /// Records the file's status, its damage and its findings, and hands the
+  /// file to the writer. The rows of a file are committed together, with
+  /// those of the files before it that are not committed yet.
   void endFile(const FileRecord& file, FileStatus status) override;
   /// The damage and the findings of every file are stored with it.
   bool collectsFindings() const override { return true; }
@@ -81,6 +92,8 @@ class SqliteSink final : public Export {
   /// The files that the database holds directly in the folder canonicalFolder
   /// (a resolved path), by the last part of their path.
   std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) override;
+  /// The same below it too, as relative paths.
+  std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) override;
   bool lost() const override { return !ok_; }
 
   /// Commits what is written, tidies the search index when rows were
@@ -90,7 +103,7 @@ class SqliteSink final : public Export {
   ExportEnd finish() override;
 
   /// A file of the run that the run did not hand on after a failure.
-  void notRead(const std::string& path) override { notStored_.push_back(path); }
+  void notRead(const std::string& path) override;
   /// SQLite's reason for the first failure; empty while all went well.
   const std::string& error() const { return error_; }
 
@@ -99,8 +112,15 @@ class SqliteSink final : public Export {
   std::uint64_t messagesWritten() const { return messages_; }
   /// The files left as they were stored.
   std::uint64_t filesUnchanged() const { return unchanged_; }
+  /// Files stored as copies of a stored file, and stored files that are gone.
+  std::uint64_t copiesFound() const { return copies_; }
+  std::uint64_t filesVanished() const { return vanished_; }
   /// False once a statement failed.
   bool ok() const { return ok_; }
+
+  /// The rows of one file, or of a part of a big one, as the writer takes
+  /// them (defined with the sink).
+  struct Chunk;
 
  private:
   bool openPath(const std::string& path);
@@ -111,21 +131,32 @@ class SqliteSink final : public Export {
   struct Statements {
     Statement findFile;
     Statement findLegacyFile;  // a row of schema version 1, by the path as given
-    Statement findUnchanged;
+    Statement findCopied;      // a stored file with the same digest
+    Statement findHeir;        // the first copy of a file
+    Statement moveMessages;
+    Statement moveFindings;
+    Statement makeOriginal;
+    Statement repointCopies;
     Statement deleteMessages;
     Statement deleteFindings;
     Statement insertFile;
     Statement updateFile;
     Statement endFile;
+    Statement touchFile;
     Statement insertFinding;
     Statement insertMessage;
     Statement insertRecipient;
     Statement insertItem;
     Statement indexMessages;
+  };
+  // The statements of the run's own thread, on a connection of their own.
+  struct Lookups {
+    Statement findUnchanged;
     Statement filesInFolder;
   };
 
   bool openDatabase(const std::string& path);
+  bool openReader(const std::string& path);
   /// Runs a step of the schema (sqlite_schema.h), noting its failure.
   bool schemaStep(bool (*step)(Connection&, std::string&));
   void releaseHandle();
@@ -135,20 +166,33 @@ class SqliteSink final : public Export {
   /// Runs a statement that returns no rows and makes it ready again; false
   /// (the failure noted) unless it ran to its end.
   bool run(Statement& st);
-  /// The findings of the file being written, as rows; false when one fails.
-  bool insertFindings(const Findings* findings);
   // The export's own prepare() stays in view beside this one.
   using Export::prepare;
   Statement prepare(const char* sql);
-  void failFile();
+  const FileFacts& factsOf(std::string_view path);
+  void bindPath(Statement& st, int index, std::string_view path);
+
+  // The run's side: the file being copied, handed over in chunks.
+  void handOver(bool last);
+  bool appendText(std::string_view cabinetBytes, std::size_t& at, std::size_t& size);
+  void notStored(const std::string& path);
+
+  // The writer's side.
+  void startWriter();
+  void stopWriter();
+  void writerLoop();
+  void take(std::unique_ptr<Chunk> chunk);
+  bool writeStart(const Chunk& c);
+  bool writeRows(const Chunk& c);
+  bool writeEnd(const Chunk& c);
+  bool writeWhole(const Chunk& c);
+  bool touch(const Chunk& c);
+  std::vector<std::string> heldFiles(const std::string& canonicalFolder, bool below);
+  bool handDownRows(std::int64_t file);
+  void failBatch(const std::string& failing);
   bool commit();
   bool indexPending();
   bool tidyIndex();
-  std::optional<std::int64_t> findFile(const FileFacts& facts, std::string_view path);
-  /// Cabinet text (Windows-1252), bound as UTF-8.
-  void bindCabinetText(Statement& st, int index, std::string_view bytes);
-  void bindPath(Statement& st, int index, std::string_view path);
-  const FileFacts& factsOf(std::string_view path);
 
   DatabaseOptions options_;
   Notices* notices_;
@@ -156,36 +200,61 @@ class SqliteSink final : public Export {
   std::string path_;
   Connection db_;
   Statements sql_;  // after db_: the statements go before the connection
+  Connection reader_;  // the run thread's lookups, on a database that held files
+  Lookups lookups_;
+  bool newDatabase_ = false;  // it had no schema yet
+  bool heldFiles_ = false;    // it held files when opened
+  bool legacyRows_ = false;   // rows of schema version 1 without a resolved path
 
   FileHasher hasher_;
   std::string factsPath_;  // the path that facts_ belong to
   FileFacts facts_;
   std::string skippedPath_;  // the file unchangedStatus last let go
+  std::optional<std::string> digest_;  // of factsPath_, once computed
+  bool digestKnown_ = false;
 
+  // The file being copied, on the run's thread.
+  std::unique_ptr<Chunk> current_;
+  bool inFile_ = false;
+  std::string scratch_;  // conversion buffer
+  std::string body_;     // the texts of a message joined
+
+  // Between the two threads.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Chunk>> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool stopping_ = false;
+  bool idle_ = true;
+  std::thread writer_;
+  std::atomic<bool> ok_{true};
+  std::vector<std::string> notStored_;  // under mutex_ while the writer runs
+
+  // The writer's: what is written but not committed yet.
+  std::vector<std::unique_ptr<Chunk>> batch_;  // whole files, to write again after a failure
+  std::string bigFile_;  // a file written in parts, in a transaction of its own
   std::int64_t fileId_ = 0;
   std::int64_t position_ = 0;
-  bool inFile_ = false;
+  bool isCopy_ = false;
+  std::unordered_set<std::int64_t> filesInBatch_;  // the files rows of the transaction
   bool inTransaction_ = false;
   bool replaced_ = false;  // rows of earlier runs were deleted
-  std::uint64_t pendingBytes_ = 0;
+  std::uint64_t pendingBytes_ = 0;     // text of the commit
+  std::uint64_t pendingRowBytes_ = 0;  // and what its rows take besides
   std::int64_t firstUnindexed_ = 0;  // first message row not in the search index yet
-  std::vector<std::string> scratch_;  // conversion buffers, one per parameter
-  std::string body_;                  // the texts of a message joined
+  std::uint64_t pendingFiles_ = 0, pendingMessages_ = 0, pendingCopies_ = 0,
+                pendingVanished_ = 0;
 
-  // What is written but not committed yet, and what will not be stored.
-  std::vector<std::string> pendingFiles_;
-  std::unordered_set<std::int64_t> filesInBatch_;  // their files rows
-  std::uint64_t pendingMessages_ = 0;
-  std::uint64_t fileMessages_ = 0;
-  std::vector<std::string> notStored_;
-
-  bool ok_ = true;
   std::string error_;  // SQLite's reason for the first failure
   bool toldWaiting_ = false;
+  std::thread::id runThread_;  // the thread that opened the sink: the run's
+  std::atomic<bool> waitingNoticed_{false};  // the writer waited for the lock
   std::int64_t waitStartMs_ = 0;
   std::uint64_t files_ = 0;
   std::uint64_t messages_ = 0;
   std::uint64_t unchanged_ = 0;
+  std::uint64_t copies_ = 0;
+  std::uint64_t vanished_ = 0;
 };
 
 }  // namespace fileclerk

@@ -3,6 +3,7 @@
 // upgrade of an older database, the size of the search index, and other
 // programs writing the same database.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +97,7 @@ TEST(SqliteFiles, ThreeSpellingsOfOnePathGiveOneRow) {
   ASSERT_NE(real, nullptr);
   const std::string canonical = real;
   std::free(real);
-  // Each spelling is stored again with --refresh, and the row keeps the
+  // Each spelling finds the same row with --refresh, and the row keeps the
   // spelling of the last run.
   const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
       {{"./corpus/*", "--sqlite=" + db, "--refresh"}, top.path()},
@@ -105,7 +106,11 @@ TEST(SqliteFiles, ThreeSpellingsOfOnePathGiveOneRow) {
   };
   for (const auto& [args, cwd] : runs) {
     auto r = runFileclerk(args, cwd);
-    EXPECT_EQ(r.err, "1 file and 1 message written to the database.\n") << args[0];
+    EXPECT_EQ(r.err, args == runs[0].first
+                         ? "1 file and 1 message written to the database.\n"
+                         : "0 files and 0 messages written to the database.\n"
+                           "1 unchanged file left as stored (the same bytes as stored).\n")
+        << args[0];
     EXPECT_EQ(query(db, "SELECT count(*), max(canonical_path) FROM files"), "1|" + canonical);
     EXPECT_EQ(query(db, "SELECT count(*) FROM messages"), "1");
   }
@@ -141,7 +146,14 @@ TEST(SqliteFiles, PathThatIsNotUtf8IsABlobThatPythonReads) {
             "str 'Plain.MSG' str True E-Mail\n");
   // A re-run finds the BLOB row again.
   auto again = runFileclerk({"*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
-  EXPECT_EQ(again.err, "2 files and 2 messages written to the database.\n");
+  EXPECT_EQ(again.err,
+            "0 files and 0 messages written to the database.\n"
+            "2 unchanged files left as stored (the same bytes as stored).\n");
+  dir.write(name, mailWith("Caf\xE9", "Other text.\r\n"));
+  again = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(again.err,
+            "1 file and 1 message written to the database.\n"
+            "1 unchanged file left as stored (--refresh stores them again).\n");
   EXPECT_EQ(query(db, "SELECT count(*), count(DISTINCT typeof(path)) FROM files"), "2|2");
 }
 
@@ -168,6 +180,7 @@ TEST(SqliteFiles, FileThatBecameInvalidAndFilesThatVanished) {
             "C.MSG        - Error: File not found\n"
             "C.MSG        - Error: File not found\n"
             "4 files and 0 messages written to the database.\n"
+            "2 stored files not found any more: their messages are removed.\n"
             "1 unchanged file left as stored (--refresh stores them again).\n");
   EXPECT_EQ(query(db, "SELECT f.path, f.kind, f.size, f.sha256 IS NULL, f.status, f.status_text, "
                       "count(m.id) FROM files f LEFT JOIN messages m ON m.file_id = f.id "
@@ -238,11 +251,12 @@ TEST(SqliteFiles, UnchangedFilesAreSkippedUntilRefreshOrOtherSwitches) {
             "CUT.THR      - Error reading message body\n"
             "2 files and 2 messages written to the database.\n");
 
-  // --refresh stores everything again.
+  // --refresh reads everything again, and finds the same bytes as stored.
   auto refresh = runFileclerk({"*", "--sqlite=" + db, "--refresh"}, dir.path());
   EXPECT_EQ(refresh.err,
             "CUT.THR      - Error reading message body\n"
-            "2 files and 2 messages written to the database.\n");
+            "0 files and 0 messages written to the database.\n"
+            "2 unchanged files left as stored (the same bytes as stored).\n");
   EXPECT_EQ(query(db, "SELECT id, path, status FROM files ORDER BY id"),
             "1|A.MSG|0\n2|CUT.THR|105");
 }
@@ -301,7 +315,7 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   auto r = runFileclerk({"MAIL.MSG", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "1 file and 1 message written to the database.\n");
-  EXPECT_EQ(query(db, "PRAGMA user_version"), "3");
+  EXPECT_EQ(query(db, "PRAGMA user_version"), "4");
   // The old rows stay, their new columns NULL; the row of the same path is
   // taken over by the new import, with the same id.
   EXPECT_EQ(query(db, "SELECT id, path, canonical_path IS NULL, sha256 IS NULL, status FROM files "
@@ -325,7 +339,7 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   EXPECT_EQ(sqlite3_exec(handle, "PRAGMA foreign_keys = ON; DELETE FROM files WHERE id = 1",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(handle, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(handle, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(handle);
   EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM messages), (SELECT count(*) FROM recipients)"),
             "1|1");
@@ -334,7 +348,7 @@ TEST(SqliteFiles, VersionOneIsUpgradedInPlaceAndNewerVersionsAreRefused) {
   auto newer = runFileclerk({"MAIL.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
   EXPECT_EQ(newer.status, 1);
   EXPECT_EQ(newer.err, "Error: Database " + db +
-                           ": its schema version 4 is newer than this program's (3)\n"
+                           ": its schema version 5 is newer than this program's (4)\n"
                            "\nError: Specified output file cannot be created.\n");
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages"), "1");
 }
@@ -347,23 +361,65 @@ TEST(SqliteFiles, SearchIndexDoesNotGrowOverFiveReRuns) {
     dir.write("M" + std::to_string(100 + i) + ".MSG", mailWith("Mail", text + "\r\n"));
   }
   const std::string db = dir.file("a.db");
-  // Each run replaces every row; the index keeps the size of the first run
-  // but for the few bytes that the growing row ids take.
-  std::vector<long> sizes;
+  // Each run changes one byte of every file (the subject's last letter), so
+  // every row is replaced; the index and the file keep the size of the first
+  // run but for the few bytes that the growing row ids take.
+  std::vector<long> sizes, fileSizes;
   for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 20; ++i) {
+      std::string text;
+      for (int k = 0; k < 200; ++k) text += "word" + std::to_string(i * 1000 + k) + " ";
+      dir.write("M" + std::to_string(100 + i) + ".MSG",
+                mailWith(std::string("Mail") + static_cast<char>('a' + run), text + "\r\n"));
+    }
     auto r = runFileclerk({"*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
     EXPECT_EQ(r.err, "20 files and 20 messages written to the database.\n");
     sizes.push_back(std::stol(query(db, "SELECT sum(length(block)) FROM messages_fts_data")));
+    fileSizes.push_back(static_cast<long>(test::fileSize(db)));
   }
-  for (std::size_t run = 1; run < 5; ++run)
+  for (std::size_t run = 1; run < 5; ++run) {
     EXPECT_LT(sizes[run], sizes[0] + sizes[0] / 100) << "run " << run + 1;
+    EXPECT_LE(fileSizes[run], fileSizes[0] + 65536 * 2) << "run " << run + 1;
+  }
   EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'word5005'"), "1");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'maile'"), "20");
+  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'maild'"), "0");
+}
+
+// --refresh reads every file, but one whose bytes are those stored keeps its
+// rows as they are (the same ids); a file that only got a new time gets it.
+TEST(SqliteFiles, RefreshLeavesTheRowsOfUnchangedBytesAlone) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i)
+    dir.write("M" + std::to_string(i) + ".MSG", mailWith("Mail", "Text " + std::to_string(i) + ".\r\n"));
+  const std::string db = dir.file("a.db");
+  ASSERT_EQ(runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path()).status, 0);
+  const std::string rows = query(db, "SELECT id, file_id, subject FROM messages ORDER BY id");
+  const long size = static_cast<long>(test::fileSize(db));
+  struct timespec later[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ::utimensat(AT_FDCWD, dir.file("M1.MSG").c_str(), later, 0);
+  dir.write("M2.MSG", mailWith("Mail", "Text two.\r\n"));
+  for (int run = 0; run < 5; ++run) {
+    auto r = runFileclerk({"*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
+    EXPECT_EQ(r.err, run == 0 ? "1 file and 1 message written to the database.\n"
+                                "2 unchanged files left as stored (the same bytes as stored).\n"
+                              : "0 files and 0 messages written to the database.\n"
+                                "3 unchanged files left as stored (the same bytes as stored).\n");
+  }
+  EXPECT_EQ(query(db, "SELECT id, file_id, subject FROM messages WHERE file_id < 3 ORDER BY id"),
+            rows.substr(0, rows.rfind('\n')));
+  EXPECT_EQ(query(db, "SELECT modified FROM files WHERE path = 'M1.MSG'"), "2001-09-09 01:46:40");
+  EXPECT_LE(static_cast<long>(test::fileSize(db)), size + 65536 * 2);
+  // And the next run without --refresh finds M1.MSG unchanged by its time.
+  EXPECT_EQ(runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path()).err,
+            "0 files and 0 messages written to the database.\n"
+            "3 unchanged files left as stored (--refresh stores them again).\n");
 }
 
 TEST(SqliteFiles, RunWaitsForAnotherWriter) {
   TempDir dir;
   for (int i = 0; i < 5; ++i)
-    dir.write("M" + std::to_string(i) + ".MSG", mailWith("Mail", "Text.\r\n"));
+    dir.write("M" + std::to_string(i) + ".MSG", mailWith("Mail", "Text " + std::to_string(i) + ".\r\n"));
   const std::string db = dir.file("a.db");
   ASSERT_EQ(runFileclerk({"M0.MSG", "--sqlite=" + db}, dir.path()).status, 0);
 
@@ -395,8 +451,9 @@ TEST(SqliteFiles, TwoRunsAtOnceBothStoreEveryFile) {
   // Enough text for several commits in each run.
   const std::string text(600'000, 'x');
   for (int i = 0; i < 40; ++i) {
-    dir.write("a/A" + std::to_string(i) + ".MSG", mailWith("A", "alpha " + text + "\r\n"));
-    dir.write("b/B" + std::to_string(i) + ".MSG", mailWith("B", "beta " + text + "\r\n"));
+    const std::string n = std::to_string(i);
+    dir.write("a/A" + n + ".MSG", mailWith("A", "alpha " + n + " " + text + "\r\n"));
+    dir.write("b/B" + n + ".MSG", mailWith("B", "beta " + n + " " + text + "\r\n"));
   }
   const std::string db = dir.file("a.db");
   auto first = std::async(std::launch::async,
@@ -435,7 +492,8 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
     sink.beginFile(file);
     MessageRecord m;
     m.kind = FILE_EMAIL;
-    EXPECT_FALSE(sink.addMessage(m));
+    // The writer finds the lock taken; the run learns of it afterwards.
+    sink.addMessage(m);
     sink.endFile(file, STATUS_OK);
   }
   const ExportEnd end = sink.finish();
@@ -482,7 +540,8 @@ TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
   std::string text;
   for (int i = 0; text.size() < 60'000; ++i) text += "word" + std::to_string(i) + " ";
   for (int i = 0; i < 400; ++i)
-    dir.write("in/M" + std::to_string(1000 + i) + ".MSG", mailWith("Mail", text + "\r\n"));
+    dir.write("in/M" + std::to_string(1000 + i) + ".MSG",
+              mailWith("Mail " + std::to_string(i), text + "\r\n"));
 
   for (const char* size : {"20m", "1m"}) {
     const std::string script =

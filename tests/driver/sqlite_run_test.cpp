@@ -101,23 +101,23 @@ TEST(SqliteRun, RowsOfEveryKindAndTheColumnsOfAnEmail) {
   EXPECT_EQ(self.status, 1);
   EXPECT_EQ(self.err, "\nError: Output file is one of the input files.\n");
 
-  // A second run over the same files with --refresh replaces their rows,
-  // also of a file that two arguments name within one run; the search index
-  // stays whole.
-  auto again = runFileclerk({"*", "*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
+  // A file that two arguments name within one run has its rows replaced in
+  // the same transaction; the search index stays whole.
+  const std::string db2 = elsewhere.file("b.db");
+  auto again = runFileclerk({"*", "*.MSG", "--sqlite=" + db2}, dir.path());
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.err, "6 files and 8 messages written to the database.\n");
-  EXPECT_EQ(query(db, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
+  EXPECT_EQ(query(db2, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'anchors'"),
             "3");
   sqlite3* handle = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(db2.c_str(), &handle), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(handle,
                          "INSERT INTO messages_fts(messages_fts, rank) VALUES('integrity-check', 1)",
                          nullptr, nullptr, nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(handle);
   sqlite3_close(handle);
-  EXPECT_EQ(query(db, "SELECT (SELECT count(*) FROM files), (SELECT count(*) FROM messages), "
+  EXPECT_EQ(query(db2, "SELECT (SELECT count(*) FROM files), (SELECT count(*) FROM messages), "
                       "(SELECT count(*) FROM recipients), (SELECT count(*) FROM items)"),
             "5|7|8|3");
 }

@@ -69,7 +69,7 @@ TEST(SqliteSink, RowsColumnsAndSearch) {
     EXPECT_EQ(db.filesWritten(), 1u);
     EXPECT_EQ(db.messagesWritten(), 1u);
   }
-  EXPECT_EQ(queryOne(path, "PRAGMA user_version"), "3");
+  EXPECT_EQ(queryOne(path, "PRAGMA user_version"), "4");
   EXPECT_EQ(queryOne(path, "SELECT path||'|'||kind||'|'||size||'|'||status||'|'||"
                            "status_text FROM files"),
             mail + "|E-Mail|123|0|OK.");

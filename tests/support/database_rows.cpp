@@ -56,6 +56,10 @@ void appendRows(sqlite3* db, const char* table, const char* order, std::string& 
     out += table;
     out += ":";
     for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      // Whether a file is a copy of another is said only where it is one.
+      if (std::string_view(sqlite3_column_name(st, i)) == "copy_of" &&
+          sqlite3_column_type(st, i) == SQLITE_NULL)
+        continue;
       out += " ";
       out += sqlite3_column_name(st, i);
       out += "=";
