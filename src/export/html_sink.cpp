@@ -16,7 +16,7 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
     : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), filePage_(folder_) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
-  for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kStylesheet})
+  for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage, kStylesheet})
     planned_.emplace_back(name);
 }
 
@@ -83,7 +83,7 @@ void HtmlSink::writeFilePage(std::size_t index, const Findings* findings) {
   if (!ok_) return;
   const HtmlFileEntry& entry = catalogue_.files()[index];
   HtmlPage page;
-  if (!page.start(folder_, htmlFileTitle(index, entry.path), index > 0 ? pageOf(index - 1) : "",
+  if (!page.start(folder_, htmlFilePageTitle(entry), index > 0 ? pageOf(index - 1) : "",
                   pageOf(index + 1))) {
     ok_ = false;
     return;
@@ -104,15 +104,17 @@ void HtmlSink::writePlaceholder(std::size_t index) {
   commit(page.end(), planned_[index]);
 }
 
-void HtmlSink::writeIndexPage(std::string_view title, std::string_view name,
-                              void (*write)(HtmlPage&, const HtmlCatalogue&)) {
+void HtmlSink::writeIndexPage(const std::string& name, std::string_view title,
+                              HtmlNeighbours neighbours,
+                              const std::function<void(HtmlPage&)>& body) {
+  if (!ok_) return;
   HtmlPage page;
-  if (!page.start(folder_, title)) {
+  if (!page.start(folder_, title, std::move(neighbours))) {
     ok_ = false;
     return;
   }
-  write(page, catalogue_);
-  commit(page.end(), std::string(name));
+  body(page);
+  commit(page.end(), name);
 }
 
 void HtmlSink::writeStylesheet() {
@@ -143,9 +145,18 @@ bool HtmlSink::finishFolder() {
   for (std::size_t i = 0; i < paths_.size(); ++i) {
     if (written_.count(planned_[i]) == 0) writePlaceholder(i);
   }
-  writeIndexPage("Archive", kIndexPage, writeFileIndex);
-  writeIndexPage("Messages by date", kByDatePage, writeDateIndex);
-  writeIndexPage("Messages by author", kByAuthorPage, writeAuthorIndex);
+  writeIndexPage(std::string(kIndexPage), "Archive", {},
+                 [&](HtmlPage& page) { writeFileIndex(page, catalogue_); });
+  {
+    // The pages of the message indexes are named from what the run read:
+    // into the manifest with them before the first is written.
+    const HtmlMessageIndexes indexes(catalogue_);
+    if (!folder_.plan(indexes.names(), paths_)) ok_ = false;
+    indexes.write([&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
+                      const std::function<void(HtmlPage&)>& body) {
+      writeIndexPage(name, title, std::move(neighbours), body);
+    });
+  }
   writeStylesheet();
   // The stale pages go only when the new ones are all in place; until then
   // the manifest lists what both runs wrote.

@@ -1,7 +1,9 @@
 // The pages of the HTML archive compared whole against the pages kept in
 // tests/export/golden/: a file page of each kind (an e-mail, a forum
 // message, a thread with its reply tree, damaged files and a file that is no
-// filing-cabinet file), the three indexes and the stylesheet, all from one
+// filing-cabinet file), the indexes (the files; the messages by month, by
+// author and by subject, each under its contents page) and the stylesheet,
+// all from one
 // run over fixtures made by the project's writer.
 //
 // After a change to the pages that is meant, run the test once with
@@ -48,6 +50,11 @@ const char* const kPages[] = {
     "0001-hostile-msg.html", "0002-notice-msg.html", "0003-shapes-thr.html",
     "0004-cut-thr.html",     "0005-short-msg.html",  "0006-notes-txt.html",
     "index.html",            "by-date.html",         "by-author.html",
+    "by-subject.html",       "date-1994-03.html",    "date-1994-04.html",
+    "date-none.html",        "authors-a.html",       "authors-b.html",
+    "authors-d.html",        "authors-n.html",       "authors-o.html",
+    "authors-other.html",    "authors-w.html",       "subjects-c.html",
+    "subjects-n.html",       "subjects-other.html",  "subjects-s.html",
     "style.css",
 };
 

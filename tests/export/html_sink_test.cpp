@@ -135,6 +135,22 @@ std::set<std::string> filesIn(const std::string& dir) {
   return names;
 }
 
+// Whether name is a page of the message indexes beneath their contents
+// pages, whose names come from what the run read.
+bool isMessageIndexPage(const std::string& name) {
+  static const std::regex kIndexPage(R"(^(date|author|authors|subjects)-[a-z0-9-]+\.html$)");
+  return std::regex_match(name, kIndexPage);
+}
+
+// The files of a folder without the pages of the message indexes, and the
+// contents pages that every archive has.
+std::set<std::string> filePagesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const std::string& name : filesIn(dir))
+    if (!isMessageIndexPage(name) && name != "by-subject.html") names.insert(name);
+  return names;
+}
+
 // Every tag of a page is one that fileclerk writes, with only the
 // attributes it writes, and every link names a page of the archive or an
 // anchor: whatever the files held, none of it became markup.
@@ -146,7 +162,8 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
   static const std::regex kTag(R"(<(/?)([!A-Za-z0-9]+)([^<>]*)>)");
   static const std::regex kAttribute(R"re(\s*([a-z-]+)="([^"]*)")re");
   static const std::regex kHref(
-      R"(^((index|by-date|by-author)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|#[ma][0-9]+)$)");
+      R"(^((index|by-date|by-author|by-subject)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|)"
+      R"((date|author|authors|subjects)-[a-z0-9-]+\.html|#[mat][0-9]+)$)");
   std::size_t tags = 0;
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kTag); it != std::sregex_iterator();
        ++it) {
@@ -163,6 +180,8 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
       } else if (key == "class" || key == "id" || key == "rel" || key == "lang" ||
                  key == "charset") {
         EXPECT_TRUE(std::regex_match(value, std::regex("^[a-z0-9-]+$"))) << name << ": " << key;
+      } else if (key == "aria-label") {
+        EXPECT_TRUE(value == "Archive" || value == "Archive, end of page") << name << ": " << value;
       } else {
         EXPECT_TRUE(key == "name" || key == "content") << name << ": attribute " << key;
       }
@@ -187,7 +206,8 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
   EXPECT_EQ(run.err, "3 files and 5 messages written to the archive.\n");
   const std::set<std::string> expected = {
       ".fileclerk-manifest", "0001-hostile-thr.html", "0002-hostile-msg.html",
-      "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "style.css"};
+      "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "by-subject.html",
+      "date-1994-03.html", "authors-other.html", "subjects-other.html", "style.css"};
   EXPECT_EQ(filesIn(site), expected);
   for (const std::string& name : expected) {
     if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
@@ -208,7 +228,8 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
             std::string::npos);
   EXPECT_NE(page.find("<dt>Forum</dt><dd>&lt;b&gt;Forum&lt;/b&gt; &amp; co</dd>"), std::string::npos);
   // The odd file name is text in the page and gone from its name.
-  EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html").find("<h1>3. a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
+  EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html")
+                .find("&#8212; a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
             std::string::npos);
   // The e-mail's page is compared whole in html_pages_test.
 }
@@ -239,7 +260,7 @@ std::vector<std::pair<int, std::string>> treeLines(const std::string& page,
   const std::size_t end = page.find("</section>", start);
   EXPECT_NE(start, std::string::npos);
   const std::string tree = page.substr(start, end - start);
-  static const std::regex kToken(R"re(<ul[^>]*>|</ul>|<li><a href="#(m[0-9]+)">([^<]*)</a>)re");
+  static const std::regex kToken(R"re(<ul[^>]*>|</ul>|<li id="t[0-9]+"><a href="#(m[0-9]+)">([^<]*)</a>)re");
   int depth = 0;
   for (auto it = std::sregex_iterator(tree.begin(), tree.end(), kToken);
        it != std::sregex_iterator(); ++it) {
@@ -378,22 +399,28 @@ TEST(HtmlArchive, ARerunReplacesItsPagesAndLeavesNothingStale) {
 
   const test::RunOutcome again = runFileclerk({c, a, "--html=" + site});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(filesIn(site),
+  EXPECT_EQ(filePagesIn(site),
             (std::set<std::string>{".fileclerk-manifest", "0001-c-thr.html", "0002-a-thr.html",
                                    "index.html", "by-date.html", "by-author.html", "style.css"}));
   EXPECT_EQ(readFile(outside), "keep");
   const std::string index = readFile(site + "/index.html");
   EXPECT_EQ(index.find("B.MSG"), std::string::npos);
   EXPECT_EQ(index.find("0003-"), std::string::npos);
-  EXPECT_NE(index.find("<a href=\"0002-a-thr.html\">A.THR</a>"), std::string::npos);
-  EXPECT_EQ(readFile(site + "/by-date.html").find("0002-b-msg.html"), std::string::npos);
+  EXPECT_NE(index.find("<td>A.THR</td><td><a href=\"0002-a-thr.html\">"), std::string::npos);
+  for (const std::string& name : filesIn(site)) {
+    if (isMessageIndexPage(name)) {
+      EXPECT_EQ(readFile(site + "/" + name).find("0002-b-msg.html"), std::string::npos) << name;
+    }
+  }
   // The next and previous links follow the new order.
   const std::string first = readFile(site + "/0001-c-thr.html");
   EXPECT_NE(first.find("<a rel=\"next\" href=\"0002-a-thr.html\">"), std::string::npos);
   EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
-  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"),
-            "0001-c-thr.html\n0002-a-thr.html\nby-author.html\nby-date.html\nindex.html\n"
-            "style.css\n");
+  // The manifest lists what is in the folder, nothing of the last run.
+  std::string listed;
+  for (const std::string& name : filesIn(site))
+    if (name != ".fileclerk-manifest") listed += name + "\n";
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), listed);
 }
 
 TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {
@@ -500,15 +527,15 @@ TEST(HtmlArchive, DamagedPagesListTheFindingsOfTheCheck) {
       EXPECT_GT(page.find("<section class=\"unusual\">"), page.find("<section class=\"damage\">"));
     else
       EXPECT_EQ(page.find("<section class=\"unusual\">"), std::string::npos);
-    std::string row = "<tr class=\"damaged\"><td>";
-    row += std::string(c.page).substr(3, 1) + "</td><td><a href=\"" + c.page + "\">";
+    std::string row = "<tr class=\"damaged\"><td class=\"minor\">";
+    row += std::string(c.page).substr(3, 1) + "</td><td>";
     EXPECT_NE(index.find(row), std::string::npos);
     const std::size_t end = index.find("</tr>", index.find(row));
     const std::string cells = index.substr(index.find(row), end - index.find(row));
     EXPECT_NE(cells.find("<strong>damaged</strong>; status OK."), std::string::npos);
     std::string count = "<strong>" + std::to_string(c.damage) + " damage</strong>";
     if (c.unusual != 0) count += ", " + std::to_string(c.unusual) + " unusual";
-    EXPECT_NE(cells.find("<td>" + count + "</td>"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("<td class=\"minor\">" + count + "</td>"), std::string::npos) << cells;
   }
   EXPECT_NE(index.find("4 files, 82 messages, 3 damaged.</p>\n<p>Findings: 4 of damage, 1 unusual;"),
             std::string::npos);
@@ -540,7 +567,7 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
             std::string::npos);
   EXPECT_NE(page.find("<li>and 3 more</li>\n</ul>\n</section>\n<section class=\"unusual\">"),
             std::string::npos);
-  EXPECT_NE(readFile(site + "/index.html").find("<td><strong>53 damage</strong>, 1 unusual</td>"),
+  EXPECT_NE(readFile(site + "/index.html").find("<td class=\"minor\"><strong>53 damage</strong>, 1 unusual</td>"),
             std::string::npos);
 }
 
@@ -569,7 +596,8 @@ TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
   }
   EXPECT_NE(page.find("</main>", at), std::string::npos);
   // No scratch file is left behind.
-  EXPECT_EQ(filesIn(dir.file("site")).size(), 6u);
+  for (const std::string& name : filesIn(dir.file("site")))
+    EXPECT_EQ(name.find(".fileclerk-tmp"), std::string::npos) << name;
 }
 
 // A folder walk passes over the files that are no filing-cabinet files:
@@ -585,7 +613,7 @@ TEST(HtmlArchive, AFolderWalkPagesOnlyItsCabinetFiles) {
   const test::RunOutcome run = runFileclerk({"-r", tree, "--html=" + site, "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");  // --quiet: no summary line
-  EXPECT_EQ(filesIn(site),
+  EXPECT_EQ(filePagesIn(site),
             (std::set<std::string>{".fileclerk-manifest", "0001-a-thr.html", "0002-c-msg.html",
                                    "index.html", "by-date.html", "by-author.html", "style.css"}));
   EXPECT_NE(readFile(site + "/0001-a-thr.html").find("<a rel=\"next\" href=\"0002-c-msg.html\">"),
