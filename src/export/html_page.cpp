@@ -17,6 +17,7 @@ void navigation(std::string& out, const HtmlNeighbours& n, std::string_view name
   out.append("<li><a href=\"").append(kByDatePage).append("\">By date</a></li>\n");
   out.append("<li><a href=\"").append(kByAuthorPage).append("\">By author</a></li>\n");
   out.append("<li><a href=\"").append(kBySubjectPage).append("\">By subject</a></li>\n");
+  out.append("<li><a href=\"").append(kSearchPageName).append("\">Search</a></li>\n");
   if (!n.up.empty())
     out.append("<li><a href=\"").append(n.up).append("\">").append(n.upLabel).append("</a></li>\n");
   if (!n.previous.empty()) {
@@ -40,16 +41,25 @@ bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, std::string_
   return start(folder, title, std::move(neighbours));
 }
 
-bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours) {
+bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours,
+                     std::string_view script) {
   if (!folder.create(file_)) return false;
   neighbours_ = std::move(neighbours);
   std::string& out = file_.text();
+  // The policy of a page: its stylesheet from the archive and nothing else,
+  // no script at all but on the search page, whose scripts are the
+  // archive's own files.
   out.append(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'self'");
+  if (!script.empty()) out.append("; script-src 'self'; form-action 'self'");
+  out.append("; base-uri 'none'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   out.append(title);
-  out.append("</title>\n<link rel=\"stylesheet\" href=\"").append(kStylesheet);
-  out.append("\">\n</head>\n<body>\n");
+  out.append("</title>\n<link rel=\"stylesheet\" href=\"").append(kStylesheet).append("\">\n");
+  if (!script.empty()) out.append("<script src=\"").append(script).append("\" defer></script>\n");
+  out.append("</head>\n<body>\n");
   navigation(out, neighbours_, "Archive");
   out.append("<main>\n<h1>").append(title).append("</h1>\n");
   return true;

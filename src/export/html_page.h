@@ -17,6 +17,7 @@ inline constexpr std::string_view kByDatePage = "by-date.html";
 inline constexpr std::string_view kByAuthorPage = "by-author.html";
 inline constexpr std::string_view kBySubjectPage = "by-subject.html";
 inline constexpr std::string_view kStylesheet = "style.css";
+inline constexpr std::string_view kSearchPageName = "search.html";
 
 /// A number as the pages write it.
 inline std::string htmlNumber(unsigned long long value) { return std::to_string(value); }
@@ -42,8 +43,11 @@ class HtmlPage {
   /// False when no file can be created.
   bool start(ArchiveFolder& folder, std::string_view title, std::string_view previous = {},
              std::string_view next = {});
-  /// The same with the neighbours of a page of an index.
-  bool start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours);
+  /// The same with the neighbours of a page of an index. script names the
+  /// one script of the page (a file of the archive), empty for none: the
+  /// page's policy then lets it and the archive's other scripts run.
+  bool start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours,
+             std::string_view script = {});
   /// The text of the main part not yet written: append to it, then flush().
   std::string& text() { return file_.text(); }
   /// Writes the text once it holds a good amount (or always, with force).

@@ -23,6 +23,7 @@
 #include "export/html_file_page.h"
 #include "export/html_folder.h"
 #include "export/html_page.h"
+#include "export/html_search.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -63,6 +64,7 @@ class HtmlSink final : public Export {
   void writeIndexPage(const std::string& name, std::string_view title, HtmlNeighbours neighbours,
                       const std::function<void(HtmlPage&)>& body);
   void writeStylesheet();
+  void writeSearch();
   bool commit(ArchiveFolder::File& file, const std::string& name);
   std::string pageOf(std::size_t index) const;
 
@@ -77,6 +79,7 @@ class HtmlSink final : public Export {
 
   HtmlCatalogue catalogue_;
   HtmlFilePage filePage_;  ///< the page of the file being read
+  HtmlSearchIndex search_;
   unsigned long long filesWritten_ = 0;
 };
 

@@ -55,6 +55,7 @@ const char* const kPages[] = {
     "authors-d.html",        "authors-n.html",       "authors-o.html",
     "authors-other.html",    "authors-w.html",       "subjects-c.html",
     "subjects-n.html",       "subjects-other.html",  "subjects-s.html",
+    "search.html",           "search-m-1.js",        "search-w-ni.js",
     "style.css",
 };
 
@@ -84,8 +85,19 @@ TEST(HtmlPages, EveryPageAsItsGolden) {
   std::set<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("site")))
     written.insert(entry.path().filename().string());
+  // Of the word lists of the search one is compared (the words that start
+  // with "ni"); the others are many and of the same kind.
+  for (auto it = written.begin(); it != written.end();) {
+    if (it->rfind("search-w-", 0) == 0 && *it != "search-w-ni.js")
+      it = written.erase(it);
+    else
+      ++it;
+  }
   std::set<std::string> expected(std::begin(kPages), std::end(kPages));
   expected.insert(".fileclerk-manifest");
+  // The search's script is src/export/archive_search.js as it is; the
+  // browser test runs it.
+  expected.insert("search.js");
   EXPECT_EQ(written, expected);
 
   for (const char* name : kPages) {

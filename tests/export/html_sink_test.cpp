@@ -138,16 +138,19 @@ std::set<std::string> filesIn(const std::string& dir) {
 // Whether name is a page of the message indexes beneath their contents
 // pages, whose names come from what the run read.
 bool isMessageIndexPage(const std::string& name) {
-  static const std::regex kIndexPage(R"(^(date|author|authors|subjects)-[a-z0-9-]+\.html$)");
+  static const std::regex kIndexPage(
+      R"(^((date|author|authors|subjects)-[a-z0-9-]+\.html|search-[mw]-[a-z0-9]+\.js)$)");
   return std::regex_match(name, kIndexPage);
 }
 
 // The files of a folder without the pages of the message indexes, and the
-// contents pages that every archive has.
+// contents pages and the search that every archive has.
 std::set<std::string> filePagesIn(const std::string& dir) {
   std::set<std::string> names;
   for (const std::string& name : filesIn(dir))
-    if (!isMessageIndexPage(name) && name != "by-subject.html") names.insert(name);
+    if (!isMessageIndexPage(name) && name != "by-subject.html" && name != "search.html" &&
+        name != "search.js")
+      names.insert(name);
   return names;
 }
 
@@ -162,7 +165,7 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
   static const std::regex kTag(R"(<(/?)([!A-Za-z0-9]+)([^<>]*)>)");
   static const std::regex kAttribute(R"re(\s*([a-z-]+)="([^"]*)")re");
   static const std::regex kHref(
-      R"(^((index|by-date|by-author|by-subject)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|)"
+      R"(^((index|by-date|by-author|by-subject|search)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|)"
       R"((date|author|authors|subjects)-[a-z0-9-]+\.html|#[mat][0-9]+)$)");
   std::size_t tags = 0;
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kTag); it != std::sregex_iterator();
@@ -180,6 +183,11 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
       } else if (key == "class" || key == "id" || key == "rel" || key == "lang" ||
                  key == "charset") {
         EXPECT_TRUE(std::regex_match(value, std::regex("^[a-z0-9-]+$"))) << name << ": " << key;
+      } else if (key == "http-equiv") {
+        EXPECT_EQ(value, "Content-Security-Policy") << name;
+      } else if (key == "content" && value.find("-src") != std::string::npos) {
+        // The policy of every page but the search: no script at all.
+        EXPECT_EQ(value, "default-src 'none'; style-src 'self'; base-uri 'none'") << name;
       } else if (key == "aria-label") {
         EXPECT_TRUE(value == "Archive" || value == "Archive, end of page") << name << ": " << value;
       } else {
@@ -208,7 +216,10 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
       ".fileclerk-manifest", "0001-hostile-thr.html", "0002-hostile-msg.html",
       "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "by-subject.html",
       "date-1994-03.html", "authors-other.html", "subjects-other.html", "style.css"};
-  EXPECT_EQ(filesIn(site), expected);
+  std::set<std::string> written;
+  for (const std::string& name : filesIn(site))
+    if (name.rfind("search", 0) != 0) written.insert(name);
+  EXPECT_EQ(written, expected);
   for (const std::string& name : expected) {
     if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
     expectOnlyOwnMarkup(readFile(site + "/" + name), name);
