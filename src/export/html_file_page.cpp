@@ -381,21 +381,33 @@ void appendMessage(std::string& out, const MessageRecord& m, std::string& scratc
 
 std::string htmlFileTitle(std::size_t index, std::string_view path) {
   std::string title = htmlNumber(index + 1) + ". ";
-  appendHtmlLine(title, lastPathPart(path));
+  appendHtmlLineCut(title, lastPathPart(path), 60);
   return title;
 }
 
-std::string htmlFilePageTitle(const HtmlFileEntry& entry) {
-  std::string title;
-  if (isCabinetKind(entry.kind)) {
-    if (entry.subject.empty())
-      title.append("(no subject)");
-    else
-      appendHtmlCabinetLine(title, entry.subject);
-    title.append(" &#8212; ");
+std::string htmlFilePageTitle(const HtmlFileEntry& entry, bool short_) {
+  constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  auto title = [&](std::size_t subject, std::size_t name) {
+    std::string text;
+    if (isCabinetKind(entry.kind)) {
+      if (entry.subject.empty())
+        text.append("(no subject)");
+      else
+        appendHtmlLineCut(text, entry.subject, subject, HtmlSource::Cp1252);
+      text.append(" &#8212; ");
+    }
+    appendHtmlLineCut(text, lastPathPart(entry.path), name);
+    return text;
+  };
+  if (!short_) return title(kAll, kAll);
+  // A title in at most 70 bytes as written (checkers count the references
+  // as written): less of the subject until it fits.
+  std::string text;
+  for (std::size_t subject = 50; subject > 0; subject -= 5) {
+    text = title(subject, 16);
+    if (text.size() <= 70) break;
   }
-  appendHtmlLine(title, lastPathPart(entry.path));
-  return title;
+  return text;
 }
 
 HtmlFilePage::HtmlFilePage(ArchiveFolder& folder) : folder_(folder), tree_(kTreeLimits) {}

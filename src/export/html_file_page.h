@@ -20,10 +20,11 @@ namespace fileclerk {
 /// The title of the page of the index-th file (from 0) at path, as HTML:
 /// "3. THREAD.THR"; the title of a page for a file the run did not read.
 std::string htmlFileTitle(std::size_t index, std::string_view path);
-/// The title of the page of a file that was read, as HTML: its subject and
-/// its name ("Sleeper cabins &#8212; SHAPES.THR"), its name alone when it
-/// is no filing-cabinet file.
-std::string htmlFilePageTitle(const HtmlFileEntry& entry);
+/// The heading of the page of a file that was read, as HTML: its subject
+/// and its name ("Sleeper cabins &#8212; SHAPES.THR"), its name alone when
+/// it is no filing-cabinet file; with short, the title of the page, in at
+/// most 70 characters.
+std::string htmlFilePageTitle(const HtmlFileEntry& entry, bool short_ = false);
 
 /// The page of the file being read. Its messages wait in memory up to a
 /// size, then in a scratch file of the folder; a thread's reply tree is

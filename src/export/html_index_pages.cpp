@@ -333,7 +333,11 @@ void HtmlMessageIndexes::planAuthors() {
     if (count < kAuthorOwnPage) continue;
     const std::size_t parts = (count + kIndexRowsPerPage - 1) / kIndexRowsPerPage;
     std::string title;
-    nameOrNone(title, catalogue_.author(messages[byAuthor_[group.begin]]));
+    const std::string_view author = catalogue_.author(messages[byAuthor_[group.begin]]);
+    if (author.empty())
+      title = "(no name)";
+    else
+      appendHtmlLineCut(title, author, 40, HtmlSource::Cp1252);
     const std::string base = "author-" + htmlNumber(g + 1);
     group.page = partName(base, 0);
     for (std::size_t p = 0; p < parts; ++p) {

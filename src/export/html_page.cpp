@@ -42,7 +42,7 @@ bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, std::string_
 }
 
 bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours,
-                     std::string_view script) {
+                     std::string_view script, std::string_view heading) {
   if (!folder.create(file_)) return false;
   neighbours_ = std::move(neighbours);
   std::string& out = file_.text();
@@ -61,7 +61,7 @@ bool HtmlPage::start(ArchiveFolder& folder, std::string_view title, HtmlNeighbou
   if (!script.empty()) out.append("<script src=\"").append(script).append("\" defer></script>\n");
   out.append("</head>\n<body>\n");
   navigation(out, neighbours_, "Archive");
-  out.append("<main>\n<h1>").append(title).append("</h1>\n");
+  out.append("<main>\n<h1>").append(heading.empty() ? title : heading).append("</h1>\n");
   return true;
 }
 

@@ -46,8 +46,9 @@ class HtmlPage {
   /// The same with the neighbours of a page of an index. script names the
   /// one script of the page (a file of the archive), empty for none: the
   /// page's policy then lets it and the archive's other scripts run.
+  /// heading is the main heading when it is longer than the title.
   bool start(ArchiveFolder& folder, std::string_view title, HtmlNeighbours neighbours,
-             std::string_view script = {});
+             std::string_view script = {}, std::string_view heading = {});
   /// The text of the main part not yet written: append to it, then flush().
   std::string& text() { return file_.text(); }
   /// Writes the text once it holds a good amount (or always, with force).

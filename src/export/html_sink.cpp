@@ -87,8 +87,11 @@ void HtmlSink::writeFilePage(std::size_t index, const Findings* findings) {
   if (!ok_) return;
   const HtmlFileEntry& entry = catalogue_.files()[index];
   HtmlPage page;
-  if (!page.start(folder_, htmlFilePageTitle(entry), index > 0 ? pageOf(index - 1) : "",
-                  pageOf(index + 1))) {
+  HtmlNeighbours neighbours;
+  if (index > 0) neighbours.previous = pageOf(index - 1);
+  neighbours.next = pageOf(index + 1);
+  if (!page.start(folder_, htmlFilePageTitle(entry, true), std::move(neighbours), {},
+                  htmlFilePageTitle(entry))) {
     ok_ = false;
     return;
   }

@@ -151,6 +151,23 @@ void appendHtmlLine(std::string& out, std::string_view text, HtmlSource source) 
   appendHtmlEscaped(out, line, source);
 }
 
+void appendHtmlLineCut(std::string& out, std::string_view text, std::size_t most,
+                       HtmlSource source) {
+  std::size_t characters = 0;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    // A character starts at every byte of Windows-1252, and at every byte
+    // of UTF-8 that is no continuation byte.
+    if (source == HtmlSource::Cp1252 || (b & 0xC0) != 0x80) {
+      if (characters == most) break;
+      ++characters;
+    }
+  }
+  appendHtmlLine(out, text.substr(0, at), source);
+  if (at < text.size()) out.append("&#8230;");
+}
+
 std::string htmlPageName(std::size_t index, std::string_view path) {
   std::array<char, 32> number{};
   std::snprintf(number.data(), number.size(), "%04zu-", index);

@@ -4,14 +4,19 @@
     html_browser_test.py FILECLERK MAKE_EXAMPLES HTML_FIXTURES OUT_DIR
 
 Builds the sample archive (the sample files and the fixtures of the archive
-tests) in OUT_DIR/site, checks every page with `tidy -errors`, then opens
+tests) in OUT_DIR/site, checks every page with `tidy -errors` and with
+html-validate (the npm package of tests/export/web, installed there by
+`npm ci --prefix tests/export/web`; left out with a note when it is not),
+then opens
 index.html in one headless Chromium, driven over its DevTools pipe, and
 follows every link of every page: none may be broken or lead outside the
 folder, every page must be reached, no page may hold a script, an image, a
 handler or a javascript: link, and text that looks like markup must read as
 text. Saves a screenshot of a thread page at phone width as
-OUT_DIR/thread.png. Exits 77 (skipped) only when Chromium or tidy is not
-installed.
+OUT_DIR/thread.png. Tries the search as a reader would: types a word, reads
+what it finds, follows a result to its message; saves the search page at
+phone width as OUT_DIR/search.png. Exits 77 (skipped) only when Chromium or
+tidy is not installed.
 """
 
 import base64
@@ -57,6 +62,20 @@ def check_tidy(site):
             fail("tidy reports errors in %s:\n%s" % (name, run.stderr))
     print("tidy: %d pages without errors" % len(pages))
     return pages
+
+
+def check_html_validate(site):
+    web = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web")
+    checker = os.path.join(web, "node_modules", ".bin", "html-validate")
+    if not os.path.exists(checker):
+        print("html-validate: not installed (npm ci --prefix tests/export/web), left out")
+        return
+    pages = sorted(os.path.join(site, name) for name in os.listdir(site) if name.endswith(".html"))
+    run = subprocess.run([checker, "--config", os.path.join(web, ".htmlvalidate.json"), *pages],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        fail("html-validate reports errors:\n%s%s" % (run.stdout, run.stderr))
+    print("html-validate: %d pages without errors" % len(pages))
 
 
 class Browser:
@@ -305,6 +324,7 @@ def main():
         return SKIP
     site = build_archive(fileclerk, make_examples, fixtures, out_dir)
     pages = check_tidy(site)
+    check_html_validate(site)
 
     profile = tempfile.mkdtemp(prefix="fileclerk-chromium-")
     browser = Browser(chromium, profile)
