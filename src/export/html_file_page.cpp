@@ -499,6 +499,12 @@ bool HtmlFilePage::write(HtmlPage& page, const HtmlFileEntry& entry, const Findi
     }
   }
   plainHeadLine(out, "Status", fileStatusMessage(entry.status));
+  // A forum message's thread has a page that joins its messages, whichever
+  // files hold them.
+  if (entry.kind == FILE_FORUM_MESSAGE && entry.threadId != 0 && entry.messages != 0) {
+    out.append("<dt>Thread</dt><dd><a href=\"").append(htmlThreadPageName(entry.forum, entry.threadId));
+    out.append("\">The whole thread</a> (id ").append(htmlNumber(entry.threadId)).append(")</dd>\n");
+  }
   out.append("</dl>\n");
   if (!isCabinetKind(entry.kind)) {
     out.append(entry.kind == FILE_CANNOT_OPEN

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "export/html_text.h"
+#include "report/reply_tree.h"
 
 namespace fileclerk {
 
@@ -270,6 +271,7 @@ HtmlMessageIndexes::HtmlMessageIndexes(const HtmlCatalogue& catalogue) : catalog
   planDates();
   planAuthors();
   planSubjects();
+  planThreads();
 }
 
 void HtmlMessageIndexes::planDates() {
@@ -447,7 +449,7 @@ void HtmlMessageIndexes::planSubjects() {
 std::vector<std::string> HtmlMessageIndexes::names() const {
   std::vector<std::string> names{std::string(kByDatePage), std::string(kByAuthorPage),
                                  std::string(kBySubjectPage)};
-  for (const auto* parts : {&months_, &authorPages_, &subjectPages_})
+  for (const auto* parts : {&months_, &authorPages_, &subjectPages_, &threads_})
     for (const Part& part : *parts) names.push_back(part.name);
   return names;
 }
@@ -456,6 +458,178 @@ void HtmlMessageIndexes::write(const PageWriter& writer) const {
   writeDates(writer);
   writeAuthors(writer);
   writeSubjects(writer);
+  writeThreads(writer);
+}
+
+void HtmlMessageIndexes::planThreads() {
+  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::vector<HtmlFileEntry>& files = catalogue_.files();
+  for (std::size_t i = 0; i < messages.size(); ++i)
+    if (messages[i].threadId != 0) byThread_.push_back(static_cast<std::uint32_t>(i));
+  // By forum and thread, then by date.
+  std::stable_sort(byThread_.begin(), byThread_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const HtmlMessageEntry& x = messages[a];
+    const HtmlMessageEntry& y = messages[b];
+    if (x.threadId != y.threadId) return x.threadId < y.threadId;
+    const std::string& xf = files[x.file].forum;
+    const std::string& yf = files[y.file].forum;
+    if (xf != yf) return xf < yf;
+    return earlier(x.date, y.date);
+  });
+  for (std::size_t at = 0; at < byThread_.size();) {
+    const HtmlMessageEntry& first = messages[byThread_[at]];
+    const std::string& forum = files[first.file].forum;
+    std::size_t end = at;
+    bool forumMessage = false;
+    while (end < byThread_.size() && messages[byThread_[end]].threadId == first.threadId &&
+           files[messages[byThread_[end]].file].forum == forum) {
+      forumMessage = forumMessage || files[messages[byThread_[end]].file].kind == FILE_FORUM_MESSAGE;
+      ++end;
+    }
+    // A thread whose messages are all in thread files has those files'
+    // pages; one with a forum message file gets a page of its own, which
+    // that file's page links to.
+    if (forumMessage) {
+      Part part;
+      part.name = htmlThreadPageName(forum, first.threadId);
+      part.begin = at;
+      part.end = end;
+      part.messages = end - at;
+      threads_.push_back(std::move(part));
+    }
+    at = end;
+  }
+}
+
+namespace {
+
+// The reply tree of a thread across files: each entry a link to the row of
+// its message on the same page.
+class ThreadTreeWriter final : public ReplyTreeVisitor {
+ public:
+  ThreadTreeWriter(const ReplyTree& tree, const std::vector<std::uint64_t>& dates,
+                   std::string& out)
+      : tree_(tree), dates_(dates), out_(out) {}
+  void node(std::size_t index, int depth, bool) override {
+    if (depth > depth_) {
+      out_.append(depth_ == 0 ? "<ul class=\"tree\">\n" : "\n<ul>\n");
+      depth_ = depth;
+    } else {
+      out_.append("</li>\n");
+      for (; depth_ > depth; --depth_) out_.append("</ul></li>\n");
+    }
+    out_.append("<li id=\"t").append(htmlNumber(index + 1)).append("\"><a href=\"#c");
+    out_.append(htmlNumber(index + 1)).append("\">");
+    nameOrNone(out_, tree_.name(index));
+    out_.append("</a> <span class=\"date\">").append(htmlDateText(dates_[index], true));
+    out_.append("</span>");
+    if (depth > 6)
+      out_.append(" <span class=\"depth\">level ").append(htmlNumber(static_cast<unsigned>(depth))).append("</span>");
+  }
+  void close() {
+    for (; depth_ > 0; --depth_) out_.append("</li>\n</ul>\n");
+  }
+
+ private:
+  const ReplyTree& tree_;
+  const std::vector<std::uint64_t>& dates_;
+  std::string& out_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
+  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::vector<HtmlFileEntry>& files = catalogue_.files();
+  constexpr ReplyTreeLimits kLimits{static_cast<std::size_t>(-1), 90, static_cast<std::size_t>(-1)};
+  ReplyTree tree(kLimits);
+  std::vector<std::uint64_t> dates;
+  std::vector<std::size_t> rowOf;  // the row of each entry of the tree
+  for (const Part& part : threads_) {
+    const HtmlMessageEntry& first = messages[byThread_[part.begin]];
+    std::string shortTitle = "Thread: ";
+    appendHtmlLineCut(shortTitle, catalogue_.subject(first), 40, HtmlSource::Cp1252);
+    tree.clear();
+    dates.clear();
+    rowOf.clear();
+    // The rows of the messages, each with the entry of the tree it is
+    // (a message that comes twice, in a thread file and a message file,
+    // is one entry).
+    std::vector<std::size_t> entryOf;
+    for (std::size_t at = part.begin; at < part.end; ++at) {
+      const HtmlMessageEntry& m = messages[byThread_[at]];
+      const std::size_t before = tree.size();
+      if (m.messageId != 0 && tree.add(m.messageId, m.parentId, catalogue_.author(m)) &&
+          tree.size() > before) {
+        dates.push_back(m.date);
+        rowOf.push_back(at - part.begin);
+        entryOf.push_back(before);
+      } else {
+        entryOf.push_back(m.messageId != 0 ? tree.find(m.messageId) : ReplyTree::npos);
+      }
+    }
+    tree.link();
+    HtmlNeighbours n;
+    n.up = std::string(kIndexPage);
+    n.upLabel = "Files";
+    writer(part.name, shortTitle, std::move(n), [&](HtmlPage& page) {
+      std::string& out = page.text();
+      // The title is cut to fit; the whole subject follows it.
+      if (catalogue_.subject(first).size() > 40) {
+        out.append("<p class=\"subject\">");
+        subjectOrNone(out, catalogue_.subject(first));
+        out.append("</p>\n");
+      }
+      out.append("<p>").append(htmlNumber(part.messages));
+      out.append(part.messages == 1 ? " message" : " messages");
+      out.append(" of thread ").append(htmlNumber(first.threadId)).append(" in ");
+      const std::string& forum = files[first.file].forum;
+      if (forum.empty())
+        out.append("no forum");
+      else
+        appendHtmlCabinetLine(out, forum);
+      out.append(", joined from the files that hold them by their forum ids.</p>\n");
+      if (!tree.empty()) {
+        out.append("<section class=\"tree\">\n<h2>Reply tree</h2>\n");
+        ThreadTreeWriter treeWriter(tree, dates, out);
+        tree.walk(treeWriter);
+        treeWriter.close();
+        out.append("</section>\n");
+      }
+      out.append("<h2>Messages</h2>\n<table class=\"messages\">\n<thead><tr><th>Date</th>"
+                 "<th>From</th><th>Subject</th><th>File</th></tr></thead>\n<tbody>\n");
+      for (std::size_t at = part.begin; at < part.end; ++at) {
+        const std::size_t row = at - part.begin;
+        const HtmlMessageEntry& m = messages[byThread_[at]];
+        const HtmlFileEntry& file = files[m.file];
+        const std::size_t entry = entryOf[row];
+        const bool own = entry != ReplyTree::npos && rowOf[entry] == row;
+        out.append(own ? "<tr id=\"c" + htmlNumber(entry + 1) + "\">" : std::string("<tr>"));
+        out.append("<td class=\"date\">").append(htmlDateText(m.date)).append("</td><td>");
+        nameOrNone(out, catalogue_.author(m));
+        out.append("</td><td><a href=\"").append(file.page).append("#m");
+        out.append(htmlNumber(m.position)).append("\">");
+        subjectOrNone(out, catalogue_.subject(m));
+        out.append("</a>");
+        if (entry != ReplyTree::npos) {
+          const std::size_t parent =
+              tree.entry(entry).parentId != 0 ? tree.find(tree.entry(entry).parentId) : ReplyTree::npos;
+          if (parent != ReplyTree::npos) {
+            out.append(" <span class=\"reply\">(in reply to <a href=\"#c");
+            out.append(htmlNumber(parent + 1)).append("\">");
+            nameOrNone(out, tree.name(parent));
+            out.append("</a>)</span>");
+          }
+        }
+        out.append("</td><td>");
+        appendHtmlEscaped(out, lastPathPart(file.path));
+        out.append("</td></tr>\n");
+        page.flush();
+      }
+      out.append("</tbody>\n</table>\n");
+    });
+  }
 }
 
 void HtmlMessageIndexes::writeDates(const PageWriter& writer) const {

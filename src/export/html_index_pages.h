@@ -2,7 +2,9 @@
 // frame. index.html lists the files; the messages are listed by date (a
 // page per month), by author (a page per author, or per initial for the
 // authors of a few messages) and by subject (a page per initial), each
-// under a contents page. A page holds at most kIndexRowsPerPage rows, the
+// under a contents page. A forum thread whose messages lie in forum
+// message files gets a page that joins them (and those of thread files of
+// the same thread) by their forum ids, in a reply tree. A page holds at most kIndexRowsPerPage rows, the
 // rest go on pages of their own ("part 2"), so that no page of an index
 // grows with the archive.
 #pragma once
@@ -67,9 +69,11 @@ class HtmlMessageIndexes {
   void planDates();
   void planAuthors();
   void planSubjects();
+  void planThreads();
   void writeDates(const PageWriter& writer) const;
   void writeAuthors(const PageWriter& writer) const;
   void writeSubjects(const PageWriter& writer) const;
+  void writeThreads(const PageWriter& writer) const;
 
   const HtmlCatalogue& catalogue_;
   std::vector<std::uint32_t> byDate_;
@@ -82,6 +86,8 @@ class HtmlMessageIndexes {
   std::vector<Group> subjects_;
   std::vector<std::size_t> subjectItems_;  ///< subjects_ by the page that lists them
   std::vector<Part> subjectPages_;  ///< a run of subjectItems_
+  std::vector<std::uint32_t> byThread_;  ///< messages of forum threads, a thread's together
+  std::vector<Part> threads_;  ///< a run of byThread_ each
 };
 
 /// The key a subject is sorted and grouped by: without the "Re:" of a

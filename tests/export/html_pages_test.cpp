@@ -56,6 +56,7 @@ const char* const kPages[] = {
     "authors-other.html",    "authors-w.html",       "subjects-c.html",
     "subjects-n.html",       "subjects-other.html",  "subjects-s.html",
     "search.html",           "search-m-1.js",        "search-w-ni.js",
+    "thread-3b1376f6-74565.html", "thread-a384dc16-74565.html",
     "style.css",
 };
 

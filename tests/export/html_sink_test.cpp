@@ -139,7 +139,7 @@ std::set<std::string> filesIn(const std::string& dir) {
 // pages, whose names come from what the run read.
 bool isMessageIndexPage(const std::string& name) {
   static const std::regex kIndexPage(
-      R"(^((date|author|authors|subjects)-[a-z0-9-]+\.html|search-[mw]-[a-z0-9]+\.js)$)");
+      R"(^((date|author|authors|subjects|thread)-[a-z0-9-]+\.html|search-[mw]-[a-z0-9]+\.js)$)");
   return std::regex_match(name, kIndexPage);
 }
 
@@ -166,7 +166,7 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
   static const std::regex kAttribute(R"re(\s*([a-z-]+)="([^"]*)")re");
   static const std::regex kHref(
       R"(^((index|by-date|by-author|by-subject|search)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|)"
-      R"((date|author|authors|subjects)-[a-z0-9-]+\.html|#[mat][0-9]+)$)");
+      R"((date|author|authors|subjects|thread)-[a-z0-9-]+\.html|#[matc][0-9]+)$)");
   std::size_t tags = 0;
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kTag); it != std::sregex_iterator();
        ++it) {
@@ -645,6 +645,110 @@ TEST(HtmlArchive, RunsWithTheOtherExportsWithoutChangingThem) {
   EXPECT_EQ(db.status, 0) << db.err;
   EXPECT_TRUE(test::fileExists(dir.file("x.db")));
   EXPECT_TRUE(test::fileExists(dir.file("t/0001-t-thr.html")));
+}
+
+}  // namespace
+}  // namespace fileclerk
+
+namespace fileclerk {
+namespace {
+
+// A forum message of a thread, by its forum ids.
+std::string forumMessage(const std::string& forum, std::uint32_t thread, std::uint32_t id,
+                         std::uint32_t parent, const std::string& author) {
+  writer::ForumMessageFileFields layout;
+  layout.message.subject = "Night trains";
+  layout.message.authorName = author;
+  layout.forum.forumName = forum;
+  layout.forum.threadId = thread;
+  layout.forum.messageId = id;
+  layout.forum.parentId = parent;
+  layout.common.creationDate = writer::makeStamp(1994, 4, static_cast<int>(id % 28 + 1), 9, 0, 0);
+  layout.text = "Text of " + author + ".\r\n";
+  return writer::forumMessageFile(layout);
+}
+
+// The messages of one forum thread in files of their own are joined on one
+// page by their forum ids; a thread of the same id in another forum is not.
+TEST(HtmlArchive, AForumThreadAcrossFilesHasAPageThatJoinsIt) {
+  TempDir dir;
+  const std::string a = dir.write("A.MSG", forumMessage("Rail", 500, 1, 0, "Ann Root"));
+  const std::string b = dir.write("B.MSG", forumMessage("Rail", 500, 2, 1, "Bob Reply"));
+  const std::string c = dir.write("C.MSG", forumMessage("Sea", 500, 3, 0, "Cid Elsewhere"));
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({a, b, c, "--html=" + site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> threads;
+  for (const std::string& name : filesIn(site))
+    if (name.rfind("thread-", 0) == 0) threads.push_back(name);
+  ASSERT_EQ(threads.size(), 2u);
+  // Each message file links to the page of its own thread.
+  const std::string first = readFile(site + "/0001-a-msg.html");
+  const std::string second = readFile(site + "/0002-b-msg.html");
+  const std::string other = readFile(site + "/0003-c-msg.html");
+  auto threadLink = [](const std::string& page) {
+    static const std::regex kLink(R"re(<dt>Thread</dt><dd><a href="(thread-[a-z0-9-]+\.html)">)re");
+    std::smatch m;
+    return std::regex_search(page, m, kLink) ? std::string(m[1]) : std::string();
+  };
+  EXPECT_EQ(threadLink(first), threadLink(second));
+  EXPECT_NE(threadLink(first), threadLink(other));
+  const std::string joined = readFile(site + "/" + threadLink(first));
+  expectOnlyOwnMarkup(joined, threadLink(first));
+  EXPECT_NE(joined.find("<p>2 messages of thread 500 in Rail"), std::string::npos);
+  // The reply is nested under its parent in the tree, and its row links to
+  // its file and back to the row of the message it replies to.
+  EXPECT_NE(joined.find("<li id=\"t1\"><a href=\"#c1\">Ann Root</a> <span class=\"date\">1994-04-02"
+                        "</span>\n<ul>\n<li id=\"t2\"><a href=\"#c2\">Bob Reply</a>"),
+            std::string::npos);
+  EXPECT_NE(joined.find("<tr id=\"c2\">"), std::string::npos);
+  EXPECT_NE(joined.find("<a href=\"0002-b-msg.html#m1\">Night trains</a> <span class=\"reply\">(in "
+                        "reply to <a href=\"#c1\">Ann Root</a>)</span>"),
+            std::string::npos);
+  EXPECT_EQ(joined.find("Cid Elsewhere"), std::string::npos);
+}
+
+// An index longer than a page holds goes on pages of its own, each linked
+// from the contents page and from the pages before and after it; an author
+// of many messages has a page of their own.
+TEST(HtmlArchive, LongIndexesAreSplitIntoLinkedParts) {
+  writer::ThreadFileFields layout;
+  layout.thread.subject = "Many";
+  for (std::uint32_t i = 1; i <= 2003; ++i) {
+    writer::ThreadMessageFields m;
+    m.messageId = i;
+    m.authorName = "Prolific Poster";
+    m.creationDate = writer::makeStamp(1994, 5, 1, 0, 0, 0);
+    m.text = "x\r\n";
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = 2003;
+  TempDir dir;
+  const std::string thread = dir.write("MANY.THR", writer::threadFile(layout));
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+  const std::set<std::string> names = filesIn(site);
+  for (const char* page : {"date-1994-05.html", "date-1994-05-2.html", "author-1.html",
+                           "author-1-2.html"})
+    EXPECT_EQ(names.count(page), 1u) << page;
+  EXPECT_EQ(names.count("date-1994-05-3.html"), 0u);
+  EXPECT_EQ(names.count("authors-p.html"), 0u);  // the author has a page of their own
+  const std::string contents = readFile(site + "/by-date.html");
+  EXPECT_NE(contents.find("<li><a href=\"date-1994-05.html\">1994-05</a> (2003), "
+                          "<a href=\"date-1994-05-2.html\">part 2</a></li>"),
+            std::string::npos);
+  const std::string part2 = readFile(site + "/date-1994-05-2.html");
+  EXPECT_NE(part2.find("<title>Messages of 1994-05 (part 2 of 2)</title>"), std::string::npos);
+  EXPECT_NE(part2.find("<a rel=\"prev\" href=\"date-1994-05.html\">Previous month</a>"),
+            std::string::npos);
+  EXPECT_NE(part2.find("<a href=\"0001-many-thr.html#m2003\">"), std::string::npos);
+  EXPECT_EQ(part2.find("<a href=\"0001-many-thr.html#m2000\">"), std::string::npos);
+  std::size_t rows = 0;
+  for (std::size_t at = part2.find("<tr><td"); at != std::string::npos; at = part2.find("<tr><td", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 3u);
+  EXPECT_NE(readFile(site + "/by-author.html").find("<a href=\"author-1.html\">Prolific Poster</a> (2003)"),
+            std::string::npos);
 }
 
 }  // namespace
