@@ -175,15 +175,14 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more,
       if (::stat(input.c_str(), &in) == 0 && files.count({in.st_dev, in.st_ino}) != 0) return false;
     }
   }
-  std::set<std::string> listed(listed_);
-  listed.insert(more.begin(), more.end());
-  if (listed.size() == listed_.size()) return true;
+  const std::size_t before = listed_.size();
+  listed_.insert(more.begin(), more.end());
+  if (listed_.size() == before) return true;
+  // (A manifest that cannot be written fails the run.)
   File manifest;
   if (!create(manifest)) return false;
-  for (const std::string& name : listed) manifest.text().append(name).push_back('\n');
-  if (!commit(manifest, std::string(kArchiveManifest))) return false;
-  listed_ = std::move(listed);
-  return true;
+  for (const std::string& name : listed_) manifest.text().append(name).push_back('\n');
+  return commit(manifest, std::string(kArchiveManifest));
 }
 
 std::string ArchiveFolder::temporaryName() {

@@ -489,13 +489,22 @@ void HtmlMessageIndexes::planThreads() {
     // A thread whose messages are all in thread files has those files'
     // pages; one with a forum message file gets a page of its own, which
     // that file's page links to.
+    // A thread of many messages takes pages of kIndexRowsPerPage rows.
     if (forumMessage) {
-      Part part;
-      part.name = htmlThreadPageName(forum, first.threadId);
-      part.begin = at;
-      part.end = end;
-      part.messages = end - at;
-      threads_.push_back(std::move(part));
+      std::string base = htmlThreadPageName(forum, first.threadId);
+      base.resize(base.size() - 5);  // ".html"
+      const std::size_t parts = (end - at + kIndexRowsPerPage - 1) / kIndexRowsPerPage;
+      for (std::size_t p = 0; p < parts; ++p) {
+        Part part;
+        part.name = partName(base, p);
+        part.title = partOf(p, parts);
+        part.begin = at + p * kIndexRowsPerPage;
+        part.end = std::min(end, part.begin + kIndexRowsPerPage);
+        part.group = at;  // the thread's first row
+        part.messages = end - at;
+        part.part = p;
+        threads_.push_back(std::move(part));
+      }
     }
     at = end;
   }
@@ -546,33 +555,47 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
   ReplyTree tree(kLimits);
   std::vector<std::uint64_t> dates;
   std::vector<std::size_t> rowOf;  // the row of each entry of the tree
-  for (const Part& part : threads_) {
-    const HtmlMessageEntry& first = messages[byThread_[part.begin]];
+  std::vector<std::size_t> entryOf;
+  for (std::size_t p = 0; p < threads_.size(); ++p) {
+    const Part& part = threads_[p];
+    const std::size_t threadBegin = part.group;
+    const std::size_t threadEnd = part.group + part.messages;
+    const std::size_t firstPart = p - part.part;
+    const bool parted = part.messages > kIndexRowsPerPage;
+    const HtmlMessageEntry& first = messages[byThread_[threadBegin]];
     std::string shortTitle = "Thread: ";
     appendHtmlLineCut(shortTitle, catalogue_.subject(first), 40, HtmlSource::Cp1252);
-    tree.clear();
-    dates.clear();
-    rowOf.clear();
-    // The rows of the messages, each with the entry of the tree it is
-    // (a message that comes twice, in a thread file and a message file,
-    // is one entry).
-    std::vector<std::size_t> entryOf;
-    for (std::size_t at = part.begin; at < part.end; ++at) {
-      const HtmlMessageEntry& m = messages[byThread_[at]];
-      const std::size_t before = tree.size();
-      if (m.messageId != 0 && tree.add(m.messageId, m.parentId, catalogue_.author(m)) &&
-          tree.size() > before) {
-        dates.push_back(m.date);
-        rowOf.push_back(at - part.begin);
-        entryOf.push_back(before);
-      } else {
-        entryOf.push_back(m.messageId != 0 ? tree.find(m.messageId) : ReplyTree::npos);
+    shortTitle.append(part.title);
+    if (part.part == 0) {
+      tree.clear();
+      dates.clear();
+      rowOf.clear();
+      entryOf.clear();
+      // The rows of the messages, each with the entry of the tree it is
+      // (a message that comes twice, in a thread file and a message file,
+      // is one entry).
+      for (std::size_t at = threadBegin; at < threadEnd; ++at) {
+        const HtmlMessageEntry& m = messages[byThread_[at]];
+        const std::size_t before = tree.size();
+        if (m.messageId != 0 && tree.add(m.messageId, m.parentId, catalogue_.author(m)) &&
+            tree.size() > before) {
+          dates.push_back(m.date);
+          rowOf.push_back(at - threadBegin);
+          entryOf.push_back(before);
+        } else {
+          entryOf.push_back(m.messageId != 0 ? tree.find(m.messageId) : ReplyTree::npos);
+        }
       }
+      tree.link();
     }
-    tree.link();
-    HtmlNeighbours n;
-    n.up = std::string(kIndexPage);
-    n.upLabel = "Files";
+    // The page that holds the row of an entry.
+    auto pageOfEntry = [&](std::size_t entry) -> std::string {
+      if (!parted) return {};
+      return threads_[firstPart + rowOf[entry] / kIndexRowsPerPage].name;
+    };
+    HtmlNeighbours n = neighboursIn(threads_, p, kIndexPage, "Files", "Previous page", "Next page");
+    if (part.part == 0) n.previous.clear();
+    if (p + 1 >= threads_.size() || threads_[p + 1].part == 0) n.next.clear();
     writer(part.name, shortTitle, std::move(n), [&](HtmlPage& page) {
       std::string& out = page.text();
       // The title is cut to fit; the whole subject follows it.
@@ -590,7 +613,9 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
       else
         appendHtmlCabinetLine(out, forum);
       out.append(", joined from the files that hold them by their forum ids.</p>\n");
-      if (!tree.empty()) {
+      // The tree of a thread of one page: one of many pages would link
+      // across them all.
+      if (!tree.empty() && !parted) {
         out.append("<section class=\"tree\">\n<h2>Reply tree</h2>\n");
         ThreadTreeWriter treeWriter(tree, dates, out);
         tree.walk(treeWriter);
@@ -600,7 +625,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
       out.append("<h2>Messages</h2>\n<table class=\"messages\">\n<thead><tr><th>Date</th>"
                  "<th>From</th><th>Subject</th><th>File</th></tr></thead>\n<tbody>\n");
       for (std::size_t at = part.begin; at < part.end; ++at) {
-        const std::size_t row = at - part.begin;
+        const std::size_t row = at - threadBegin;
         const HtmlMessageEntry& m = messages[byThread_[at]];
         const HtmlFileEntry& file = files[m.file];
         const std::size_t entry = entryOf[row];
@@ -616,8 +641,8 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
           const std::size_t parent =
               tree.entry(entry).parentId != 0 ? tree.find(tree.entry(entry).parentId) : ReplyTree::npos;
           if (parent != ReplyTree::npos) {
-            out.append(" <span class=\"reply\">(in reply to <a href=\"#c");
-            out.append(htmlNumber(parent + 1)).append("\">");
+            out.append(" <span class=\"reply\">(in reply to <a href=\"").append(pageOfEntry(parent));
+            out.append("#c").append(htmlNumber(parent + 1)).append("\">");
             nameOrNone(out, tree.name(parent));
             out.append("</a>)</span>");
           }
