@@ -136,7 +136,8 @@ std::string searchShard(std::string_view word) {
   return shard;
 }
 
-HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder) : folder_(folder), letters_(kLetters) {}
+HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder)
+    : folder_(folder), letters_(kLetters), shardsSeen_(kLetters * kLetters, false) {}
 
 HtmlSearchIndex::~HtmlSearchIndex() {
   for (Letter& letter : letters_)
@@ -193,6 +194,11 @@ bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
   // Each word as its length, its bytes and the message's number.
   for (const HtmlSearchSpan& s : spans) {
     Letter& letter = letters_[letterOf(words[s.at])];
+    std::size_t at = 0;
+    const std::string_view w = word(s);
+    const char first = shardCharacter(w, at);
+    const char second = shardCharacter(w, at);
+    shardsSeen_[letterOf(first) * kLetters + letterOf(second)] = true;
     letter.waiting.push_back(static_cast<char>(s.length));
     letter.waiting.append(word(s));
     char bytes[4];
@@ -203,37 +209,25 @@ bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
   return ok_;
 }
 
-std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) {
+std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
   std::vector<std::string> names;
   for (std::size_t slice = 0; slice * kSearchSlice < messages; ++slice)
     names.push_back("search-m-" + std::to_string(slice + 1) + ".js");
-  // The shards of each letter: read back from its scratch file, which holds
-  // every word once per message.
-  for (Letter& letter : letters_) {
-    if (!flush(letter)) ok_ = false;
-    letter.shards.clear();
-    if (letter.fd < 0 || letter.size == 0) continue;
-    std::string bytes(static_cast<std::size_t>(letter.size), '\0');
-    if (::pread(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-      ok_ = false;
-      continue;
-    }
-    for (std::size_t at = 0; at < bytes.size();) {
-      const auto length = static_cast<unsigned char>(bytes[at]);
-      const std::string shard = searchShard(std::string_view(bytes).substr(at + 1, length));
-      if (letter.shards.empty() || letter.shards.back() != shard) {
-        if (std::find(letter.shards.begin(), letter.shards.end(), shard) == letter.shards.end())
-          letter.shards.push_back(shard);
-      }
-      at += 1u + length + 4u;
-    }
-    std::sort(letter.shards.begin(), letter.shards.end());
-    for (const std::string& shard : letter.shards) names.push_back("search-w-" + shard + ".js");
+  // The shards seen, by their two characters.
+  static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t shard = 0; shard < shardsSeen_.size(); ++shard) {
+    if (!shardsSeen_[shard]) continue;
+    std::string name = "search-w-";
+    name.push_back(kCharacters[shard / kLetters]);
+    name.push_back(kCharacters[shard % kLetters]);
+    names.push_back(name.append(".js"));
   }
   return names;
 }
 
 bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit) {
+  for (Letter& letter : letters_)
+    if (!flush(letter)) ok_ = false;
   // The messages: a link, a date, an author and a subject each.
   const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
   for (std::size_t slice = 0; slice * kSearchSlice < messages.size(); ++slice) {

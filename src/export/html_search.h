@@ -56,7 +56,7 @@ class HtmlSearchIndex {
   bool add(std::uint32_t number, const MessageRecord& m);
 
   /// The names of the index's files, known once every message is added.
-  std::vector<std::string> names(std::size_t messages);
+  std::vector<std::string> names(std::size_t messages) const;
 
   /// Makes every file of the index and hands each to commit with its name;
   /// false when the words cannot be read back.
@@ -68,9 +68,9 @@ class HtmlSearchIndex {
     int fd = -1;
     std::string waiting;
     std::uint64_t size = 0;
-    std::vector<std::string> shards;  ///< the two letters of each shard, sorted
   };
   bool flush(Letter& letter);
+
   bool writeLetter(Letter& letter, const Commit& commit);
 
   ArchiveFolder& folder_;
@@ -78,6 +78,7 @@ class HtmlSearchIndex {
   std::string buffer_;
   std::vector<HtmlSearchSpan> spans_;
   std::vector<std::uint32_t> slots_;
+  std::vector<bool> shardsSeen_;  ///< by the places of their two characters among a-z, 0-9
   bool ok_ = true;
 };
 
