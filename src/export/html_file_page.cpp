@@ -282,28 +282,25 @@ std::vector<char> writeTree(HtmlPage& page, const TreeFacts& facts, std::string_
 // replies, and to its entry in the tree.
 void messageLinks(std::string& out, const TreeFacts& facts, std::size_t index, bool inTree) {
   out.append("<ul class=\"links\">\n");
+  // A message that names itself as its parent replies to none and is no
+  // reply of its own.
   const std::size_t parent = facts.parent(index);
-  if (parent != ReplyTree::npos) {
+  if (parent != ReplyTree::npos && parent != index) {
     out.append("<li>In reply to ");
     messageLink(out, facts, parent);
     out.append("</li>\n");
   }
-  const std::uint32_t first = facts.tree.entry(index).firstChildId;
-  if (first != 0) {
-    out.append("<li>Replies: ");
-    bool more = false;
-    for (std::uint32_t id = first; id != 0;) {
-      const std::size_t child = facts.tree.find(id);
-      if (child == ReplyTree::npos) break;
-      if (more) out.append(", ");
-      more = true;
-      messageLink(out, facts, child);
-      id = facts.tree.entry(child).nextSiblingId;
-    }
-    out.append("</li>\n");
-  } else {
-    out.append("<li>No replies</li>\n");
+  bool replies = false;
+  for (std::uint32_t id = facts.tree.entry(index).firstChildId; id != 0;) {
+    const std::size_t child = facts.tree.find(id);
+    if (child == ReplyTree::npos) break;
+    id = facts.tree.entry(child).nextSiblingId;
+    if (child == index) continue;
+    out.append(replies ? ", " : "<li>Replies: ");
+    replies = true;
+    messageLink(out, facts, child);
   }
+  out.append(replies ? "</li>\n" : "<li>No replies</li>\n");
   if (inTree) {
     out.append("<li><a href=\"#t").append(htmlNumber(index + 1)).append("\">Its place in the tree</a></li>\n");
   }
