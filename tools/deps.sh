@@ -31,3 +31,16 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# html-validate checks the archive's pages: the npm package pinned in
+# tests/export/web, installed there from the npm registry when missing (npm
+# from Debian when the machine has none).
+if ! command -v npm >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+fi
+web="$(dirname "$0")/../tests/export/web"
+if [ ! -x "$web/node_modules/.bin/html-validate" ]; then
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+fi

@@ -3,6 +3,7 @@
 #include "export/html_catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "report/date_format.h"
 
@@ -40,6 +41,17 @@ std::string htmlDateText(std::uint64_t key, bool dayOnly) {
     key /= 10;
   }
   return std::string(text, dayOnly ? 10 : sizeof text - 1);
+}
+
+std::string htmlThreadPageName(std::string_view forum, std::uint32_t threadId) {
+  // The forum (cut as the catalogue keeps it) by its FNV-1a hash.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : forum.substr(0, kForumKept))
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char text[48];
+  std::snprintf(text, sizeof text, "thread-%08x-%u.html", static_cast<unsigned>(hash >> 32),
+                static_cast<unsigned>(threadId));
+  return text;
 }
 
 std::string_view htmlKindTitle(FileType kind) {
@@ -87,6 +99,7 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
     file.forum = std::string(m.forum.substr(0, kForumKept));
     file.section = std::string(m.section.substr(0, kForumKept));
     file.subject = std::string(m.subject.substr(0, kSubjectKept));
+    file.threadId = m.threadId.value_or(0);
   }
   ++file.messages;
   if (date != 0) {
@@ -98,6 +111,9 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
   entry.date = date;
   entry.file = static_cast<std::uint32_t>(files_.size() - 1);
   entry.position = m.position;
+  entry.threadId = m.threadId.value_or(0);
+  entry.messageId = m.messageId.value_or(0);
+  entry.parentId = m.parentId.value_or(0);
   const std::string_view author = m.fromName.substr(0, kAuthorKept);
   const std::string_view subject = m.subject.substr(0, kSubjectKept);
   // A thread's messages share its subject: kept once.

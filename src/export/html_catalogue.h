@@ -32,6 +32,7 @@ struct HtmlFileEntry {
   std::uint64_t damageFindings = 0;   ///< noticed, kept or not
   std::uint64_t unusualFindings = 0;  ///< noticed, kept or not
   bool readFailed = false;  ///< a read error kept the rest of the file from being read
+  std::uint32_t threadId = 0;  ///< the forum thread of its first message, 0 for none
 };
 
 /// What the indexes keep of one message: its texts in the catalogue's
@@ -44,6 +45,9 @@ struct HtmlMessageEntry {
   std::uint32_t subject = 0;
   std::uint16_t authorLength = 0;
   std::uint16_t subjectLength = 0;
+  std::uint32_t threadId = 0;  ///< its forum thread, 0 for none
+  std::uint32_t messageId = 0;  ///< its id in the forum, 0 for none
+  std::uint32_t parentId = 0;  ///< the id it replies to, 0 for none
 };
 
 class HtmlCatalogue {
@@ -75,6 +79,11 @@ std::uint64_t htmlDateKey(const std::optional<DateStamp>& stamp);
 /// "YYYY-MM-DD HH:MM:SS" of a date key, "YYYY-MM-DD" with dayOnly; "no
 /// date" for 0.
 std::string htmlDateText(std::uint64_t key, bool dayOnly = false);
+
+/// The name of the page of a forum thread across files: from the forum's
+/// name and the thread's id, so that a file's page can link to it before
+/// the page is written ("thread-3f2a9c1d-1000.html").
+std::string htmlThreadPageName(std::string_view forum, std::uint32_t threadId);
 
 /// The name of a kind of file as the pages title it.
 std::string_view htmlKindTitle(FileType kind);

@@ -18,8 +18,13 @@
 namespace fileclerk {
 
 /// The title of the page of the index-th file (from 0) at path, as HTML:
-/// "3. THREAD.THR".
+/// "3. THREAD.THR"; the title of a page for a file the run did not read.
 std::string htmlFileTitle(std::size_t index, std::string_view path);
+/// The heading of the page of a file that was read, as HTML: its subject
+/// and its name ("Sleeper cabins &#8212; SHAPES.THR"), its name alone when
+/// it is no filing-cabinet file; with short, the title of the page, in at
+/// most 70 characters.
+std::string htmlFilePageTitle(const HtmlFileEntry& entry, bool short_ = false);
 
 /// The page of the file being read. Its messages wait in memory up to a
 /// size, then in a scratch file of the folder; a thread's reply tree is
@@ -44,10 +49,23 @@ class HtmlFilePage {
 
  private:
   bool spill();
+  bool copyBody(HtmlPage& page, std::uint64_t from, std::uint64_t to);
+
+  /// Where the links of a message of the tree go into the page.
+  struct Slot {
+    std::uint64_t at = 0;  ///< in the messages' part of the page
+    std::uint32_t entry = 0;
+  };
 
   ArchiveFolder& folder_;
   ReplyTree tree_;
   std::vector<std::uint64_t> treeDates_;  ///< the date key of each entry of the tree
+  std::vector<std::uint32_t> treePositions_;  ///< the position in the file of each entry
+  std::vector<std::uint32_t> subjectAt_;  ///< where each entry's subject starts in subjects_
+  std::string subjects_;
+  std::vector<Slot> slots_;
+  std::string firstSubject_;  ///< a thread's subject
+  std::uint32_t messages_ = 0;
   std::string body_;   ///< the messages' part of the page not yet spilled
   int spillFd_ = -1;   ///< where the rest of it waits, or -1
   std::uint64_t spilled_ = 0;

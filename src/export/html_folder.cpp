@@ -148,11 +148,40 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   }
   if (dirFd_ < 0) return false;
   for (const std::string& name : leftovers_) ::unlinkat(dirFd_, name.c_str(), 0);
-  std::set<std::string> listed(previous_);
-  listed.insert(planned.begin(), planned.end());
+  listed_ = previous_;
+  listed_.insert(planned.begin(), planned.end());
   File manifest;
   if (!create(manifest)) return false;
-  for (const std::string& name : listed) manifest.text().append(name).push_back('\n');
+  for (const std::string& name : listed_) manifest.text().append(name).push_back('\n');
+  return commit(manifest, std::string(kArchiveManifest));
+}
+
+bool ArchiveFolder::plan(const std::vector<std::string>& more,
+                         const std::vector<std::string>& inputs) {
+  if (dirFd_ < 0) return false;
+  // A name new to the manifest that is a file of the folder already (one
+  // that --force lets the run replace) must not be one of the inputs.
+  std::vector<std::pair<dev_t, ino_t>> present;
+  for (const std::string& name : more) {
+    if (listed_.count(name) != 0) continue;
+    struct stat out {};
+    if (::fstatat(dirFd_, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(out.st_mode))
+      present.emplace_back(out.st_dev, out.st_ino);
+  }
+  if (!present.empty()) {
+    const std::set<std::pair<dev_t, ino_t>> files(present.begin(), present.end());
+    for (const std::string& input : inputs) {
+      struct stat in {};
+      if (::stat(input.c_str(), &in) == 0 && files.count({in.st_dev, in.st_ino}) != 0) return false;
+    }
+  }
+  const std::size_t before = listed_.size();
+  listed_.insert(more.begin(), more.end());
+  if (listed_.size() == before) return true;
+  // (A manifest that cannot be written fails the run.)
+  File manifest;
+  if (!create(manifest)) return false;
+  for (const std::string& name : listed_) manifest.text().append(name).push_back('\n');
   return commit(manifest, std::string(kArchiveManifest));
 }
 

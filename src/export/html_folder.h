@@ -44,6 +44,13 @@ class ArchiveFolder {
   /// recognises. After a successful check only.
   bool open(const std::vector<std::string>& planned);
 
+  /// Adds the names of files that the run knows only late (the pages of
+  /// the indexes) to the manifest before any of them is written, so that a
+  /// run that breaks off still leaves a folder that a new run recognises.
+  /// False, adding nothing, when the manifest cannot be written or when one
+  /// of the names is already a file of the folder that is one of inputs.
+  bool plan(const std::vector<std::string>& more, const std::vector<std::string>& inputs);
+
   /// A new file of the folder: written through text() and flush(), put in
   /// place under its name by commit().
   class File {
@@ -89,6 +96,7 @@ class ArchiveFolder {
   int dirFd_ = -1;
   bool missing_ = false;
   std::set<std::string> previous_;  ///< the names of the manifest found
+  std::set<std::string> listed_;    ///< the names of the manifest written by open() and plan()
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   unsigned long serial_ = 0;
 };

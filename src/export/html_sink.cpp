@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "export/archive_css.h"
+#include "export/archive_search_js.h"
 #include "export/html_index_pages.h"
 #include "export/html_text.h"
 #include "export/output_file.h"
@@ -13,10 +14,12 @@
 namespace fileclerk {
 
 HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
-    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), filePage_(folder_) {
+    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), filePage_(folder_),
+      search_(folder_) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
-  for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kStylesheet})
+  for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
+                                kSearchPageName, kSearchScript, kStylesheet})
     planned_.emplace_back(name);
 }
 
@@ -69,6 +72,7 @@ bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
   if (!filePage_.add(m, date)) ok_ = false;
+  if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) ok_ = false;
   return ok_;
 }
 
@@ -83,8 +87,11 @@ void HtmlSink::writeFilePage(std::size_t index, const Findings* findings) {
   if (!ok_) return;
   const HtmlFileEntry& entry = catalogue_.files()[index];
   HtmlPage page;
-  if (!page.start(folder_, htmlFileTitle(index, entry.path), index > 0 ? pageOf(index - 1) : "",
-                  pageOf(index + 1))) {
+  HtmlNeighbours neighbours;
+  if (index > 0) neighbours.previous = pageOf(index - 1);
+  neighbours.next = pageOf(index + 1);
+  if (!page.start(folder_, htmlFilePageTitle(entry, true), std::move(neighbours), {},
+                  htmlFilePageTitle(entry))) {
     ok_ = false;
     return;
   }
@@ -104,15 +111,17 @@ void HtmlSink::writePlaceholder(std::size_t index) {
   commit(page.end(), planned_[index]);
 }
 
-void HtmlSink::writeIndexPage(std::string_view title, std::string_view name,
-                              void (*write)(HtmlPage&, const HtmlCatalogue&)) {
+void HtmlSink::writeIndexPage(const std::string& name, std::string_view title,
+                              HtmlNeighbours neighbours,
+                              const std::function<void(HtmlPage&)>& body) {
+  if (!ok_) return;
   HtmlPage page;
-  if (!page.start(folder_, title)) {
+  if (!page.start(folder_, title, std::move(neighbours))) {
     ok_ = false;
     return;
   }
-  write(page, catalogue_);
-  commit(page.end(), std::string(name));
+  body(page);
+  commit(page.end(), name);
 }
 
 void HtmlSink::writeStylesheet() {
@@ -123,6 +132,28 @@ void HtmlSink::writeStylesheet() {
   }
   sheet.text().append(archiveStylesheet());
   commit(sheet, std::string(kStylesheet));
+}
+
+void HtmlSink::writeSearch() {
+  if (!ok_) return;
+  if (!search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
+        commit(file, name);
+      }))
+    ok_ = false;
+  HtmlPage page;
+  if (!page.start(folder_, "Search", HtmlNeighbours{}, kSearchScript)) {
+    ok_ = false;
+    return;
+  }
+  page.text().append(htmlSearchPage());
+  commit(page.end(), std::string(kSearchPageName));
+  ArchiveFolder::File script;
+  if (!folder_.create(script)) {
+    ok_ = false;
+    return;
+  }
+  script.text().append(archiveSearchScript());
+  commit(script, std::string(kSearchScript));
 }
 
 ExportEnd HtmlSink::finish() {
@@ -143,9 +174,22 @@ bool HtmlSink::finishFolder() {
   for (std::size_t i = 0; i < paths_.size(); ++i) {
     if (written_.count(planned_[i]) == 0) writePlaceholder(i);
   }
-  writeIndexPage("Archive", kIndexPage, writeFileIndex);
-  writeIndexPage("Messages by date", kByDatePage, writeDateIndex);
-  writeIndexPage("Messages by author", kByAuthorPage, writeAuthorIndex);
+  writeIndexPage(std::string(kIndexPage), "Archive", {},
+                 [&](HtmlPage& page) { writeFileIndex(page, catalogue_); });
+  {
+    // The pages of the message indexes are named from what the run read:
+    // into the manifest with them before the first is written.
+    const HtmlMessageIndexes indexes(catalogue_);
+    std::vector<std::string> names = indexes.names();
+    for (std::string& name : search_.names(catalogue_.messages().size()))
+      names.push_back(std::move(name));
+    if (!folder_.plan(names, paths_)) ok_ = false;
+    indexes.write([&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
+                      const std::function<void(HtmlPage&)>& body) {
+      writeIndexPage(name, title, std::move(neighbours), body);
+    });
+  }
+  writeSearch();
   writeStylesheet();
   // The stale pages go only when the new ones are all in place; until then
   // the manifest lists what both runs wrote.

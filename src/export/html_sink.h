@@ -1,8 +1,9 @@
 // The HTML archive (--html=DIR): a static site of the run's files that any
 // browser reads without a script. index.html lists the files by kind and by
-// forum; by-date.html and by-author.html list every message; every file gets
-// a page of its own (a thread's with its reply tree), and style.css serves
-// them all. Pages are written as their files end; the run keeps only a small
+// forum; by-date.html, by-author.html and by-subject.html are the contents
+// of pages that list every message by month, by author and by subject;
+// every file gets a page of its own (a thread's with its reply tree), and
+// style.css serves them all. Pages are written as their files end; the run keeps only a small
 // entry per file and per message for the indexes.
 //
 // The sink plans the folder and its names and puts every page in place; the
@@ -11,6 +12,7 @@
 // indexes.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "export/html_file_page.h"
 #include "export/html_folder.h"
 #include "export/html_page.h"
+#include "export/html_search.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -58,9 +61,10 @@ class HtmlSink final : public Export {
   bool finishFolder();
   void writeFilePage(std::size_t index, const Findings* findings);
   void writePlaceholder(std::size_t index);
-  void writeIndexPage(std::string_view title, std::string_view name,
-                      void (*write)(HtmlPage&, const HtmlCatalogue&));
+  void writeIndexPage(const std::string& name, std::string_view title, HtmlNeighbours neighbours,
+                      const std::function<void(HtmlPage&)>& body);
   void writeStylesheet();
+  void writeSearch();
   bool commit(ArchiveFolder::File& file, const std::string& name);
   std::string pageOf(std::size_t index) const;
 
@@ -75,6 +79,7 @@ class HtmlSink final : public Export {
 
   HtmlCatalogue catalogue_;
   HtmlFilePage filePage_;  ///< the page of the file being read
+  HtmlSearchIndex search_;
   unsigned long long filesWritten_ = 0;
 };
 

@@ -126,6 +126,48 @@ void appendHtmlEscaped(std::string& out, std::string_view text, HtmlSource sourc
   }
 }
 
+void appendHtmlLine(std::string& out, std::string_view text, HtmlSource source) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x20 || b == 0x7F) {
+      line.push_back(' ');
+    } else if (source == HtmlSource::Cp1252 && b >= 0x80 && b < 0xA0) {
+      // The five bytes that Windows-1252 leaves open are C1 controls.
+      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+      const bool c1 = form.size == 2 && static_cast<unsigned char>(form.bytes[0]) == 0xC2 &&
+                      static_cast<unsigned char>(form.bytes[1]) < 0xA0;
+      line.push_back(c1 ? ' ' : static_cast<char>(b));
+    } else if (source == HtmlSource::Utf8 && b == 0xC2 && at + 1 < text.size() &&
+               static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+      line.push_back(' ');
+      ++at;
+    } else {
+      line.push_back(static_cast<char>(b));
+    }
+  }
+  appendHtmlEscaped(out, line, source);
+}
+
+void appendHtmlLineCut(std::string& out, std::string_view text, std::size_t most,
+                       HtmlSource source) {
+  std::size_t characters = 0;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    // A character starts at every byte of Windows-1252, and at every byte
+    // of UTF-8 that is no continuation byte.
+    if (source == HtmlSource::Cp1252 || (b & 0xC0) != 0x80) {
+      if (characters == most) break;
+      ++characters;
+    }
+  }
+  appendHtmlLine(out, text.substr(0, at), source);
+  if (at < text.size()) out.append("&#8230;");
+}
+
 std::string htmlPageName(std::size_t index, std::string_view path) {
   std::array<char, 32> number{};
   std::snprintf(number.data(), number.size(), "%04zu-", index);

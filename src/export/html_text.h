@@ -28,6 +28,22 @@ inline void appendHtmlCabinetText(std::string& out, std::string_view cp1252) {
   appendHtmlEscaped(out, cp1252, HtmlSource::Cp1252);
 }
 
+/// A one-line field (a subject, a name) as HTML text: escaped as
+/// appendHtmlEscaped does, but every control character (tab, line feed and
+/// carriage return among them, and the C1 controls) becomes a space, as a
+/// line holds no breaks.
+void appendHtmlLine(std::string& out, std::string_view text, HtmlSource source = HtmlSource::Utf8);
+
+/// A one-line field of cabinet text (Windows-1252) as HTML text.
+inline void appendHtmlCabinetLine(std::string& out, std::string_view cp1252) {
+  appendHtmlLine(out, cp1252, HtmlSource::Cp1252);
+}
+
+/// The same with at most `most` characters of text, and an ellipsis after
+/// a text that is cut (a title that tabs and bookmarks show whole).
+void appendHtmlLineCut(std::string& out, std::string_view text, std::size_t most,
+                       HtmlSource source = HtmlSource::Utf8);
+
 /// The name of a page for the file at position index (1 for the first of
 /// the run) found at path: the index in at least four digits, a hyphen, and
 /// the last part of path in lower-case ASCII letters and digits, every other

@@ -4,14 +4,19 @@
     html_browser_test.py FILECLERK MAKE_EXAMPLES HTML_FIXTURES OUT_DIR
 
 Builds the sample archive (the sample files and the fixtures of the archive
-tests) in OUT_DIR/site, checks every page with `tidy -errors`, then opens
+tests) in OUT_DIR/site, checks every page with `tidy -errors` and with
+html-validate (the npm package of tests/export/web, installed there by
+`npm ci --prefix tests/export/web`; left out with a note when it is not),
+then opens
 index.html in one headless Chromium, driven over its DevTools pipe, and
 follows every link of every page: none may be broken or lead outside the
 folder, every page must be reached, no page may hold a script, an image, a
 handler or a javascript: link, and text that looks like markup must read as
 text. Saves a screenshot of a thread page at phone width as
-OUT_DIR/thread.png. Exits 77 (skipped) only when Chromium or tidy is not
-installed.
+OUT_DIR/thread.png. Tries the search as a reader would: types a word, reads
+what it finds, follows a result to its message; saves the search page at
+phone width as OUT_DIR/search.png. Exits 77 (skipped) only when Chromium or
+tidy is not installed.
 """
 
 import base64
@@ -57,6 +62,20 @@ def check_tidy(site):
             fail("tidy reports errors in %s:\n%s" % (name, run.stderr))
     print("tidy: %d pages without errors" % len(pages))
     return pages
+
+
+def check_html_validate(site):
+    web = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web")
+    checker = os.path.join(web, "node_modules", ".bin", "html-validate")
+    if not os.path.exists(checker):
+        fail("html-validate is not installed: bash tools/deps.sh installs it "
+             "(npm ci --prefix tests/export/web)")
+    pages = sorted(os.path.join(site, name) for name in os.listdir(site) if name.endswith(".html"))
+    run = subprocess.run([checker, "--config", os.path.join(web, ".htmlvalidate.json"), *pages],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        fail("html-validate reports errors:\n%s%s" % (run.stdout, run.stderr))
+    print("html-validate: %d pages without errors" % len(pages))
 
 
 class Browser:
@@ -164,6 +183,7 @@ PAGE_FACTS = """JSON.stringify({
   links: [...document.querySelectorAll('a[href], link[href]')].map(a => [a.getAttribute('href'), a.href]),
   ids: [...document.querySelectorAll('[id]')].map(e => e.id),
   active: document.querySelectorAll('script, img, iframe, object, embed, form, base, style').length,
+  scripts: [...document.querySelectorAll('script')].map(e => e.getAttribute('src')),
   handlers: [...document.querySelectorAll('*')].filter(e =>
       [...e.attributes].some(a => a.name.startsWith('on'))).length,
   jsLinks: [...document.querySelectorAll('[href], [src]')].filter(e =>
@@ -194,9 +214,14 @@ def crawl(browser, site):
         browser.load(root + name)
         page = json.loads(browser.evaluate(PAGE_FACTS))
         facts[name] = page
-        if page["active"] or page["handlers"] or page["jsLinks"]:
+        # The search page has its form and its one script, search.js; no
+        # other page has any.
+        allowed = 2 if name == "search.html" else 0
+        if page["active"] != allowed or page["handlers"] or page["jsLinks"]:
             fail("%s holds active content: %d elements, %d handlers, %d script links"
                  % (name, page["active"], page["handlers"], page["jsLinks"]))
+        if page["scripts"] not in ([], ["search.js"]):
+            fail("%s runs a script of its own: %r" % (name, page["scripts"]))
         if not page["preWrap"]:
             fail("%s: a text block does not keep its line breaks (stylesheet not applied?)" % name)
         for written, resolved in page["links"]:
@@ -216,6 +241,78 @@ def crawl(browser, site):
     return root, facts
 
 
+def wait_for_results(browser):
+    """Waits until the search has said what it found."""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        said = browser.evaluate("document.getElementById('status').textContent")
+        if said and not said.startswith("Searching"):
+            return said
+        time.sleep(0.05)
+    fail("the search did not finish")
+
+
+RESULTS = """JSON.stringify([...document.querySelectorAll('#results li')].map(li => ({
+  href: li.querySelector('a').getAttribute('href'), text: li.innerText,
+  markup: li.querySelectorAll('*').length})))"""
+
+
+def check_search(browser, root, site):
+    """Types words into the search page, reads what it finds and follows a
+    result to its message."""
+    browser.call("Runtime.enable")
+    browser.events = []
+    browser.load(root + "search.html")
+    browser.call("Runtime.evaluate", {"expression": "document.getElementById('q').focus()"})
+    browser.call("Input.insertText", {"text": "timetable"})
+    for kind in ("keyDown", "char", "keyUp"):
+        key = {"type": kind, "key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13}
+        if kind == "char":
+            key["text"] = "\r"
+        browser.call("Input.dispatchKeyEvent", key)
+    browser.wait_event("Page.loadEventFired")
+    if not browser.evaluate("location.search") == "?q=timetable":
+        fail("the form does not search for what was typed: %r"
+             % browser.evaluate("location.search"))
+    said = wait_for_results(browser)
+    results = json.loads(browser.evaluate(RESULTS))
+    if said != "1 message holds \u201ctimetable\u201d." or len(results) != 1:
+        fail("the search for a word of one message finds: %r %r" % (said, results))
+    if not results[0]["href"].endswith("-notice-msg.html#m1"):
+        fail("the result links elsewhere: %r" % results[0])
+    # Every word must be found, in subject, author or text; the start of a
+    # word is enough; what the index holds is shown as text.
+    for query, expect in [("night trains", 1), ("NIGHT zzzunknown", 0), ("tim", 1),
+                          ("script alert", None)]:
+        browser.load(root + "search.html?q=" + urllib.parse.quote(query))
+        said = wait_for_results(browser)
+        results = json.loads(browser.evaluate(RESULTS))
+        if expect is not None and len(results) != expect:
+            fail("the search for %r finds %d messages: %s" % (query, len(results), said))
+        for r in results:
+            if r["markup"] != 3:
+                fail("a result of %r holds markup from the index: %r" % (query, r))
+    if not any("<script>" in r["text"] for r in results):
+        fail("a subject that looks like markup does not read as text: %r" % results)
+    # Following a result leads to the message.
+    browser.load(root + "search.html?q=timetable")
+    wait_for_results(browser)
+    browser.call("Runtime.evaluate", {"expression": "document.querySelector('#results a').click()"})
+    browser.wait_event("Page.loadEventFired")
+    where = browser.evaluate("location.pathname.split('/').pop() + location.hash")
+    if not where.endswith("-notice-msg.html#m1") or not browser.evaluate(
+            "document.querySelector(':target') !== null"):
+        fail("the result does not lead to its message: %r" % where)
+    # No page broke its policy, and the search raised no error.
+    for event in browser.events:
+        if event.get("method") == "Runtime.exceptionThrown":
+            fail("the search raised an error: %r" % event["params"])
+        if event.get("method") == "Runtime.consoleAPICalled" and \
+                event["params"].get("type") == "error":
+            fail("console error: %r" % event["params"])
+    print("search: found, listed as text, followed to the message")
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -227,6 +324,7 @@ def main():
         return SKIP
     site = build_archive(fileclerk, make_examples, fixtures, out_dir)
     pages = check_tidy(site)
+    check_html_validate(site)
 
     profile = tempfile.mkdtemp(prefix="fileclerk-chromium-")
     browser = Browser(chromium, profile)
@@ -259,9 +357,16 @@ def main():
         if "damaged; status OK." not in facts["index.html"]["text"]:
             fail("the index does not mark the files damaged by their findings")
 
+        check_search(browser, root, site)
+
         # The reply tree and a screenshot at the width of a phone.
         browser.call("Emulation.setDeviceMetricsOverride",
-                     {"width": 412, "height": 915, "deviceScaleFactor": 1, "mobile": True})
+                     {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        # The tables of the indexes stack: no page is wider than the phone.
+        for name in ["index.html", "by-date.html", "date-1994-03.html", "subjects-s.html"]:
+            browser.load(root + name)
+            if browser.evaluate("document.documentElement.scrollWidth > window.innerWidth + 1"):
+                fail("%s is wider than a phone" % name)
         # The deepest tree the archive draws is nested as written: 90 lists
         # inside one another, and it scrolls in its own box, not the page.
         deep = next(name for name in sorted(facts) if name.endswith("-deep-thr.html"))
@@ -280,6 +385,22 @@ def main():
         shot = browser.call("Page.captureScreenshot", {"format": "png"})
         with open(os.path.join(out_dir, "thread.png"), "wb") as f:
             f.write(base64.b64decode(shot["data"]))
+        # A deep reply keeps room for its name: the indent stops growing and
+        # the entry says its level.
+        browser.load(root + deep)
+        room = browser.evaluate("""Math.min(...[...document.querySelectorAll('ul.tree li')].map(
+            li => li.querySelector('a').getBoundingClientRect().width))""")
+        if room < 100:
+            fail("a deep reply of the chain has %r px for its name" % room)
+        if "level 90" not in browser.evaluate("document.body.innerText"):
+            fail("the deepest reply does not say its level")
+        browser.load(root + "search.html?q=night+trains")
+        wait_for_results(browser)
+        shot = browser.call("Page.captureScreenshot", {"format": "png"})
+        with open(os.path.join(out_dir, "search.png"), "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        if browser.evaluate("document.documentElement.scrollWidth > window.innerWidth + 1"):
+            fail("the search page is wider than a phone")
         # In print the navigation is left out.
         browser.call("Emulation.setEmulatedMedia", {"media": "print"})
         if browser.evaluate("getComputedStyle(document.querySelector('nav')).display") != "none":
@@ -287,7 +408,8 @@ def main():
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)
-    print("screenshot: " + os.path.join(out_dir, "thread.png"))
+    print("screenshots: " + os.path.join(out_dir, "thread.png") + ", " +
+          os.path.join(out_dir, "search.png"))
     return 0
 
 

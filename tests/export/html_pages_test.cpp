@@ -1,7 +1,9 @@
 // The pages of the HTML archive compared whole against the pages kept in
 // tests/export/golden/: a file page of each kind (an e-mail, a forum
 // message, a thread with its reply tree, damaged files and a file that is no
-// filing-cabinet file), the three indexes and the stylesheet, all from one
+// filing-cabinet file), the indexes (the files; the messages by month, by
+// author and by subject, each under its contents page) and the stylesheet,
+// all from one
 // run over fixtures made by the project's writer.
 //
 // After a change to the pages that is meant, run the test once with
@@ -48,6 +50,13 @@ const char* const kPages[] = {
     "0001-hostile-msg.html", "0002-notice-msg.html", "0003-shapes-thr.html",
     "0004-cut-thr.html",     "0005-short-msg.html",  "0006-notes-txt.html",
     "index.html",            "by-date.html",         "by-author.html",
+    "by-subject.html",       "date-1994-03.html",    "date-1994-04.html",
+    "date-none.html",        "authors-a.html",       "authors-b.html",
+    "authors-d.html",        "authors-n.html",       "authors-o.html",
+    "authors-other.html",    "authors-w.html",       "subjects-c.html",
+    "subjects-n.html",       "subjects-other.html",  "subjects-s.html",
+    "search.html",           "search-m-1.js",        "search-w-ni.js",
+    "thread-3b1376f6-74565.html", "thread-a384dc16-74565.html",
     "style.css",
 };
 
@@ -77,8 +86,19 @@ TEST(HtmlPages, EveryPageAsItsGolden) {
   std::set<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("site")))
     written.insert(entry.path().filename().string());
+  // Of the word lists of the search one is compared (the words that start
+  // with "ni"); the others are many and of the same kind.
+  for (auto it = written.begin(); it != written.end();) {
+    if (it->rfind("search-w-", 0) == 0 && *it != "search-w-ni.js")
+      it = written.erase(it);
+    else
+      ++it;
+  }
   std::set<std::string> expected(std::begin(kPages), std::end(kPages));
   expected.insert(".fileclerk-manifest");
+  // The search's script is src/export/archive_search.js as it is; the
+  // browser test runs it.
+  expected.insert("search.js");
   EXPECT_EQ(written, expected);
 
   for (const char* name : kPages) {

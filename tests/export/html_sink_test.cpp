@@ -135,6 +135,25 @@ std::set<std::string> filesIn(const std::string& dir) {
   return names;
 }
 
+// Whether name is a page of the message indexes beneath their contents
+// pages, whose names come from what the run read.
+bool isMessageIndexPage(const std::string& name) {
+  static const std::regex kIndexPage(
+      R"(^((date|author|authors|subjects|thread)-[a-z0-9-]+\.html|search-[mw]-[a-z0-9]+\.js)$)");
+  return std::regex_match(name, kIndexPage);
+}
+
+// The files of a folder without the pages of the message indexes, and the
+// contents pages and the search that every archive has.
+std::set<std::string> filePagesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const std::string& name : filesIn(dir))
+    if (!isMessageIndexPage(name) && name != "by-subject.html" && name != "search.html" &&
+        name != "search.js")
+      names.insert(name);
+  return names;
+}
+
 // Every tag of a page is one that fileclerk writes, with only the
 // attributes it writes, and every link names a page of the archive or an
 // anchor: whatever the files held, none of it became markup.
@@ -146,7 +165,8 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
   static const std::regex kTag(R"(<(/?)([!A-Za-z0-9]+)([^<>]*)>)");
   static const std::regex kAttribute(R"re(\s*([a-z-]+)="([^"]*)")re");
   static const std::regex kHref(
-      R"(^((index|by-date|by-author)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|#[ma][0-9]+)$)");
+      R"(^((index|by-date|by-author|by-subject|search)\.html|style\.css|[0-9]{4,}-[a-z0-9-]+\.html(#m[0-9]+)?|)"
+      R"((date|author|authors|subjects|thread)-[a-z0-9-]+\.html|#[matc][0-9]+)$)");
   std::size_t tags = 0;
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kTag); it != std::sregex_iterator();
        ++it) {
@@ -163,6 +183,13 @@ void expectOnlyOwnMarkup(const std::string& page, const std::string& name) {
       } else if (key == "class" || key == "id" || key == "rel" || key == "lang" ||
                  key == "charset") {
         EXPECT_TRUE(std::regex_match(value, std::regex("^[a-z0-9-]+$"))) << name << ": " << key;
+      } else if (key == "http-equiv") {
+        EXPECT_EQ(value, "Content-Security-Policy") << name;
+      } else if (key == "content" && value.find("-src") != std::string::npos) {
+        // The policy of every page but the search: no script at all.
+        EXPECT_EQ(value, "default-src 'none'; style-src 'self'; base-uri 'none'") << name;
+      } else if (key == "aria-label") {
+        EXPECT_TRUE(value == "Archive" || value == "Archive, end of page") << name << ": " << value;
       } else {
         EXPECT_TRUE(key == "name" || key == "content") << name << ": attribute " << key;
       }
@@ -187,8 +214,12 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
   EXPECT_EQ(run.err, "3 files and 5 messages written to the archive.\n");
   const std::set<std::string> expected = {
       ".fileclerk-manifest", "0001-hostile-thr.html", "0002-hostile-msg.html",
-      "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "style.css"};
-  EXPECT_EQ(filesIn(site), expected);
+      "0003-a-b-c-thr.html", "index.html", "by-date.html", "by-author.html", "by-subject.html",
+      "date-1994-03.html", "authors-other.html", "subjects-other.html", "style.css"};
+  std::set<std::string> written;
+  for (const std::string& name : filesIn(site))
+    if (name.rfind("search", 0) != 0) written.insert(name);
+  EXPECT_EQ(written, expected);
   for (const std::string& name : expected) {
     if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
     expectOnlyOwnMarkup(readFile(site + "/" + name), name);
@@ -208,7 +239,8 @@ TEST(HtmlArchive, TextFromFilesNeverBecomesMarkup) {
             std::string::npos);
   EXPECT_NE(page.find("<dt>Forum</dt><dd>&lt;b&gt;Forum&lt;/b&gt; &amp; co</dd>"), std::string::npos);
   // The odd file name is text in the page and gone from its name.
-  EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html").find("<h1>3. a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
+  EXPECT_NE(readFile(site + "/0003-a-b-c-thr.html")
+                .find("&#8212; a&lt;b&gt;&amp;&quot;c&#39;.THR</h1>"),
             std::string::npos);
   // The e-mail's page is compared whole in html_pages_test.
 }
@@ -239,7 +271,7 @@ std::vector<std::pair<int, std::string>> treeLines(const std::string& page,
   const std::size_t end = page.find("</section>", start);
   EXPECT_NE(start, std::string::npos);
   const std::string tree = page.substr(start, end - start);
-  static const std::regex kToken(R"re(<ul[^>]*>|</ul>|<li><a href="#(m[0-9]+)">([^<]*)</a>)re");
+  static const std::regex kToken(R"re(<ul[^>]*>|</ul>|<li id="t[0-9]+"><a href="#(m[0-9]+)">([^<]*)</a>)re");
   int depth = 0;
   for (auto it = std::sregex_iterator(tree.begin(), tree.end(), kToken);
        it != std::sregex_iterator(); ++it) {
@@ -378,22 +410,28 @@ TEST(HtmlArchive, ARerunReplacesItsPagesAndLeavesNothingStale) {
 
   const test::RunOutcome again = runFileclerk({c, a, "--html=" + site});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(filesIn(site),
+  EXPECT_EQ(filePagesIn(site),
             (std::set<std::string>{".fileclerk-manifest", "0001-c-thr.html", "0002-a-thr.html",
                                    "index.html", "by-date.html", "by-author.html", "style.css"}));
   EXPECT_EQ(readFile(outside), "keep");
   const std::string index = readFile(site + "/index.html");
   EXPECT_EQ(index.find("B.MSG"), std::string::npos);
   EXPECT_EQ(index.find("0003-"), std::string::npos);
-  EXPECT_NE(index.find("<a href=\"0002-a-thr.html\">A.THR</a>"), std::string::npos);
-  EXPECT_EQ(readFile(site + "/by-date.html").find("0002-b-msg.html"), std::string::npos);
+  EXPECT_NE(index.find("<td>A.THR</td><td><a href=\"0002-a-thr.html\">"), std::string::npos);
+  for (const std::string& name : filesIn(site)) {
+    if (isMessageIndexPage(name)) {
+      EXPECT_EQ(readFile(site + "/" + name).find("0002-b-msg.html"), std::string::npos) << name;
+    }
+  }
   // The next and previous links follow the new order.
   const std::string first = readFile(site + "/0001-c-thr.html");
   EXPECT_NE(first.find("<a rel=\"next\" href=\"0002-a-thr.html\">"), std::string::npos);
   EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
-  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"),
-            "0001-c-thr.html\n0002-a-thr.html\nby-author.html\nby-date.html\nindex.html\n"
-            "style.css\n");
+  // The manifest lists what is in the folder, nothing of the last run.
+  std::string listed;
+  for (const std::string& name : filesIn(site))
+    if (name != ".fileclerk-manifest") listed += name + "\n";
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), listed);
 }
 
 TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {
@@ -500,15 +538,15 @@ TEST(HtmlArchive, DamagedPagesListTheFindingsOfTheCheck) {
       EXPECT_GT(page.find("<section class=\"unusual\">"), page.find("<section class=\"damage\">"));
     else
       EXPECT_EQ(page.find("<section class=\"unusual\">"), std::string::npos);
-    std::string row = "<tr class=\"damaged\"><td>";
-    row += std::string(c.page).substr(3, 1) + "</td><td><a href=\"" + c.page + "\">";
+    std::string row = "<tr class=\"damaged\"><td class=\"minor\">";
+    row += std::string(c.page).substr(3, 1) + "</td><td>";
     EXPECT_NE(index.find(row), std::string::npos);
     const std::size_t end = index.find("</tr>", index.find(row));
     const std::string cells = index.substr(index.find(row), end - index.find(row));
     EXPECT_NE(cells.find("<strong>damaged</strong>; status OK."), std::string::npos);
     std::string count = "<strong>" + std::to_string(c.damage) + " damage</strong>";
     if (c.unusual != 0) count += ", " + std::to_string(c.unusual) + " unusual";
-    EXPECT_NE(cells.find("<td>" + count + "</td>"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("<td class=\"minor\">" + count + "</td>"), std::string::npos) << cells;
   }
   EXPECT_NE(index.find("4 files, 82 messages, 3 damaged.</p>\n<p>Findings: 4 of damage, 1 unusual;"),
             std::string::npos);
@@ -540,7 +578,7 @@ TEST(HtmlArchive, APageCountsTheFindingsNotKept) {
             std::string::npos);
   EXPECT_NE(page.find("<li>and 3 more</li>\n</ul>\n</section>\n<section class=\"unusual\">"),
             std::string::npos);
-  EXPECT_NE(readFile(site + "/index.html").find("<td><strong>53 damage</strong>, 1 unusual</td>"),
+  EXPECT_NE(readFile(site + "/index.html").find("<td class=\"minor\"><strong>53 damage</strong>, 1 unusual</td>"),
             std::string::npos);
 }
 
@@ -569,7 +607,8 @@ TEST(HtmlArchive, ALongThreadPageHoldsEveryMessageInOrder) {
   }
   EXPECT_NE(page.find("</main>", at), std::string::npos);
   // No scratch file is left behind.
-  EXPECT_EQ(filesIn(dir.file("site")).size(), 6u);
+  for (const std::string& name : filesIn(dir.file("site")))
+    EXPECT_EQ(name.find(".fileclerk-tmp"), std::string::npos) << name;
 }
 
 // A folder walk passes over the files that are no filing-cabinet files:
@@ -585,7 +624,7 @@ TEST(HtmlArchive, AFolderWalkPagesOnlyItsCabinetFiles) {
   const test::RunOutcome run = runFileclerk({"-r", tree, "--html=" + site, "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");  // --quiet: no summary line
-  EXPECT_EQ(filesIn(site),
+  EXPECT_EQ(filePagesIn(site),
             (std::set<std::string>{".fileclerk-manifest", "0001-a-thr.html", "0002-c-msg.html",
                                    "index.html", "by-date.html", "by-author.html", "style.css"}));
   EXPECT_NE(readFile(site + "/0001-a-thr.html").find("<a rel=\"next\" href=\"0002-c-msg.html\">"),
@@ -606,6 +645,110 @@ TEST(HtmlArchive, RunsWithTheOtherExportsWithoutChangingThem) {
   EXPECT_EQ(db.status, 0) << db.err;
   EXPECT_TRUE(test::fileExists(dir.file("x.db")));
   EXPECT_TRUE(test::fileExists(dir.file("t/0001-t-thr.html")));
+}
+
+}  // namespace
+}  // namespace fileclerk
+
+namespace fileclerk {
+namespace {
+
+// A forum message of a thread, by its forum ids.
+std::string forumMessage(const std::string& forum, std::uint32_t thread, std::uint32_t id,
+                         std::uint32_t parent, const std::string& author) {
+  writer::ForumMessageFileFields layout;
+  layout.message.subject = "Night trains";
+  layout.message.authorName = author;
+  layout.forum.forumName = forum;
+  layout.forum.threadId = thread;
+  layout.forum.messageId = id;
+  layout.forum.parentId = parent;
+  layout.common.creationDate = writer::makeStamp(1994, 4, static_cast<int>(id % 28 + 1), 9, 0, 0);
+  layout.text = "Text of " + author + ".\r\n";
+  return writer::forumMessageFile(layout);
+}
+
+// The messages of one forum thread in files of their own are joined on one
+// page by their forum ids; a thread of the same id in another forum is not.
+TEST(HtmlArchive, AForumThreadAcrossFilesHasAPageThatJoinsIt) {
+  TempDir dir;
+  const std::string a = dir.write("A.MSG", forumMessage("Rail", 500, 1, 0, "Ann Root"));
+  const std::string b = dir.write("B.MSG", forumMessage("Rail", 500, 2, 1, "Bob Reply"));
+  const std::string c = dir.write("C.MSG", forumMessage("Sea", 500, 3, 0, "Cid Elsewhere"));
+  const std::string site = dir.file("site");
+  const test::RunOutcome run = runFileclerk({a, b, c, "--html=" + site});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> threads;
+  for (const std::string& name : filesIn(site))
+    if (name.rfind("thread-", 0) == 0) threads.push_back(name);
+  ASSERT_EQ(threads.size(), 2u);
+  // Each message file links to the page of its own thread.
+  const std::string first = readFile(site + "/0001-a-msg.html");
+  const std::string second = readFile(site + "/0002-b-msg.html");
+  const std::string other = readFile(site + "/0003-c-msg.html");
+  auto threadLink = [](const std::string& page) {
+    static const std::regex kLink(R"re(<dt>Thread</dt><dd><a href="(thread-[a-z0-9-]+\.html)">)re");
+    std::smatch m;
+    return std::regex_search(page, m, kLink) ? std::string(m[1]) : std::string();
+  };
+  EXPECT_EQ(threadLink(first), threadLink(second));
+  EXPECT_NE(threadLink(first), threadLink(other));
+  const std::string joined = readFile(site + "/" + threadLink(first));
+  expectOnlyOwnMarkup(joined, threadLink(first));
+  EXPECT_NE(joined.find("<p>2 messages of thread 500 in Rail"), std::string::npos);
+  // The reply is nested under its parent in the tree, and its row links to
+  // its file and back to the row of the message it replies to.
+  EXPECT_NE(joined.find("<li id=\"t1\"><a href=\"#c1\">Ann Root</a> <span class=\"date\">1994-04-02"
+                        "</span>\n<ul>\n<li id=\"t2\"><a href=\"#c2\">Bob Reply</a>"),
+            std::string::npos);
+  EXPECT_NE(joined.find("<tr id=\"c2\">"), std::string::npos);
+  EXPECT_NE(joined.find("<a href=\"0002-b-msg.html#m1\">Night trains</a> <span class=\"reply\">(in "
+                        "reply to <a href=\"#c1\">Ann Root</a>)</span>"),
+            std::string::npos);
+  EXPECT_EQ(joined.find("Cid Elsewhere"), std::string::npos);
+}
+
+// An index longer than a page holds goes on pages of its own, each linked
+// from the contents page and from the pages before and after it; an author
+// of many messages has a page of their own.
+TEST(HtmlArchive, LongIndexesAreSplitIntoLinkedParts) {
+  writer::ThreadFileFields layout;
+  layout.thread.subject = "Many";
+  for (std::uint32_t i = 1; i <= 2003; ++i) {
+    writer::ThreadMessageFields m;
+    m.messageId = i;
+    m.authorName = "Prolific Poster";
+    m.creationDate = writer::makeStamp(1994, 5, 1, 0, 0, 0);
+    m.text = "x\r\n";
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = 2003;
+  TempDir dir;
+  const std::string thread = dir.write("MANY.THR", writer::threadFile(layout));
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+  const std::set<std::string> names = filesIn(site);
+  for (const char* page : {"date-1994-05.html", "date-1994-05-2.html", "author-1.html",
+                           "author-1-2.html"})
+    EXPECT_EQ(names.count(page), 1u) << page;
+  EXPECT_EQ(names.count("date-1994-05-3.html"), 0u);
+  EXPECT_EQ(names.count("authors-p.html"), 0u);  // the author has a page of their own
+  const std::string contents = readFile(site + "/by-date.html");
+  EXPECT_NE(contents.find("<li><a href=\"date-1994-05.html\">1994-05</a> (2003), "
+                          "<a href=\"date-1994-05-2.html\">part 2</a></li>"),
+            std::string::npos);
+  const std::string part2 = readFile(site + "/date-1994-05-2.html");
+  EXPECT_NE(part2.find("<title>Messages of 1994-05 (part 2 of 2)</title>"), std::string::npos);
+  EXPECT_NE(part2.find("<a rel=\"prev\" href=\"date-1994-05.html\">Previous month</a>"),
+            std::string::npos);
+  EXPECT_NE(part2.find("<a href=\"0001-many-thr.html#m2003\">"), std::string::npos);
+  EXPECT_EQ(part2.find("<a href=\"0001-many-thr.html#m2000\">"), std::string::npos);
+  std::size_t rows = 0;
+  for (std::size_t at = part2.find("<tr><td"); at != std::string::npos; at = part2.find("<tr><td", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 3u);
+  EXPECT_NE(readFile(site + "/by-author.html").find("<a href=\"author-1.html\">Prolific Poster</a> (2003)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+// The search index of the HTML archive, written as script files: the words
+// of the messages as they are read, into scratch files by first letter;
+// at the end, per letter, the words sorted with the numbers of the messages
+// that hold them, a file per first two letters.
+#include "export/html_search.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "export/html_text.h"
+#include "report/charset.h"
+
+namespace fileclerk {
+
+namespace {
+
+constexpr std::size_t kLetters = 36;  // a-z, 0-9
+constexpr std::size_t kWaitingMost = 64 * 1024;
+
+// What a byte of Windows-1252 is in a word: 0 for none, else the byte of
+// its lower case (below 0x80), or the second byte of its UTF-8 form after
+// C3 (from U+00C0 up).
+constexpr std::array<unsigned char, 256> makeWordBytes() {
+  std::array<unsigned char, 256> bytes{};
+  for (unsigned b = '0'; b <= '9'; ++b) bytes[b] = static_cast<unsigned char>(b);
+  for (unsigned b = 'a'; b <= 'z'; ++b) bytes[b] = static_cast<unsigned char>(b);
+  for (unsigned b = 'A'; b <= 'Z'; ++b) bytes[b] = static_cast<unsigned char>(b - 'A' + 'a');
+  // The capitals (up to U+00DE, but for U+00D7) are 0x20 below their small
+  // letters; U+00D7 and U+00F7 are signs.
+  for (unsigned b = 0xC0; b <= 0xFF; ++b) {
+    if (b == 0xD7 || b == 0xF7) continue;
+    const unsigned small = b <= 0xDE ? b + 0x20u : b;
+    bytes[b] = static_cast<unsigned char>(small - 0x40u);
+  }
+  return bytes;
+}
+
+constexpr std::array<unsigned char, 256> kWordBytes = makeWordBytes();
+
+// The words of cp1252 appended to buffer, each a span with its hash.
+void collectWords(std::string_view cp1252, std::string& buffer, std::vector<HtmlSearchSpan>& spans) {
+  const std::size_t base = buffer.size();
+  buffer.resize(base + cp1252.size() * 2);
+  char* const out = buffer.data();
+  std::size_t at = base;
+  const auto* in = reinterpret_cast<const unsigned char*>(cp1252.data());
+  const std::size_t n = cp1252.size();
+  for (std::size_t i = 0; i < n;) {
+    while (i < n && kWordBytes[in[i]] == 0) ++i;
+    const std::size_t start = at;
+    std::size_t characters = 0;
+    for (; i < n && kWordBytes[in[i]] != 0; ++i, ++characters) {
+      if (in[i] >= 0xC0) out[at++] = '\xC3';
+      out[at++] = static_cast<char>(kWordBytes[in[i]]);
+    }
+    if (characters >= 2 && characters <= kSearchWordMost) {
+      // The hash of the table that finds repeats: from the first eight
+      // bytes and the length (the table compares the words themselves).
+      std::uint64_t head = 0;
+      std::memcpy(&head, out + start, std::min<std::size_t>(8, at - start));
+      head = (head ^ (at - start)) * 0x9E3779B97F4A7C15ull;
+      spans.push_back(HtmlSearchSpan{static_cast<std::uint32_t>(start),
+                                     static_cast<std::uint32_t>(at - start),
+                                     static_cast<std::uint32_t>(head >> 32)});
+    } else {
+      at = start;
+    }
+  }
+  buffer.resize(at);
+}
+
+// The place of a word's first letter among the scratch files, from its
+// first byte (a UTF-8 letter goes with "x").
+std::size_t letterOf(char first) {
+  if (first >= 'a' && first <= 'z') return static_cast<std::size_t>(first - 'a');
+  if (first >= '0' && first <= '9') return 26u + static_cast<std::size_t>(first - '0');
+  return static_cast<std::size_t>('x' - 'a');
+}
+
+char shardCharacter(std::string_view word, std::size_t& at) {
+  if (at >= word.size()) return 'x';
+  const char c = word[at];
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+    ++at;
+    return c;
+  }
+  at += 2;  // a letter of two bytes
+  return 'x';
+}
+
+// A string of cabinet text as a JavaScript string literal, in UTF-8: every
+// control character a space, quotes and backslashes escaped.
+void scriptString(std::string& out, std::string_view cp1252) {
+  out.push_back('"');
+  for (const char c : cp1252) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out.push_back(' ');
+    } else if (b == '"' || b == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      const Utf8Form& form = CP1252_UTF8[b - 0x80u];
+      const bool c1 = form.size == 2 && static_cast<unsigned char>(form.bytes[0]) == 0xC2 &&
+                      static_cast<unsigned char>(form.bytes[1]) < 0xA0;
+      if (c1)
+        out.push_back(' ');
+      else
+        out.append(form.bytes.data(), form.size);
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void searchWords(std::string_view cp1252, std::string& buffer,
+                 const std::function<void(std::string_view)>& word) {
+  buffer.clear();
+  std::vector<HtmlSearchSpan> spans;
+  collectWords(cp1252, buffer, spans);
+  for (const HtmlSearchSpan& s : spans) word(std::string_view(buffer).substr(s.at, s.length));
+}
+
+std::string searchShard(std::string_view word) {
+  std::size_t at = 0;
+  std::string shard;
+  shard.push_back(shardCharacter(word, at));
+  shard.push_back(shardCharacter(word, at));
+  return shard;
+}
+
+HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder)
+    : folder_(folder), letters_(kLetters), shardsSeen_(kLetters * kLetters, false) {}
+
+HtmlSearchIndex::~HtmlSearchIndex() {
+  for (Letter& letter : letters_)
+    if (letter.fd >= 0) ::close(letter.fd);
+}
+
+bool HtmlSearchIndex::flush(Letter& letter) {
+  if (letter.waiting.empty()) return true;
+  if (letter.fd < 0) letter.fd = folder_.scratch();
+  std::string_view rest = letter.waiting;
+  while (letter.fd >= 0 && !rest.empty()) {
+    const ssize_t n = ::write(letter.fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+    letter.size += static_cast<std::uint64_t>(n);
+  }
+  const bool ok = letter.fd >= 0 && rest.empty();
+  letter.waiting.clear();
+  return ok;
+}
+
+bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
+  if (!ok_) return false;
+  buffer_.clear();
+  std::vector<HtmlSearchSpan>& spans = spans_;
+  spans.clear();
+  collectWords(m.subject, buffer_, spans);
+  collectWords(m.fromName, buffer_, spans);
+  for (std::string_view text : m.texts) collectWords(text, buffer_, spans);
+  const std::string_view words = buffer_;
+  auto word = [&](const HtmlSearchSpan& s) { return words.substr(s.at, s.length); };
+  // Each word once: a table of open addressing, at most half full, whose
+  // slots hold the index of a span plus one.
+  std::size_t size = 64;
+  while (size < spans.size() * 2) size *= 2;
+  if (slots_.size() < size) slots_.resize(size);
+  std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size), 0u);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::string_view w = word(spans[i]);
+    const std::uint32_t hash = spans[i].hash;
+    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+      if (slots_[at] == 0) {
+        spans[kept] = spans[i];
+        slots_[at] = static_cast<std::uint32_t>(++kept);
+        break;
+      }
+      const HtmlSearchSpan& other = spans[slots_[at] - 1];
+      if (other.hash == hash && word(other) == w) break;
+    }
+  }
+  spans.resize(kept);
+  // Each word as its length, its bytes and the message's number.
+  for (const HtmlSearchSpan& s : spans) {
+    Letter& letter = letters_[letterOf(words[s.at])];
+    std::size_t at = 0;
+    const std::string_view w = word(s);
+    const char first = shardCharacter(w, at);
+    const char second = shardCharacter(w, at);
+    shardsSeen_[letterOf(first) * kLetters + letterOf(second)] = true;
+    letter.waiting.push_back(static_cast<char>(s.length));
+    letter.waiting.append(word(s));
+    char bytes[4];
+    std::memcpy(bytes, &number, sizeof bytes);
+    letter.waiting.append(bytes, sizeof bytes);
+    if (letter.waiting.size() >= kWaitingMost && !flush(letter)) ok_ = false;
+  }
+  return ok_;
+}
+
+std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
+  std::vector<std::string> names;
+  for (std::size_t slice = 0; slice * kSearchSlice < messages; ++slice)
+    names.push_back("search-m-" + std::to_string(slice + 1) + ".js");
+  // The shards seen, by their two characters.
+  static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t shard = 0; shard < shardsSeen_.size(); ++shard) {
+    if (!shardsSeen_[shard]) continue;
+    std::string name = "search-w-";
+    name.push_back(kCharacters[shard / kLetters]);
+    name.push_back(kCharacters[shard % kLetters]);
+    names.push_back(name.append(".js"));
+  }
+  return names;
+}
+
+bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit) {
+  for (Letter& letter : letters_)
+    if (!flush(letter)) ok_ = false;
+  // The messages: a link, a date, an author and a subject each.
+  const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
+  for (std::size_t slice = 0; slice * kSearchSlice < messages.size(); ++slice) {
+    ArchiveFolder::File file;
+    if (!folder_.create(file)) return false;
+    std::string& out = file.text();
+    out.append("fileclerkSearch.messages(").append(std::to_string(slice)).append(", [\n");
+    const std::size_t end = std::min(messages.size(), (slice + 1) * kSearchSlice);
+    for (std::size_t i = slice * kSearchSlice; i < end; ++i) {
+      const HtmlMessageEntry& m = messages[i];
+      out.append("[\"").append(catalogue.files()[m.file].page).append("#m");
+      out.append(std::to_string(m.position)).append("\",\"");
+      if (m.date != 0) out.append(htmlDateText(m.date, true));
+      out.append("\",");
+      scriptString(out, catalogue.author(m));
+      out.push_back(',');
+      scriptString(out, catalogue.subject(m));
+      out.append(i + 1 < end ? "],\n" : "]\n");
+      file.flush();
+    }
+    out.append("]);\n");
+    commit(file, "search-m-" + std::to_string(slice + 1) + ".js");
+  }
+  bool ok = ok_;
+  for (Letter& letter : letters_)
+    if (!writeLetter(letter, commit)) ok = false;
+  return ok;
+}
+
+bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
+  if (letter.fd < 0 || letter.size == 0) return true;
+  std::string bytes(static_cast<std::size_t>(letter.size), '\0');
+  if (::pread(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    return false;
+  struct Posting {
+    std::uint32_t at = 0;  // of the word in bytes
+    std::uint32_t number = 0;
+    std::uint16_t shard = 0;  // its two characters
+  };
+  std::vector<Posting> postings;
+  const std::string_view all = bytes;
+  auto word = [&](const Posting& p) {
+    return all.substr(p.at + 1u, static_cast<unsigned char>(all[p.at]));
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto length = static_cast<unsigned char>(bytes[at]);
+    Posting p;
+    p.at = static_cast<std::uint32_t>(at);
+    std::memcpy(&p.number, bytes.data() + at + 1 + length, sizeof p.number);
+    const std::string shard = searchShard(all.substr(at + 1, length));
+    p.shard = static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
+                                         static_cast<unsigned char>(shard[1]));
+    postings.push_back(p);
+    at += 1u + length + 4u;
+  }
+  // By shard, then by word; the numbers of a word grow as the run went.
+  std::stable_sort(postings.begin(), postings.end(), [&](const Posting& a, const Posting& b) {
+    if (a.shard != b.shard) return a.shard < b.shard;
+    return word(a) < word(b);
+  });
+  for (std::size_t at = 0; at < postings.size();) {
+    const std::uint16_t key = postings[at].shard;
+    const std::string shard = searchShard(word(postings[at]));
+    ArchiveFolder::File file;
+    if (!folder_.create(file)) return false;
+    std::string& out = file.text();
+    // Each word, then the numbers of its messages, each as the step from
+    // the one before.
+    out.append("fileclerkSearch.words(\"").append(shard).append("\", [\n");
+    bool first = true;
+    while (at < postings.size() && postings[at].shard == key) {
+      const std::string_view w = word(postings[at]);
+      if (!first) out.append(",\n");
+      first = false;
+      out.append("\"").append(w).append("\",[");
+      std::uint32_t last = 0;
+      bool firstNumber = true;
+      for (; at < postings.size() && word(postings[at]) == w; ++at) {
+        if (!firstNumber) out.push_back(',');
+        out.append(std::to_string(postings[at].number - last));
+        last = postings[at].number;
+        firstNumber = false;
+      }
+      out.push_back(']');
+      file.flush();
+    }
+    out.append("\n]);\n");
+    commit(file, "search-w-" + shard + ".js");
+  }
+  return true;
+}
+
+}  // namespace fileclerk
+
+namespace fileclerk {
+
+std::string htmlSearchPage() {
+  std::string out;
+  out.append("<form id=\"search\" action=\"").append(kSearchPageName);
+  out.append("\" method=\"get\" role=\"search\" hidden>\n<label for=\"q\">Words</label>\n"
+             "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\">\n"
+             "<button type=\"submit\">Search</button>\n</form>\n");
+  out.append("<noscript><p class=\"notice\">The search needs JavaScript; every other page of "
+             "the archive is read without it.</p></noscript>\n");
+  out.append("<p id=\"status\" role=\"status\"></p>\n");
+  out.append("<ol id=\"results\" class=\"results\" data-slice=\"").append(std::to_string(kSearchSlice));
+  out.append("\" data-most=\"200\"></ol>\n");
+  return out;
+}
+
+}  // namespace fileclerk

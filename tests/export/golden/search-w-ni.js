@@ -1,0 +1,3 @@
+fileclerkSearch.words("ni", [
+"night",[1]
+]);
