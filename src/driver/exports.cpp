@@ -25,6 +25,7 @@ std::vector<std::string> handedOn(const std::vector<ArgumentFiles>& matches) {
   for (const ArgumentFiles& found : matches) {
     if (!found.folder.empty()) continue;
     for (const FoundFile& file : found.files) {
+      if (file.unreadable) continue;
       if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
       paths.push_back(file.path);
     }
