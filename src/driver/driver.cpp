@@ -75,6 +75,7 @@ RunResult refusalResult(Refusal refusal) {
     case Refusal::IsInput: return RUN_OUTPUT_IS_INPUT;
     case Refusal::FolderUnusable: return RUN_ARCHIVE_ERROR;
     case Refusal::FolderForeign: return RUN_ARCHIVE_FOREIGN;
+    case Refusal::FolderClaimed: return RUN_ARCHIVE_CLAIMED;
   }
   return RUN_OK;
 }
@@ -304,6 +305,9 @@ const char* runResultMessage(RunResult result) {
     case RUN_ARCHIVE_FOREIGN:
       return "\nError: The archive folder holds files that fileclerk did not write;"
              " use --force to write there anyway.\n";
+    case RUN_ARCHIVE_CLAIMED:
+      return "\nError: The archive folder holds files that fileclerk did not write under names"
+             " that it would replace or remove; they stay as they are.\n";
     default: return nullptr;
   }
 }

@@ -42,7 +42,8 @@ std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
   // The archive's pages are named after the files, in order.
   if (settings.htmlDir)
     exports.push_back(
-        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce, handedOn(matches)));
+        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce, handedOn(matches),
+                                   &notices));
   if (settings.database)
     exports.push_back(std::make_unique<SqliteSink>(
         *settings.database, DatabaseOptions{settings.databaseTexts, settings.refresh}, &notices));

@@ -25,6 +25,9 @@ enum RunResult : int {
   RUN_CHECK_FAILED = -5,
   /// A check without a file to check; exits with 2, as a usage error.
   RUN_CHECK_NO_FILENAME = -6,
+  /// Files that fileclerk did not write bear names that the archive would
+  /// replace or remove; exits with 1, --force or not.
+  RUN_ARCHIVE_CLAIMED = -7,
 };
 
 /// The exit status of the process for result.

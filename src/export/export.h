@@ -24,6 +24,9 @@ enum class Refusal : std::uint8_t {
   IsInput,        ///< a file it would write is one of the run's inputs
   FolderUnusable, ///< its folder cannot be made or read
   FolderForeign,  ///< its folder holds files that fileclerk did not write
+  /// Files that fileclerk did not write bear names it would replace or
+  /// remove; never written over, --force or not.
+  FolderClaimed,
 };
 
 /// How an export ended.

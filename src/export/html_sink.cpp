@@ -9,11 +9,16 @@
 #include "export/html_index_pages.h"
 #include "export/html_text.h"
 #include "export/output_file.h"
+#include "report/line_name.h"
 
 namespace fileclerk {
 
-HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
-    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), filePage_(folder_) {
+HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, Notices* notices)
+    : dir_(std::move(dir)),
+      force_(force),
+      paths_(std::move(paths)),
+      notices_(notices),
+      filePage_(folder_) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
   for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kStylesheet})
@@ -23,11 +28,21 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
 HtmlSink::~HtmlSink() = default;
 
 Refusal HtmlSink::prepare() {
-  switch (folder_.check(dir_, force_, planned_, paths_)) {
+  switch (folder_.check(dir_, force_, planned_, paths_, notices_)) {
     case FolderCheck::Ok: break;
     case FolderCheck::Unusable: return Refusal::FolderUnusable;
     case FolderCheck::Foreign: return Refusal::FolderForeign;
     case FolderCheck::HoldsInput: return Refusal::IsInput;
+    case FolderCheck::Claimed:
+      if (notices_ != nullptr) {
+        for (const std::string& name : folder_.claimed())
+          notices_->tell("Not written by fileclerk: " + dir_ + "/" + lineName(name) + "\n");
+      }
+      return Refusal::FolderClaimed;
+    case FolderCheck::Busy:
+      if (notices_ != nullptr)
+        notices_->tell("Error: Another run still writes the archive folder " + dir_ + ".\n");
+      return Refusal::FolderUnusable;
   }
   return Refusal::None;
 }

@@ -391,9 +391,16 @@ TEST(HtmlArchive, ARerunReplacesItsPagesAndLeavesNothingStale) {
   const std::string first = readFile(site + "/0001-c-thr.html");
   EXPECT_NE(first.find("<a rel=\"next\" href=\"0002-a-thr.html\">"), std::string::npos);
   EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
-  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"),
-            "0001-c-thr.html\n0002-a-thr.html\nby-author.html\nby-date.html\nindex.html\n"
-            "style.css\n");
+  // Each file with its size and digest as written, as sha256sum sees them.
+  std::string expected;
+  for (const char* name : {"0001-c-thr.html", "0002-a-thr.html", "by-author.html", "by-date.html",
+                           "index.html", "style.css"}) {
+    const std::string path = site + "/" + name;
+    const std::string sum = test::commandOutput("sha256sum '" + path + "'");
+    expected += std::string(name) + " " + std::to_string(test::fileSize(path)) + " " +
+                sum.substr(0, 64) + "\n";
+  }
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), expected);
 }
 
 TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {

@@ -19,17 +19,7 @@ namespace {
 
 using test::TempDir;
 
-// Runs command with sh and gives what it wrote to standard output.
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
-  ::pclose(pipe);
-  return output;
-}
+using test::commandOutput;
 
 TEST(JsonSpill, AFailedTemporaryFileLosesNothingAndDoublesNothing) {
   if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0 ||

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,17 @@ RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cw
 
 RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd) {
   return runBinary(args, cwd, false);
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
+  ::pclose(pipe);
+  return output;
 }
 
 RunOutcome runFileclerkAsUser(const std::vector<std::string>& args, const std::string& cwd) {
