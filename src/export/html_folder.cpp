@@ -31,6 +31,10 @@ bool writeAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -346,8 +350,12 @@ bool ArchiveFolder::create(File& file) {
       file.digest_ = std::make_unique<File::Digest>();
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+      noteError(errno);
+      return false;
+    }
   }
+  noteError(EEXIST);
   return false;
 }
 
@@ -355,20 +363,30 @@ void ArchiveFolder::File::flush(bool force) {
   if (!force && text_.size() < kFlushSize) return;
   if (digest_) digest_->context.update(text_);
   size_ += text_.size();
-  if (fd_ < 0 || !writeAll(fd_, text_)) ok_ = false;
+  if (ok_ && (fd_ < 0 || !writeAll(fd_, text_))) {
+    ok_ = false;
+    error_ = fd_ < 0 ? EBADF : errno;
+  }
   text_.clear();
 }
 
 bool ArchiveFolder::commit(File& file, const std::string& name) {
   file.flush(true);
   bool ok = file.ok_ && file.fd_ >= 0;
-  if (file.fd_ >= 0 && ::close(file.fd_) != 0) ok = false;
+  if (!ok) noteError(file.error_);
+  if (file.fd_ >= 0 && ::close(file.fd_) != 0 && ok) {
+    noteError(errno);
+    ok = false;
+  }
   file.fd_ = -1;
   // The old file goes first: a rename that replaces a file makes some file
   // systems (ext4) write the new one out at once, which made a second run
   // over a corpus twice as slow as the first.
   if (ok) ::unlinkat(dirFd_, name.c_str(), 0);
-  if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) ok = false;
+  if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) {
+    noteError(errno);
+    ok = false;
+  }
   if (!ok) ::unlinkat(dirFd_, file.temporary_.c_str(), 0);
   file.temporary_.clear();
   if (!ok || name == kArchiveManifest) return ok;
@@ -378,10 +396,15 @@ bool ArchiveFolder::commit(File& file, const std::string& name) {
   record.digest = file.digest_ ? file.digest_->context.hex() : std::string();
   record.recorded = !record.digest.empty();
   record.size = file.size_;
-  if (!record.recorded) return false;
+  if (!record.recorded) {
+    noteError(EIO);
+    return false;
+  }
   const std::string line = manifestLine(name, record);
   records_[name] = std::move(record);
-  return journalFd_ >= 0 && writeAll(journalFd_, line);
+  if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
+  noteError(journalFd_ >= 0 ? errno : EBADF);
+  return false;
 }
 
 int ArchiveFolder::scratch() {
@@ -389,7 +412,10 @@ int ArchiveFolder::scratch() {
   const std::string name = temporaryName();
   const int fd = ::openat(dirFd_, name.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) ::unlinkat(dirFd_, name.c_str(), 0);
+  if (fd >= 0)
+    ::unlinkat(dirFd_, name.c_str(), 0);
+  else
+    noteError(errno);
   return fd;
 }
 

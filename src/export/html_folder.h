@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -93,6 +94,7 @@ class ArchiveFolder {
     std::string temporary_;
     std::string text_;
     bool ok_ = true;
+    int error_ = 0;  ///< why a write failed
     std::uint64_t size_ = 0;
     struct Digest;
     std::unique_ptr<Digest> digest_;  // of the bytes written
@@ -113,6 +115,9 @@ class ArchiveFolder {
   bool finish(const std::set<std::string>& written);
 
   const std::string& path() const { return dir_; }
+  /// The system's reason (errno) of the first file of the folder that could
+  /// not be made, written or put in place; 0 when none failed.
+  int firstError() const { return error_; }
 
  private:
   std::string temporaryName();
@@ -121,6 +126,9 @@ class ArchiveFolder {
   bool isOurs(const std::string& name, const struct stat& st) const;
   bool lock(Notices* notices, int waitMs);
   bool writeManifest(const std::map<std::string, ManifestRecord>& entries);
+  void noteError(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+  }
 
   std::string dir_;
   int dirFd_ = -1;
@@ -136,6 +144,7 @@ class ArchiveFolder {
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
   unsigned long serial_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace fileclerk

@@ -3,6 +3,8 @@
 // place under its name.
 #include "export/html_sink.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "export/archive_css.h"
@@ -83,7 +85,10 @@ void HtmlSink::beginFile(const FileRecord& file) {
 bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
-  if (!filePage_.add(m, date)) ok_ = false;
+  if (!filePage_.add(m, date)) {
+    ok_ = false;
+    if (writeError_ == 0) writeError_ = errno;
+  }
   return ok_;
 }
 
@@ -143,8 +148,15 @@ void HtmlSink::writeStylesheet() {
 ExportEnd HtmlSink::finish() {
   ExportEnd end;
   if (!finishFolder()) {
+    // The system's reason, where one was had (a full disk, no permission).
+    int error = folder_.firstError();
+    if (error == 0) error = writeError_;
     end.whole = false;
-    end.failure = writeErrorMessage(dir_, "the archive could not be written");
+    end.failure =
+        writeErrorMessage(dir_, error != 0 ? std::strerror(error) : "the archive could not be written");
+    // No line that counts what was written into an archive that is not
+    // whole: the failure says what it is.
+    return end;
   }
   end.summary = countOf(filesWritten_, "file") + " and " +
                 countOf(messagesWritten(), "message") + " written to the archive.\n";

@@ -75,6 +75,7 @@ class HtmlSink final : public Export {
   std::vector<std::string> planned_;  ///< every name the run writes
   std::set<std::string> written_;
   bool ok_ = true;
+  int writeError_ = 0;  ///< why a page's text could not be kept, when it could not
   bool opened_ = false;
 
   HtmlCatalogue catalogue_;

@@ -179,6 +179,7 @@ class SqliteSink final : public Export {
 
   bool ok_ = true;
   std::string error_;  // SQLite's reason for the first failure
+  bool lockFailure_ = false;  // that failure was another program holding the lock
   bool toldWaiting_ = false;
   std::int64_t waitStartMs_ = 0;
   std::uint64_t files_ = 0;

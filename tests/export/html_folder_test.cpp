@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,14 +169,18 @@ TEST(ArchiveFolderLock, TwoRunsAtOnceLeaveNoDeadLink) {
   if (std::system("python3 -c 'import html.parser' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
-  std::vector<std::string> first = {"--html=" + dir.file("site")};
+  // A long run, and a short one that starts once the long one is writing
+  // the folder and ends before it.
+  const std::string site = dir.file("site");
+  std::vector<std::string> first = {"--html=" + site};
   std::vector<std::string> second = first;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 400; ++i) {
     const std::string name = "F" + std::to_string(1000 + i) + ".MSG";
     dir.write(name, forumMessage("Message " + std::to_string(i)));
-    (i % 2 == 0 ? first : second).push_back(dir.file(name));
+    (i < 395 ? first : second).push_back(dir.file(name));
   }
   auto a = std::async(std::launch::async, [&] { return runFileclerk(first); });
+  while (!test::fileExists(site + "/.fileclerk-manifest")) ::usleep(1000);
   auto b = std::async(std::launch::async, [&] { return runFileclerk(second); });
   EXPECT_EQ(a.get().status, 0);
   EXPECT_EQ(b.get().status, 0);
@@ -194,7 +199,32 @@ TEST(ArchiveFolderLock, TwoRunsAtOnceLeaveNoDeadLink) {
       "pages = [n for n in os.listdir(site) if n.endswith('.html')]\n"
       "for name in pages: Links().feed(open(os.path.join(site, name), encoding='utf-8').read())\n"
       "print(len(pages), len(dead))\n");
-  EXPECT_EQ(test::commandOutput("python3 '" + checker + "' '" + dir.file("site") + "'"), "78 0\n");
+  const std::string counts = test::commandOutput("python3 '" + checker + "' '" + site + "'");
+  EXPECT_EQ(counts.substr(counts.find(' ')), " 0\n") << counts;
+}
+
+// A full disk under the archive: the message gives the system's reason, and
+// no line counts what was "written to the archive" beside it.
+TEST(ArchiveFolderFull, TheFailureSaysWhyAndNothingClaimsTheArchive) {
+  TempDir dir;
+  const std::string site = dir.file("site");
+  ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+  if (::mount("tmpfs", site.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system";
+  std::vector<std::string> args = {"--html=" + site, "--sqlite=" + dir.file("all.db")};
+  for (int i = 0; i < 40; ++i) {
+    writer::ForumMessageFileFields layout;
+    layout.text = std::string(4000, 'x') + "\r\n";
+    args.push_back(dir.write("F" + std::to_string(i) + ".MSG", writer::forumMessageFile(layout)));
+  }
+  const test::RunOutcome run = runFileclerk(args);
+  ::umount2(site.c_str(), MNT_DETACH);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err.find("written to the archive"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("40 files and 40 messages written to the database.\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.substr(run.err.find("\nError:")),
+            "\nError: Output could not be written (" + site + ": No space left on device).\n");
 }
 
 }  // namespace
