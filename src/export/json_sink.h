@@ -46,7 +46,7 @@ class JsonSink final : public Export {
   /// Writes into output, which outlives the sink. withTexts: the body is
   /// read and written (not with /NOM, then null).
   JsonSink(RunOutput& output, bool withTexts)
-      : output_(output), out_(output.sink), withTexts_(withTexts) {}
+      : out_(output.sink), withTexts_(withTexts) {}
   ~JsonSink() override;
   JsonSink(const JsonSink&) = delete;
   JsonSink& operator=(const JsonSink&) = delete;
@@ -76,7 +76,6 @@ class JsonSink final : public Export {
   void writeHeld(std::string_view lines, std::string& carry);
   void appendFindings(const Findings* findings);
 
-  RunOutput& output_;
   OutputSink& out_;
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in

@@ -137,6 +137,8 @@ class SqliteSink final : public Export {
   bool run(Statement& st);
   /// The findings of the file being written, as rows; false when one fails.
   bool insertFindings(const Findings* findings);
+  // The export's prepare() stays in sight beside the statements' one.
+  using Export::prepare;
   Statement prepare(const char* sql);
   void failFile();
   bool commit();
