@@ -120,27 +120,26 @@ void damageNotice(std::string& out, const HtmlFileEntry& file, const Findings* f
       out.append("the file's header could not be read, so nothing behind it could be either.");
       break;
     case STATUS_BODY_ERROR: {
-      // What failed is what the last damage found names; without findings,
-      // the message after the last one shown.
-      const Finding* failed = nullptr;
+      // An item of a message that is shown (an e-mail's) is named by the
+      // last damage found in an item, which is where the reading stopped;
+      // otherwise it is the text of the message after the last one shown
+      // that could not be read.
+      const Finding* item = nullptr;
       if (findings != nullptr) {
         for (const Finding& f : findings->list()) {
-          if (f.severity == Severity::Damage && f.message != 0) failed = &f;
+          if (f.severity == Severity::Damage && f.item != 0 && f.message != 0 &&
+              f.message <= file.messages)
+            item = &f;
         }
       }
-      const std::uint64_t message = failed != nullptr ? failed->message : file.messages + 1u;
-      if (message > file.messages) {
-        out.append("the text of message ");
-        out.append(htmlNumber(message));
-        out.append(" could not be read; that message and everything after it in the file are not shown.");
-      } else if (failed->item != 0) {
-        out.append("item ").append(htmlNumber(failed->item)).append(" of message ");
-        out.append(htmlNumber(message));
+      if (item != nullptr) {
+        out.append("item ").append(htmlNumber(item->item)).append(" of message ");
+        out.append(htmlNumber(item->message));
         out.append(" could not be read; the message is shown without it, and nothing after it in the file is.");
       } else {
         out.append("the text of message ");
-        out.append(htmlNumber(message));
-        out.append(" could not be read whole; it is shown as far as it goes, and nothing after it in the file is.");
+        out.append(htmlNumber(file.messages + 1u));
+        out.append(" could not be read; that message and everything after it in the file are not shown.");
       }
       break;
     }

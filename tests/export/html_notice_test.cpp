@@ -17,9 +17,12 @@ using test::TempDir;
 
 TEST(HtmlDamageNotice, NamesTheItemThatCouldNotBeRead) {
   TempDir dir;
-  // One e-mail of three text items; the file ends inside the third.
+  // One e-mail of three text items: the second is cut short (damage, but
+  // read), the file ends before the third.
   writer::EmailFileFields mail;
-  mail.email.items = {writer::textItem("First.\r\n"), writer::textItem("Second.\r\n"),
+  writer::ContentsItemFields second = writer::textItem("Second.\r\n");
+  second.itemSize = 100;
+  mail.email.items = {writer::textItem("First.\r\n"), second,
                       writer::textItem(std::string(200, 'x'))};
   mail.text = "First.\r\nSecond.\r\n";
   const std::string path = dir.write("CUT.MSG", writer::emailFile(mail));
