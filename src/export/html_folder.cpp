@@ -93,11 +93,15 @@ std::map<std::string, ManifestRecord> readManifest(int dirFd) {
     if (first != std::string_view::npos) {
       const std::string_view rest = line.substr(first + 1);
       const std::size_t second = rest.find(' ');
-      if (second == std::string_view::npos || !parseSize(rest.substr(0, second), record.size) ||
-          !isDigestText(rest.substr(second + 1)))
+      if (second == std::string_view::npos || !parseSize(rest.substr(0, second), record.size))
+        continue;
+      const std::string_view digest = rest.substr(second + 1, 64);
+      const std::string_view stamp = rest.substr(std::min(rest.size(), second + 65));
+      if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
         continue;
       record.recorded = true;
-      record.digest = std::string(rest.substr(second + 1));
+      record.digest = std::string(digest);
+      if (!stamp.empty()) record.stamp = std::string(stamp.substr(1));
     }
     entries[std::string(name)] = std::move(record);
   }
@@ -111,9 +115,20 @@ std::string manifestLine(const std::string& name, const ManifestRecord& record) 
     line += std::to_string(record.size);
     line += ' ';
     line += record.digest;
+    if (!record.stamp.empty()) {
+      line += ' ';
+      line += record.stamp;
+    }
   }
   line += '\n';
   return line;
+}
+
+// The file's inode and modification time, as "inode:seconds.nanoseconds":
+// what a file that no one touched since it was written still has.
+std::string stampOf(const struct stat& st) {
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
 }
 
 // A SHA-256 as it goes.
@@ -237,8 +252,11 @@ bool ArchiveFolder::isOurs(const std::string& name, const struct stat& st) const
     // stylesheet: nothing else that such a manifest lists is taken as ours.
     return endsWith(name, ".html") || endsWith(name, ".css");
   }
-  return static_cast<std::uint64_t>(st.st_size) == record.size &&
-         digestOfFile(dirFd_, name) == record.digest;
+  if (static_cast<std::uint64_t>(st.st_size) != record.size) return false;
+  // Untouched since it was written: no need to read it. Else its bytes
+  // decide.
+  if (!record.stamp.empty() && record.stamp == stampOf(st)) return true;
+  return digestOfFile(dirFd_, name) == record.digest;
 }
 
 FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
@@ -374,6 +392,8 @@ bool ArchiveFolder::commit(File& file, const std::string& name) {
   file.flush(true);
   bool ok = file.ok_ && file.fd_ >= 0;
   if (!ok) noteError(file.error_);
+  struct stat written {};
+  const bool stamped = ok && ::fstat(file.fd_, &written) == 0;
   if (file.fd_ >= 0 && ::close(file.fd_) != 0 && ok) {
     noteError(errno);
     ok = false;
@@ -396,6 +416,7 @@ bool ArchiveFolder::commit(File& file, const std::string& name) {
   record.digest = file.digest_ ? file.digest_->context.hex() : std::string();
   record.recorded = !record.digest.empty();
   record.size = file.size_;
+  if (stamped) record.stamp = stampOf(written);
   if (!record.recorded) {
     noteError(EIO);
     return false;

@@ -40,11 +40,14 @@ enum class FolderCheck {
 };
 
 /// What the manifest records of one file: its size and SHA-256 as fileclerk
-/// wrote it. A file listed by an earlier version, by name alone, has none.
+/// wrote it, and its inode and modification time then (a file that still has
+/// them and its size is not read again to be known). A file listed by an
+/// earlier version, by name alone, has none of it.
 struct ManifestRecord {
   bool recorded = false;
   std::uint64_t size = 0;
   std::string digest;  ///< 64 lower-case hex digits
+  std::string stamp;   ///< "inode:seconds.nanoseconds", or empty
 };
 
 class Notices;

@@ -60,7 +60,17 @@ TEST(ArchiveFolderOwnership, AFileFileclerkDidNotWriteIsNeverReplacedOrRemoved) 
       {"own stylesheet", userFile("style.css", false), "style.css", true},
       {"own page", userFile("0001-t-thr.html", false), "0001-t-thr.html", true},
       {"own page, no force", userFile("0001-t-thr.html", false), "0001-t-thr.html", false},
-      // The archive's page, changed by its user since.
+      // The archive's page, changed by its user since: longer, or of the
+      // same size.
+      {"same size",
+       [](const std::string& site) {
+         std::string page = readFile(site + "/0001-t-thr.html");
+         page[page.size() - 2] = 'X';
+         // Past the tick of the file system's clock: the time tells.
+         ::usleep(20000);
+         writer::saveFile(site + "/0001-t-thr.html", page);
+       },
+       "0001-t-thr.html", true},
       {"changed page",
        [](const std::string& site) {
          writer::saveFile(site + "/0001-t-thr.html",
@@ -120,7 +130,18 @@ TEST(ArchiveFolderOwnership, ARunThatBrokeOffLeavesItsPagesRecognised) {
   writer::saveFile(site + "/.fileclerk-manifest", full.substr(first) + full.substr(0, first));
   const test::RunOutcome again = runFileclerk({thread, "--html=" + site});
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), full);
+  // The same files and digests; the inodes and times are the new files'.
+  const auto digests = [](const std::string& manifest) {
+    std::string kept;
+    for (std::size_t at = 0; at < manifest.size();) {
+      const std::size_t end = manifest.find('\n', at);
+      const std::string line = manifest.substr(at, end - at);
+      kept += line.substr(0, line.rfind(' ')) + "\n";
+      at = end + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(digests(readFile(site + "/.fileclerk-manifest")), digests(full));
 }
 
 // A child that holds the folder's lock for ms milliseconds, once it holds it.
