@@ -17,7 +17,7 @@ inline constexpr int kFolderLockWaitMs = 30'000;
 enum class FolderLock {
   Held,      ///< this run holds the folder now
   Busy,      ///< another run held it for the whole wait
-  Failed,    ///< the folder cannot be locked (the system refused)
+  Failed,    ///< the folder cannot be locked: its file system has no locks
 };
 
 /// Locks the folder open at dirFd for as long as the descriptor stays open.

@@ -230,15 +230,17 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
   if (!S_ISDIR(st.st_mode)) return FolderCheck::Unusable;
   dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return FolderCheck::Unusable;
-  if (!lock(notices, lockWaitMs)) return locked_ ? FolderCheck::Unusable : FolderCheck::Busy;
+  if (!lock(notices, lockWaitMs)) return FolderCheck::Busy;
   return examine(force, planned, inputs);
 }
 
 bool ArchiveFolder::lock(Notices* notices, int waitMs) {
   switch (lockFolder(dirFd_, "the archive folder " + dir_, waitMs, notices)) {
-    case FolderLock::Held: locked_ = true; return true;
+    case FolderLock::Held: return true;
     case FolderLock::Busy: return false;
-    case FolderLock::Failed: locked_ = true; return false;  // not busy: unusable
+    // A file system without locks (some network and user-space ones): the
+    // run goes on as runs did before there was a lock.
+    case FolderLock::Failed: return true;
   }
   return false;
 }

@@ -137,7 +137,6 @@ class ArchiveFolder {
   int dirFd_ = -1;
   int journalFd_ = -1;  ///< the manifest, open for adding records
   bool missing_ = false;
-  bool locked_ = false;
   Notices* notices_ = nullptr;
   int lockWaitMs_ = kFolderLockWaitMs;
   bool force_ = false;
