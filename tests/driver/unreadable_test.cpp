@@ -29,8 +29,11 @@ std::string forumMessage(const std::string& subject) {
 }
 
 // A folder that "nobody" (or the user, when the tests do not run as root)
-// may walk into.
-void openToOthers(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0755), 0); }
+// may walk into; false when a folder above it keeps others out.
+bool openToOthers(const std::string& path) {
+  if (::chmod(path.c_str(), 0755) != 0) return false;
+  return runFileclerkAsUser({"--version"}, path).status == 0;
+}
 
 // A tree cab/ with a.msg, and a subfolder made unreadable in one of the ways
 // a user meets: no permission at all, or leave to list it but not to enter.
@@ -55,7 +58,7 @@ TEST(UnreadableFolders, EveryFolderThatCannotBeReadGetsItsLine) {
   };
   for (const FolderCase& c : cases) {
     TempDir dir;
-    openToOthers(dir.path());
+    if (!openToOthers(dir.path())) GTEST_SKIP() << "the temporary folder is closed to others";
     for (const char* folder : {"cab", "cab/locked", "cab/locked/inner"}) {
       ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
     }
@@ -84,7 +87,7 @@ TEST(UnreadableFolders, EveryFolderThatCannotBeReadGetsItsLine) {
 
 TEST(UnreadableFolders, AFolderNamedOrAWildcardsFolderThatCannotBeRead) {
   TempDir dir;
-  openToOthers(dir.path());
+  if (!openToOthers(dir.path())) GTEST_SKIP() << "the temporary folder is closed to others";
   ASSERT_EQ(::mkdir(dir.file("locked").c_str(), 0755), 0);
   dir.write("locked/a.msg", forumMessage("A"));
   ASSERT_EQ(::chmod(dir.file("locked/a.msg").c_str(), 0644), 0);
@@ -167,7 +170,7 @@ TEST(UnreadableFolders, ATreeDeeperThanTheLongestPathIsWalkedToItsEnd) {
 // that is not there (or only a link to nothing) stays "File not found".
 TEST(UnreadableFiles, ThereButNotOpenedIsAnErrorOpeningIt) {
   TempDir dir;
-  openToOthers(dir.path());
+  if (!openToOthers(dir.path())) GTEST_SKIP() << "the temporary folder is closed to others";
   dir.write("SHUT.MSG", forumMessage("Shut"));
   ASSERT_EQ(::chmod(dir.file("SHUT.MSG").c_str(), 0000), 0);
   ASSERT_EQ(::symlink("LOOP.MSG", dir.file("LOOP.MSG").c_str()), 0);
