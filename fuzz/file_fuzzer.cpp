@@ -1,16 +1,15 @@
-// Fuzz target for the whole path of one file: the bytes are written as a file
-// in a temporary folder, and the detection, then the view of the file's kind
-// runs on it under sets of switches (parsed and resolved as a run does) that
-// covers the short and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and the
-// three character sets, with margins 0 and 20 and line lengths 65, 80 and 255.
-// The output goes to a string in memory (twice to /dev/null, so that the
-// buffered path of the sink is fuzzed too; three times with control
-// characters shown as on a terminal, in each character set), and its size
-// must stay within outputBound. Then the check of the file (verbose, every
-// finding written), whose lines stay within a bound of their own. Last, the
-// file goes into two in-memory databases, with and without its texts, into an
-// HTML archive (its folder written again for every input), and at once into
-// a mailbox and JSON Lines in memory, whose lines must keep to their formats.
+// Fuzz target for the whole path of one file as the reports take it: the
+// bytes are written as a file in a temporary folder, and the detection, then
+// the view of the file's kind runs on it under sets of switches (parsed and
+// resolved as a run does) that covers the short and the full reports, /NOH,
+// /NOM, /MAP, /DB, /NOW and the three character sets, with margins 0 and 20
+// and line lengths 65, 80 and 255. The output goes to a string in memory
+// (twice to /dev/null, so that the buffered path of the sink is fuzzed too;
+// three times with control characters shown as on a terminal, in each
+// character set), and its size must stay within outputBound. Then the check
+// of the file (verbose, every finding written), whose lines stay within a
+// bound of their own. The exports of the file have targets of their own
+// (database, archive, mail), so that each runs as fast as its output allows.
 #include <fcntl.h>
 
 #include <array>
@@ -28,11 +27,6 @@
 #include "driver/work_buffers.h"
 #include "export/check_sink.h"
 #include "export/csv_sink.h"
-#include "export/html_sink.h"
-#include "export/json_sink.h"
-#include "export/mbox_sink.h"
-#include "export/sink_set.h"
-#include "export/sqlite_sink.h"
 #include "fuzz_target.h"
 #include "output_bound.h"
 #include "report/output.h"
@@ -99,12 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (devNull < 0) std::abort();
   // The output of the views and the sinks; pointed at out or /dev/null.
   static OutputSink output;
-  // Every run replaces the rows of the one path, whatever its size and time.
-  // Without notices their messages go nowhere.
-  static SqliteSink database(":memory:", DatabaseOptions{true, true});
-  static SqliteSink index(":memory:", DatabaseOptions{false, true});
-  static const bool opened = database.open() == Refusal::None && index.open() == Refusal::None;
-  if (!opened) std::abort();
   file.write(data, size);
   const auto type = detectFileType(file.path());
   static const std::vector<RunSettings> runs = [] {
@@ -159,49 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
-  // A re-run of the same path replaces its rows, so the databases stay small.
-  for (SqliteSink* sink : {&database, &index}) {
-    const FileStatus status = recordFile(type, file.path(), buffers, false, *sink);
-    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
-      __builtin_trap();
-    if (!sink->ok()) std::abort();
-  }
-  {
-    HtmlSink html(file.site(), false, {file.path()});
-    if (html.prepare() != Refusal::None || html.open() != Refusal::None) std::abort();
-    const FileStatus status = recordFile(type, file.path(), buffers, false, html);
-    if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
-      __builtin_trap();
-    if (!html.finish().whole) std::abort();
-  }
-  // The mailbox and the JSON Lines of the file, read together.
-  static std::string mailbox;
-  mailbox.clear();
-  out.clear();
-  output.toMemory(&out);
-  {
-    MboxSink mbox(&mailbox);
-    RunOutput records{output};
-    JsonSink json(records, true);
-    SinkSet both;
-    both.add(mbox);
-    both.add(json);
-    recordFile(type, file.path(), buffers, false, both);
-    if (!mbox.finish().whole) std::abort();
-  }
-  output.flush();
-  output.toMemory(nullptr);
-  // Mail lines of at most 998 bytes and no CR; JSON lines of no control
-  // character, each ending in LF.
-  std::size_t lineLength = 0;
-  for (char c : mailbox) {
-    if (c == '\r') __builtin_trap();
-    lineLength = c == '\n' ? 0 : lineLength + 1;
-    if (lineLength > 998) __builtin_trap();
-  }
-  if (!out.empty() && out.back() != '\n') __builtin_trap();
-  for (char c : out)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') __builtin_trap();
   file.remove();
   return 0;
 }

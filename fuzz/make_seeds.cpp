@@ -47,6 +47,14 @@ class Seeds {
     }
   }
   void put(const std::string& target, const std::string& name, const std::string& bytes) {
+    // The targets of a whole file's exports start from the whole-path
+    // target's seeds.
+    if (target == "file") {
+      for (const char* exportTarget : {"database", "archive", "mail"}) putOne(exportTarget, name, bytes);
+    }
+    putOne(target, name, bytes);
+  }
+  void putOne(const std::string& target, const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(dir_ / target);
     if (!saveFile((dir_ / target / name).string(), bytes)) {
       std::fprintf(stderr, "cannot write %s\n", (dir_ / target / name).c_str());

@@ -17,7 +17,8 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 bash tools/deps.sh clang-14 libclang-rt-14-dev
 shift
 targets=("$@")
-((${#targets[@]})) || targets=(email forum_message thread story article file check message_text)
+((${#targets[@]})) || targets=(email forum_message thread story article file database archive mail check
+  message_text)
 build=build-fuzz
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -36,8 +37,15 @@ run_target() {
     mv "$build/findings/$name" "$build/findings-previous/$name"
   fi
   mkdir -p "$build/corpus/$name" "$build/findings/$name" "$build/logs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=200000 -timeout=20 \
+  # The input files and the archive's folder live in memory where they can.
+  local tmp=${TMPDIR:-/tmp}
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  # The database target keeps its databases from input to input; a leak
+  # check would scan all they hold after every input.
+  local leaks=1
+  [ "$name" = database ] && leaks=0
+  TMPDIR=$tmp ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/fuzz/fuzz_$name" -detect_leaks=$leaks -max_total_time="$seconds" -max_len=200000 -timeout=20 \
     -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$name/" \
     "$build/corpus/$name" "$build/seeds/$name" >"$build/logs/$name.log" 2>&1 || true

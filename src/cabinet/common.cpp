@@ -76,6 +76,15 @@ FileType detectFileType(const std::string& path) {
   return static_cast<FileType>(static_cast<std::uint8_t>(head[9]));
 }
 
+FileStatus cannotOpenStatus(const std::string& path) {
+  const int fd = openRegularFile(path);
+  if (fd >= 0) {
+    ::close(fd);
+    return STATUS_NOT_FOUND;
+  }
+  return errno == ENOENT || errno == ENOTDIR ? STATUS_NOT_FOUND : STATUS_OPEN_ERROR;
+}
+
 bool readCommonHeader(CommonHeader& header, InputStream& in, bool translate,
                       Findings* findings) {
   RecordCursor cur(in, translate, findings);

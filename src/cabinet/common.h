@@ -46,6 +46,13 @@ inline void translateToOem(std::string& text) { translateToOem(text.data(), text
 /// or not "VIS" "000"), FILE_CANNOT_OPEN when it cannot be opened.
 FileType detectFileType(const std::string& path);
 
+/// The status of a file that detectFileType gave FILE_CANNOT_OPEN: "Error
+/// opening file" when it is there but cannot be opened (no permission, a
+/// loop of links, no regular file, a read error), "File not found" when it
+/// is gone, or when it opens after all and it is its type byte (255) that
+/// says so.
+FileStatus cannotOpenStatus(const std::string& path);
+
 /// Reads the common header; false at the first piece that does not arrive
 /// whole. Only the strings are translated. With findings, notes its dates
 /// when they are none.

@@ -1,6 +1,8 @@
 // Buffered forward reading of input files and of bytes in memory.
 #include "cabinet/input_stream.h"
 
+#include "cabinet/long_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,14 +29,12 @@ std::unique_ptr<char[]> spareBuffer;
 }  // namespace
 
 int openRegularFile(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openLongPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    errno = EINVAL;  // there, but no file to read
     return -1;
   }
   // The flag may stay: it has no effect on the reads of a regular file.

@@ -14,7 +14,9 @@ namespace fileclerk {
 /// Opens the file at path for reading so that nothing can block: without
 /// waiting (a pipe or a device may have taken the place of a file since it
 /// was found), and kept only when it is a regular file. The descriptor, or
-/// -1 when the file cannot be opened or is no regular file.
+/// -1 when the file cannot be opened or is no regular file (errno says why:
+/// EINVAL for a name that is there but no regular file). A path too long
+/// for the system is opened one folder at a time.
 int openRegularFile(const std::string& path);
 
 /// Reads a filing-cabinet file from its start to its end. Reads deliver what

@@ -16,6 +16,7 @@
 #include "export/export.h"
 #include "export/export_set.h"
 #include "export/file_facts.h"
+#include "report/line_name.h"
 #include "report/output.h"
 #include "views/article_view.h"
 #include "views/email_view.h"
@@ -75,6 +76,7 @@ RunResult refusalResult(Refusal refusal) {
     case Refusal::FolderUnusable: return RUN_ARCHIVE_ERROR;
     case Refusal::FolderForeign: return RUN_ARCHIVE_FOREIGN;
     case Refusal::Told: return RUN_EXPORT_REFUSED;
+    case Refusal::FolderClaimed: return RUN_ARCHIVE_CLAIMED;
   }
   return RUN_OK;
 }
@@ -201,9 +203,9 @@ bool walkedArgument(const std::string& argument, std::string& dirPart, std::stri
   return true;
 }
 
-// The status of a file of no known kind.
-FileStatus statusOfUnknown(FileType type) {
-  return type == FILE_CANNOT_OPEN ? STATUS_NOT_FOUND : STATUS_INVALID_FORMAT;
+// The status of a file of no known kind, or that cannot be opened.
+FileStatus statusOfUnknown(FileType type, const std::string& path) {
+  return type == FILE_CANNOT_OPEN ? cannotOpenStatus(path) : STATUS_INVALID_FORMAT;
 }
 
 // Reads every file that the arguments found, into the report (written to
@@ -213,8 +215,10 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
                ExportSet& exports, WorkBuffers& buffers, OutputSink& out, OutputSink& err) {
   std::uint64_t filesFound = 0, bytesFound = 0;
   for (const ArgumentFiles& found : matches) {
-    filesFound += found.files.size();
-    for (const FoundFile& file : found.files) bytesFound += file.size;
+    for (const FoundFile& file : found.files) {
+      filesFound += file.unreadable ? 0 : 1;
+      bytesFound += file.size;
+    }
   }
   Progress progress(err, progressWanted(settings.quiet, exports.streamFd()), filesFound,
                     bytesFound);
@@ -246,6 +250,16 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
     }
     for (std::size_t j = 0; j < found.files.size(); ++j) {
       const FoundFile& file = found.files[j];
+      if (file.unreadable) {
+        // A folder of the search that cannot be read: its line says so, in
+        // the order of the walk.
+        progress.clear();
+        if (ownStatuses)
+          exports.unreadable(file.path, STATUS_OPEN_ERROR);
+        else
+          reportFileStatus(out, err, STATUS_OPEN_ERROR, lineName(file.statusName()));
+        continue;
+      }
       progress.begin(file.path, file.size);
       const FileType type = detectFileType(file.path);
       // A folder holds other files besides filing-cabinet files; those that
@@ -260,7 +274,12 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
               : reportFile(out, type, file.path, buffers, settings.report);
       progress.done();
       if (status != STATUS_OK) progress.clear();
-      if (!ownStatuses) reportFileStatus(out, err, status, file.statusName());
+      // The name of a file that the walk came upon is the walk's, not the
+      // user's: one file is one line, whatever the name holds.
+      if (!ownStatuses) {
+        const std::string_view name = file.statusName();
+        reportFileStatus(out, err, status, file.walked ? lineName(name) : std::string(name));
+      }
       if (exports.lost()) {
         stopArgument = i;
         stopFile = j + 1;
@@ -280,8 +299,9 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
   for (const auto& output : exports.exports()) {
     if (!output->lost()) continue;
     for (std::size_t i = stopArgument; i < matches.size(); ++i) {
-      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j)
-        output->notRead(matches[i].files[j].path);
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j) {
+        if (!matches[i].files[j].unreadable) output->notRead(matches[i].files[j].path);
+      }
     }
   }
 }
@@ -342,6 +362,9 @@ const char* runResultMessage(RunResult result) {
     case RUN_ARCHIVE_FOREIGN:
       return "\nError: The archive folder holds files that fileclerk did not write;"
              " use --force to write there anyway.\n";
+    case RUN_ARCHIVE_CLAIMED:
+      return "\nError: The archive folder holds files that fileclerk did not write under names"
+             " that it would replace or remove; they stay as they are.\n";
     default: return nullptr;
   }
 }
@@ -357,7 +380,7 @@ FileStatus reportFile(OutputSink& out, FileType type, const std::string& path,
     case FILE_NOT_CABINET:
     case FILE_CANNOT_OPEN: break;
   }
-  return statusOfUnknown(type);
+  return statusOfUnknown(type, path);
 }
 
 FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffers,
@@ -370,7 +393,7 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   if (const std::optional<FileStatus> known = sink.unchangedStatus(file)) return *known;
   const RecordSettings settings{translate, sink.textDemand(), noted};
   sink.beginFile(file);
-  FileStatus status = statusOfUnknown(type);
+  FileStatus status = statusOfUnknown(type, path);
   switch (type) {
     case FILE_EMAIL:
       status = readEmailRecords(path, buffers.text, buffers.texts, settings, sink);

@@ -26,6 +26,7 @@ std::vector<std::string> handedOn(const std::vector<ArgumentFiles>& matches) {
   for (const ArgumentFiles& found : matches) {
     if (!found.folder.empty()) continue;
     for (const FoundFile& file : found.files) {
+      if (file.unreadable) continue;
       if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
       paths.push_back(file.path);
     }
@@ -42,7 +43,8 @@ std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
   // The archive's pages are named after the files, in order.
   if (settings.htmlDir)
     exports.push_back(
-        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce, handedOn(matches)));
+        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce, handedOn(matches),
+                                   &notices));
   if (settings.database)
     exports.push_back(std::make_unique<SqliteSink>(
         *settings.database, DatabaseOptions{settings.databaseTexts, settings.refresh}, &notices));

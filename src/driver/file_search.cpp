@@ -1,8 +1,14 @@
 // Directory search for the file arguments.
 #include "driver/file_search.h"
 
+#include "cabinet/long_path.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <set>
@@ -33,6 +39,8 @@ struct FolderListing {
   std::vector<unsigned char> types;  // d_type of each name; DT_UNKNOWN when not told
   std::vector<std::pair<std::string, std::size_t>> byFoldedName;  // sorted
   bool indexed = false;
+  bool readable = true;  // false when the folder could not be read
+  int error = 0;         // then, why
 
   // The names that a pattern can match: for a pattern without "*" and "?"
   // only those equal to it but for case, else all.
@@ -57,19 +65,87 @@ struct FolderListing {
   }
 };
 
-// The names in the folder that dirPart names (the current folder when it is
-// empty); none when it cannot be read.
-FolderListing listFolder(const std::string& dirPart) {
-  FolderListing listing;
-  DIR* dir = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
-  if (dir == nullptr) return listing;
+// A descriptor that is closed with its owner.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+int openFolderAt(int dirFd, const char* name) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, kFolderFlags | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The folder that dirPart names (the current folder when it is empty).
+Descriptor openFolder(const std::string& dirPart) {
+  return Descriptor(openLongPath(dirPart.empty() ? std::string(".") : dirPart, kFolderFlags));
+}
+
+// Reads the names of the open folder fd into listing; false, with errno,
+// when it cannot be read to its end. fd stays open.
+bool readNames(int fd, FolderListing& listing) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  // A copy of its own: the walk reads the folder from its start.
+  ::lseek(copy, 0, SEEK_SET);
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    const int saved = errno;
+    ::close(copy);
+    errno = saved;
+    return false;
+  }
+  errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     listing.names.emplace_back(entry->d_name);
     listing.types.push_back(entry->d_type);
+    errno = 0;
   }
+  const int saved = errno;
   ::closedir(dir);
+  errno = saved;
+  return saved == 0;
+}
+
+// The names in the folder that dirPart names; none when it cannot be read,
+// and then errno says why.
+FolderListing listFolder(const std::string& dirPart) {
+  FolderListing listing;
+  const Descriptor fd = openFolder(dirPart);
+  listing.readable = fd.open() && readNames(fd.get(), listing);
+  if (!listing.readable) listing.error = errno;
   return listing;
 }
+
+// Whether a folder that cannot be read is worth a word: it is there, but it
+// cannot be opened or read (not merely gone since it was seen).
+bool isThereButUnreadable(int error) { return error != ENOENT && error != ENOTDIR; }
 
 // One entry of a folder that the search hands on: a matching regular file,
 // or a subfolder to walk.
@@ -82,31 +158,40 @@ struct Entry {
 // Whether the entry is a folder of its own, not a symbolic link to one: only
 // those are walked. "." and "..", and every name that begins with ".", stay
 // hidden.
-bool isWalkableFolder(const std::string& dirPart, const FolderListing& listing, std::size_t i) {
+bool isWalkableFolder(int dirFd, const FolderListing& listing, std::size_t i) {
   const std::string& name = listing.names[i];
   if (name.empty() || name[0] == '.') return false;
   if (listing.types[i] == DT_DIR) return true;
   if (listing.types[i] != DT_UNKNOWN) return false;
   struct stat st {};
-  return ::lstat((dirPart + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The entries of a listing that the search goes through, in ascending byte
 // order of their names: the regular files that match pattern and, when
-// descend, the subfolders.
-std::vector<Entry> folderEntries(const std::string& dirPart, FolderListing& listing,
-                                 std::string_view pattern, bool descend) {
+// descend, the subfolders. Each is looked at relative to the folder's
+// descriptor dirFd. A name that is there but cannot be looked at (a loop of
+// links, no permission to pass) is handed on too, so that it gets its status
+// line; a name that is gone passes.
+std::vector<Entry> folderEntries(int dirFd, FolderListing& listing, std::string_view pattern,
+                                 bool descend) {
   std::vector<Entry> entries;
   for (std::size_t i : listing.candidates(pattern)) {
     const std::string& name = listing.names[i];
     if (!matchesPattern(pattern, name)) continue;
     struct stat st {};
-    if (::stat((dirPart + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+      // A folder among them is walked as one (or is no file).
+      if (isThereButUnreadable(errno) && listing.types[i] != DT_DIR)
+        entries.push_back({name, false, 0});
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     entries.push_back({name, false, static_cast<std::uint64_t>(st.st_size)});
   }
   if (descend) {
     for (std::size_t i = 0; i < listing.names.size(); ++i) {
-      if (isWalkableFolder(dirPart, listing, i)) entries.push_back({listing.names[i], true, 0});
+      if (isWalkableFolder(dirFd, listing, i)) entries.push_back({listing.names[i], true, 0});
     }
   }
   std::sort(entries.begin(), entries.end(),
@@ -114,27 +199,65 @@ std::vector<Entry> folderEntries(const std::string& dirPart, FolderListing& list
   return entries;
 }
 
+// The most folders of one walk that are held open at a time; the others
+// are opened again from the folder below them when the walk comes back.
+constexpr std::size_t kOpenLevels = 64;
+
 // The files of one folder (dirPart ends with "/", or is empty for the
 // current folder) that match pattern, and with descend those of its
 // subfolders, depth first. Kept as an explicit stack of folders: a deep tree
-// costs memory, never the call stack.
+// costs memory, never the call stack. Every subfolder is opened relative to
+// the folder above it, so the length of a path is no limit.
 void searchFolder(const std::string& dirPart, FolderListing& listing, std::string_view pattern,
                   bool descend, bool walked, std::vector<FoundFile>& out) {
   struct Level {
     std::string dirPart;
+    std::string name;  // its name in the folder above it
+    Descriptor fd;     // closed when it is far below the top of the stack
+    dev_t device = 0;
+    ino_t inode = 0;
     FolderListing listing;  // kept for the names the entries point into
     std::vector<Entry> entries;
     std::size_t next = 0;
   };
+  const Descriptor top = openFolder(dirPart);
+  if (!top.open()) return;
   // Every folder is walked once: a folder mounted inside itself would
   // otherwise be walked without end.
   std::set<std::pair<dev_t, ino_t>> seen;
-  struct stat top {};
-  if (descend && ::stat(dirPart.empty() ? "." : dirPart.c_str(), &top) == 0)
-    seen.emplace(top.st_dev, top.st_ino);
+  struct stat topStat {};
+  if (descend && ::fstat(top.get(), &topStat) == 0) seen.emplace(topStat.st_dev, topStat.st_ino);
 
   std::vector<Level> stack;
-  std::vector<Entry> topEntries = folderEntries(dirPart, listing, pattern, descend);
+  // The descriptor of level k of the stack (the top folder for k of -1),
+  // opened again when it was closed: through ".." of the level above it
+  // when that is still the folder it was, else name by name from the
+  // nearest open level below.
+  const auto folderFd = [&](std::size_t depth) -> int {
+    if (depth == 0) return top.get();
+    Level& level = stack[depth - 1];
+    if (level.fd.open()) return level.fd.get();
+    if (depth < stack.size() && stack[depth].fd.open()) {
+      Descriptor up(::openat(stack[depth].fd.get(), "..", kFolderFlags));
+      struct stat st {};
+      if (up.open() && ::fstat(up.get(), &st) == 0 && st.st_dev == level.device &&
+          st.st_ino == level.inode) {
+        level.fd = std::move(up);
+        return level.fd.get();
+      }
+    }
+    std::size_t open = depth - 1;
+    while (open > 0 && !stack[open - 1].fd.open()) --open;
+    for (std::size_t k = open; k < depth; ++k) {
+      const int parent = k == 0 ? top.get() : stack[k - 1].fd.get();
+      stack[k].fd = Descriptor(openFolderAt(parent, stack[k].name.c_str()));
+      if (k > open) stack[k - 1].fd.reset();  // opened on the way only
+      if (!stack[k].fd.open()) return -1;
+    }
+    return level.fd.get();
+  };
+
+  std::vector<Entry> topEntries = folderEntries(top.get(), listing, pattern, descend);
   std::size_t topNext = 0;
   for (;;) {
     const std::string& currentDir = stack.empty() ? dirPart : stack.back().dirPart;
@@ -142,6 +265,8 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
     std::size_t& next = stack.empty() ? topNext : stack.back().next;
     if (next == entries.size()) {
       if (stack.empty()) return;
+      // The folder below gets its descriptor back before this one goes.
+      if (stack.size() > 1) folderFd(stack.size() - 1);
       stack.pop_back();
       continue;
     }
@@ -152,14 +277,52 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
       out.push_back({std::move(path), entry.size, walked || !stack.empty(), dirPart.size()});
       continue;
     }
-    path += '/';
+    const int parentFd = folderFd(stack.size());
+    Level level;
+    level.name = std::string(entry.name);
+    level.fd = Descriptor(parentFd < 0 ? -1 : openFolderAt(parentFd, level.name.c_str()));
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !seen.emplace(st.st_dev, st.st_ino).second) continue;
-    Level level{std::move(path), {}, {}, 0};
-    level.listing = listFolder(level.dirPart);
-    level.entries = folderEntries(level.dirPart, level.listing, pattern, true);
+    if (!level.fd.open() || ::fstat(level.fd.get(), &st) != 0) {
+      // Gone since the listing, or it cannot be opened: only the second is
+      // worth its line.
+      if (isThereButUnreadable(errno)) out.push_back({std::move(path), 0, true, dirPart.size(), true});
+      continue;
+    }
+    if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
+    if (!readNames(level.fd.get(), level.listing)) {
+      out.push_back({std::move(path), 0, true, dirPart.size(), true});
+      continue;
+    }
+    path += '/';
+    level.dirPart = std::move(path);
+    level.device = st.st_dev;
+    level.inode = st.st_ino;
+    level.entries = folderEntries(level.fd.get(), level.listing, pattern, true);
     stack.push_back(std::move(level));
+    if (stack.size() > kOpenLevels) stack[stack.size() - 1 - kOpenLevels].fd.reset();
   }
+}
+
+// The argument's folder cannot be read. A name without wildcards may still
+// be opened as it is; for a wildcard, or when the folder itself is named,
+// the folder gets its status line (unless it is not there at all).
+void searchUnreadable(const std::string& dirPart, int error, std::string_view last, bool folder,
+                      std::vector<FoundFile>& out) {
+  if (!folder && !hasWildcard(last)) {
+    const std::string path = dirPart + std::string(last);
+    struct stat st {};
+    if (statLongPath(path, st, true) == 0) {
+      if (S_ISREG(st.st_mode)) out.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+    } else if (isThereButUnreadable(errno)) {
+      out.push_back({path, 0});
+    }
+    return;
+  }
+  if (!isThereButUnreadable(error)) return;
+  std::string name = dirPart;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (name.empty()) name = ".";
+  out.push_back({std::move(name), 0, folder, 0, true});
 }
 
 // The argument itself names a folder (a symbolic link to one included): no
@@ -168,7 +331,7 @@ bool namesFolder(const std::string& argument) {
   if (argument.empty()) return false;
   if (hasWildcard(fileNamePart(argument))) return false;
   struct stat st {};
-  return ::stat(argument.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return statLongPath(argument, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string withoutTrailingSlashes(const std::string& path) {
@@ -250,7 +413,10 @@ std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, 
     if (!last.empty()) {
       if (listing == listings.end()) listing = listings.emplace(dirPart, listFolder(dirPart)).first;
       const bool descend = recursive && (folders[i] || hasWildcard(last));
-      searchFolder(dirPart, listing->second, last, descend, folders[i], results[i].files);
+      if (listing->second.readable)
+        searchFolder(dirPart, listing->second, last, descend, folders[i], results[i].files);
+      else
+        searchUnreadable(dirPart, listing->second.error, last, folders[i], results[i].files);
     }
     if (--usesLeft[dirPart] == 0 && listing != listings.end()) listings.erase(listing);
   }

@@ -31,6 +31,11 @@ struct FoundFile {
   /// from the folder the argument named, so that two files of one name in
   /// two subfolders can be told apart; else the part after its last "/".
   std::string_view statusName() const;
+
+  /// Not a file: a folder of the search that cannot be read (no permission,
+  /// a read error). It gets a status line of its own, so that no folder is
+  /// passed over without a word.
+  bool unreadable = false;
 };
 
 /// What one file argument found.
@@ -49,7 +54,10 @@ struct ArgumentFiles {
 /// the subfolders of its folder as well: depth first, each folder's entries
 /// in ascending byte order of their names, folders whose names begin with
 /// "." left out, and symbolic links to folders not followed. Each folder of
-/// the arguments is read once for all the arguments that name it.
+/// the arguments is read once for all the arguments that name it. The
+/// folders are opened relative to the folder above them, so a tree deeper
+/// than the system's limit on the length of a path is walked to its end; a
+/// folder that cannot be read is given as an unreadable entry in its place.
 std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, bool recursive);
 
 /// The paths that pattern names, without a recursive search.

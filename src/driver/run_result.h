@@ -29,6 +29,9 @@ enum RunResult : int {
   RUN_STDOUT_CONFLICT = -7,
   /// An export that cannot be written told why itself; exits with 1.
   RUN_EXPORT_REFUSED = -8,
+  /// Files that fileclerk did not write bear names that the archive would
+  /// replace or remove; exits with 1, --force or not.
+  RUN_ARCHIVE_CLAIMED = -9,
 };
 
 /// The exit status of the process for result.

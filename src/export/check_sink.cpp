@@ -3,18 +3,21 @@
 
 #include <string>
 
+#include "report/line_name.h"
 #include "report/output.h"
 
 namespace fileclerk {
 
 void CheckSink::writeLine(std::string_view path, std::string_view verdict,
                           std::string_view detail) {
-  out_.raw(path);  // a platform string: written as it is
+  // A platform string, written as it is but for its control characters:
+  // a name can never make a line of its own.
+  out_.raw(lineName(path));
   out_.raw(": ");
   out_.raw(verdict);
   if (!detail.empty()) {
     out_.raw(": ");
-    out_.raw(detail);
+    out_.raw(lineName(detail));
   }
   out_.raw('\n');
 }
@@ -41,7 +44,7 @@ void CheckSink::endFile(const FileRecord& file, FileStatus status) {
     out_.raw("  ");
     out_.raw(severityName(f.severity));
     out_.raw(": ");
-    out_.raw(describeFinding(f));
+    out_.raw(lineName(describeFinding(f)));
     out_.raw('\n');
   }
   if (findings->dropped() > 0)

@@ -25,6 +25,9 @@ enum class Refusal : std::uint8_t {
   FolderUnusable, ///< its folder cannot be made or read
   FolderForeign,  ///< its folder holds files that fileclerk did not write
   Told,           ///< it cannot be written, and told why through its notices
+  /// Files that fileclerk did not write bear names it would replace or
+  /// remove; never written over, --force or not.
+  FolderClaimed,
 };
 
 /// How an export ended.

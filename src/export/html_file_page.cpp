@@ -122,11 +122,30 @@ void damageNotice(std::string& out, const HtmlFileEntry& file, const Findings* f
     case STATUS_HEADER_ERROR:
       out.append("the file's header could not be read, so nothing behind it could be either.");
       break;
-    case STATUS_BODY_ERROR:
-      out.append("the text of message ");
-      out.append(htmlNumber(file.messages + 1u));
-      out.append(" could not be read; that message and everything after it in the file are not shown.");
+    case STATUS_BODY_ERROR: {
+      // An item of a message that is shown (an e-mail's) is named by the
+      // last damage found in an item, which is where the reading stopped;
+      // otherwise it is the text of the message after the last one shown
+      // that could not be read.
+      const Finding* item = nullptr;
+      if (findings != nullptr) {
+        for (const Finding& f : findings->list()) {
+          if (f.severity == Severity::Damage && f.item != 0 && f.message != 0 &&
+              f.message <= file.messages)
+            item = &f;
+        }
+      }
+      if (item != nullptr) {
+        out.append("item ").append(htmlNumber(item->item)).append(" of message ");
+        out.append(htmlNumber(item->message));
+        out.append(" could not be read; the message is shown without it, and nothing after it in the file is.");
+      } else {
+        out.append("the text of message ");
+        out.append(htmlNumber(file.messages + 1u));
+        out.append(" could not be read; that message and everything after it in the file are not shown.");
+      }
       break;
+    }
     case STATUS_OPEN_ERROR:
     case STATUS_NOT_FOUND: out.append("the file could not be opened; nothing of it is shown."); break;
     default:

@@ -9,8 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#include "export/file_digest.h"
 
 namespace fileclerk {
 
@@ -26,20 +31,47 @@ bool writeAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-// The names of the manifest file at dirFd that may be archive files.
-std::set<std::string> readManifest(int dirFd) {
-  std::set<std::string> names;
+// A run of 64 lower-case hex digits.
+bool isDigestText(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool parseSize(std::string_view text, std::uint64_t& size) {
+  if (text.empty() || text.size() > 19) return false;
+  size = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    size = size * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// The entries of the manifest file at dirFd: one line per file, its name,
+// size and digest ("0001-a-thr.html 5120 9f86...") or, from an earlier
+// version, its name alone. A name listed again later (a record added as the
+// run went) counts with its last line. Lines of any other form, and names
+// that are no archive file names, count for nothing.
+std::map<std::string, ManifestRecord> readManifest(int dirFd) {
+  std::map<std::string, ManifestRecord> entries;
   const int fd = ::openat(dirFd, std::string(kArchiveManifest).c_str(),
                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return names;
+  if (fd < 0) return entries;
   std::string bytes;
   char block[8192];
-  // A manifest is a few lines per file; a huge one is nobody's manifest.
+  // A manifest is a line per file; a huge one is nobody's manifest.
   constexpr std::size_t kMaxManifest = 64u << 20;
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);
@@ -53,10 +85,99 @@ std::set<std::string> readManifest(int dirFd) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     const std::string_view line(bytes.data() + start, end - start);
-    if (isArchiveFileName(line)) names.emplace(line);
     start = end + 1;
+    const std::size_t first = line.find(' ');
+    const std::string_view name = line.substr(0, first);
+    if (!isArchiveFileName(name)) continue;
+    ManifestRecord record;
+    if (first != std::string_view::npos) {
+      const std::string_view rest = line.substr(first + 1);
+      const std::size_t second = rest.find(' ');
+      if (second == std::string_view::npos || !parseSize(rest.substr(0, second), record.size))
+        continue;
+      const std::string_view digest = rest.substr(second + 1, 64);
+      const std::string_view stamp = rest.substr(std::min(rest.size(), second + 65));
+      if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
+        continue;
+      record.recorded = true;
+      record.digest = std::string(digest);
+      if (!stamp.empty()) record.stamp = std::string(stamp.substr(1));
+    }
+    entries[std::string(name)] = std::move(record);
   }
-  return names;
+  return entries;
+}
+
+std::string manifestLine(const std::string& name, const ManifestRecord& record) {
+  std::string line = name;
+  if (record.recorded) {
+    line += ' ';
+    line += std::to_string(record.size);
+    line += ' ';
+    line += record.digest;
+    if (!record.stamp.empty()) {
+      line += ' ';
+      line += record.stamp;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+// The file's inode and modification time, as "inode:seconds.nanoseconds":
+// what a file that no one touched since it was written still has.
+std::string stampOf(const struct stat& st) {
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+// A SHA-256 as it goes.
+class DigestContext {
+ public:
+  DigestContext() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1;
+  }
+  ~DigestContext() { EVP_MD_CTX_free(ctx_); }
+  DigestContext(const DigestContext&) = delete;
+  DigestContext& operator=(const DigestContext&) = delete;
+  void update(std::string_view bytes) {
+    if (ok_ && !bytes.empty()) ok_ = EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) == 1;
+  }
+  // The digest in hex; empty when it could not be had.
+  std::string hex() {
+    Sha256 digest{};
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(ctx_, digest.data(), &length) != 1 || length != digest.size())
+      return {};
+    return hexDigits(digest);
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+  bool ok_ = false;
+};
+
+// The digest of the regular file name in the folder dirFd, in hex; empty
+// when it cannot be read whole.
+std::string digestOfFile(int dirFd, const std::string& name) {
+  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {};
+  DigestContext digest;
+  std::vector<char> block(256 * 1024);
+  bool good = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) good = false;
+    if (n <= 0) break;
+    digest.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return good ? digest.hex() : std::string();
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -74,9 +195,16 @@ bool isArchiveFileName(std::string_view name) {
   return name.find("..") == std::string_view::npos;
 }
 
+struct ArchiveFolder::File::Digest {
+  DigestContext context;
+};
+
 ArchiveFolder::~ArchiveFolder() {
-  if (dirFd_ >= 0) ::close(dirFd_);
+  if (journalFd_ >= 0) ::close(journalFd_);
+  if (dirFd_ >= 0) ::close(dirFd_);  // lets go of the lock
 }
+
+ArchiveFolder::File::File() = default;
 
 ArchiveFolder::File::~File() {
   if (fd_ >= 0) ::close(fd_);
@@ -84,23 +212,65 @@ ArchiveFolder::File::~File() {
 
 FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
                                  const std::vector<std::string>& planned,
-                                 const std::vector<std::string>& inputs) {
+                                 const std::vector<std::string>& inputs, Notices* notices,
+                                 int lockWaitMs) {
   dir_ = dir;
+  force_ = force;
+  inputs_ = inputs;
+  notices_ = notices;
+  lockWaitMs_ = lockWaitMs;
   if (dir_.empty()) return FolderCheck::Unusable;
   struct stat st {};
   if (::stat(dir_.c_str(), &st) != 0) {
     if (errno != ENOENT) return FolderCheck::Unusable;
+    // Made, locked and looked at again when it is opened.
     missing_ = true;
     return FolderCheck::Ok;
   }
   if (!S_ISDIR(st.st_mode)) return FolderCheck::Unusable;
   dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return FolderCheck::Unusable;
+  if (!lock(notices, lockWaitMs)) return FolderCheck::Busy;
+  return examine(force, planned, inputs);
+}
+
+bool ArchiveFolder::lock(Notices* notices, int waitMs) {
+  switch (lockFolder(dirFd_, "the archive folder " + dir_, waitMs, notices)) {
+    case FolderLock::Held: return true;
+    case FolderLock::Busy: return false;
+    // A file system without locks (some network and user-space ones): the
+    // run goes on as runs did before there was a lock.
+    case FolderLock::Failed: return true;
+  }
+  return false;
+}
+
+bool ArchiveFolder::isOurs(const std::string& name, const struct stat& st) const {
+  const auto found = previous_.find(name);
+  if (found == previous_.end() || !S_ISREG(st.st_mode)) return false;
+  const ManifestRecord& record = found->second;
+  if (!record.recorded) {
+    // Listed by an earlier version, which wrote only pages and the
+    // stylesheet: nothing else that such a manifest lists is taken as ours.
+    return endsWith(name, ".html") || endsWith(name, ".css");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) != record.size) return false;
+  // Untouched since it was written: no need to read it. Else its bytes
+  // decide.
+  if (!record.stamp.empty() && record.stamp == stampOf(st)) return true;
+  return digestOfFile(dirFd_, name) == record.digest;
+}
+
+FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
+                                   const std::vector<std::string>& inputs) {
   previous_ = readManifest(dirFd_);
+  leftovers_.clear();
+  claimed_.clear();
 
   // The files of the folder that the run replaces or removes: what the last
   // run wrote, what this one writes, and temporary files.
-  std::set<std::string> touched(previous_);
+  std::set<std::string> touched;
+  for (const auto& entry : previous_) touched.insert(entry.first);
   touched.insert(planned.begin(), planned.end());
   bool foreign = false;
   const int listFd = ::dup(dirFd_);
@@ -111,26 +281,32 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
   }
   std::vector<std::string> present;
   while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
+    const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (name == kArchiveManifest) continue;
     if (startsWith(name, kTemporaryPrefix)) {
-      leftovers_.emplace_back(name);
+      leftovers_.push_back(name);
       continue;
     }
-    if (previous_.count(std::string(name)) == 0) foreign = true;
-    if (touched.count(std::string(name)) != 0) present.emplace_back(name);
+    struct stat st {};
+    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+    const bool mine = isOurs(name, st);
+    const bool isTouched = touched.count(name) != 0;
+    if (!mine) foreign = true;
+    if (!mine && isTouched) claimed_.push_back(name);
+    if (isTouched) present.push_back(name);
   }
   ::closedir(listing);
-  if (foreign && !force) return FolderCheck::Foreign;
+  std::sort(claimed_.begin(), claimed_.end());
 
   // An input that is also a file of the folder would be lost when the
   // folder's file is replaced or removed.
-  if (present.empty()) return FolderCheck::Ok;
   std::set<std::pair<dev_t, ino_t>> inputFiles;
-  for (const std::string& input : inputs) {
-    struct stat in {};
-    if (::stat(input.c_str(), &in) == 0) inputFiles.emplace(in.st_dev, in.st_ino);
+  if (!present.empty()) {
+    for (const std::string& input : inputs) {
+      struct stat in {};
+      if (::stat(input.c_str(), &in) == 0) inputFiles.emplace(in.st_dev, in.st_ino);
+    }
   }
   for (const std::string& name : present) {
     struct stat out {};
@@ -138,6 +314,10 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
       continue;
     if (inputFiles.count({out.st_dev, out.st_ino}) != 0) return FolderCheck::HoldsInput;
   }
+  // A file that fileclerk did not write is never replaced or removed,
+  // whatever --force says.
+  if (!claimed_.empty()) return FolderCheck::Claimed;
+  if (foreign && !force) return FolderCheck::Foreign;
   return FolderCheck::Ok;
 }
 
@@ -145,44 +325,54 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   if (missing_) {
     if (::mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) return false;
     dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0 || !lock(notices_, lockWaitMs_)) return false;
+    // Another run may have made it in the meantime.
+    if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
   }
   if (dirFd_ < 0) return false;
   for (const std::string& name : leftovers_) ::unlinkat(dirFd_, name.c_str(), 0);
-  listed_ = previous_;
-  listed_.insert(planned.begin(), planned.end());
+  if (!writeManifest(previous_)) return false;
+  journalFd_ = ::openat(dirFd_, std::string(kArchiveManifest).c_str(),
+                        O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  return journalFd_ >= 0;
+}
+
+bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries) {
   File manifest;
   if (!create(manifest)) return false;
-  for (const std::string& name : listed_) manifest.text().append(name).push_back('\n');
-  return commit(manifest, std::string(kArchiveManifest));
+  for (const auto& [name, record] : entries) manifest.text() += manifestLine(name, record);
+  const int journal = std::exchange(journalFd_, -1);
+  const bool ok = commit(manifest, std::string(kArchiveManifest));
+  if (journal >= 0) ::close(journal);
+  return ok;
 }
 
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
                          const std::vector<std::string>& inputs) {
   if (dirFd_ < 0) return false;
-  // A name new to the manifest that is a file of the folder already (one
-  // that --force lets the run replace) must not be one of the inputs.
+  // Names that the run came to only at its end (the index pages of each
+  // month, author and subject): a file of the folder under one of them is
+  // replaced only when fileclerk wrote it, and never when it is an input.
   std::vector<std::pair<dev_t, ino_t>> present;
+  bool mine = true;
   for (const std::string& name : more) {
-    if (listed_.count(name) != 0) continue;
-    struct stat out {};
-    if (::fstatat(dirFd_, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(out.st_mode))
-      present.emplace_back(out.st_dev, out.st_ino);
-  }
-  if (!present.empty()) {
-    const std::set<std::pair<dev_t, ino_t>> files(present.begin(), present.end());
-    for (const std::string& input : inputs) {
-      struct stat in {};
-      if (::stat(input.c_str(), &in) == 0 && files.count({in.st_dev, in.st_ino}) != 0) return false;
+    if (records_.count(name) != 0) continue;
+    struct stat st {};
+    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!isOurs(name, st)) {
+      claimed_.push_back(name);
+      mine = false;
     }
+    present.emplace_back(st.st_dev, st.st_ino);
   }
-  const std::size_t before = listed_.size();
-  listed_.insert(more.begin(), more.end());
-  if (listed_.size() == before) return true;
-  // (A manifest that cannot be written fails the run.)
-  File manifest;
-  if (!create(manifest)) return false;
-  for (const std::string& name : listed_) manifest.text().append(name).push_back('\n');
-  return commit(manifest, std::string(kArchiveManifest));
+  if (!mine) return false;
+  if (present.empty()) return true;
+  const std::set<std::pair<dev_t, ino_t>> files(present.begin(), present.end());
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0 && files.count({in.st_dev, in.st_ino}) != 0) return false;
+  }
+  return true;
 }
 
 std::string ArchiveFolder::temporaryName() {
@@ -204,32 +394,68 @@ bool ArchiveFolder::create(File& file) {
       file.temporary_ = std::move(name);
       file.text_.clear();
       file.ok_ = true;
+      file.size_ = 0;
+      file.digest_ = std::make_unique<File::Digest>();
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+      noteError(errno);
+      return false;
+    }
   }
+  noteError(EEXIST);
   return false;
 }
 
 void ArchiveFolder::File::flush(bool force) {
   if (!force && text_.size() < kFlushSize) return;
-  if (fd_ < 0 || !writeAll(fd_, text_)) ok_ = false;
+  if (digest_) digest_->context.update(text_);
+  size_ += text_.size();
+  if (ok_ && (fd_ < 0 || !writeAll(fd_, text_))) {
+    ok_ = false;
+    error_ = fd_ < 0 ? EBADF : errno;
+  }
   text_.clear();
 }
 
 bool ArchiveFolder::commit(File& file, const std::string& name) {
   file.flush(true);
   bool ok = file.ok_ && file.fd_ >= 0;
-  if (file.fd_ >= 0 && ::close(file.fd_) != 0) ok = false;
+  if (!ok) noteError(file.error_);
+  struct stat written {};
+  const bool stamped = ok && ::fstat(file.fd_, &written) == 0;
+  if (file.fd_ >= 0 && ::close(file.fd_) != 0 && ok) {
+    noteError(errno);
+    ok = false;
+  }
   file.fd_ = -1;
   // The old file goes first: a rename that replaces a file makes some file
   // systems (ext4) write the new one out at once, which made a second run
   // over a corpus twice as slow as the first.
   if (ok) ::unlinkat(dirFd_, name.c_str(), 0);
-  if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) ok = false;
+  if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) {
+    noteError(errno);
+    ok = false;
+  }
   if (!ok) ::unlinkat(dirFd_, file.temporary_.c_str(), 0);
   file.temporary_.clear();
-  return ok;
+  if (!ok || name == kArchiveManifest) return ok;
+  // What makes the file ours: recorded in the manifest at once, so that a
+  // run that breaks off after it still leaves it recognised.
+  ManifestRecord record;
+  record.digest = file.digest_ ? file.digest_->context.hex() : std::string();
+  record.recorded = !record.digest.empty();
+  record.size = file.size_;
+  if (stamped) record.stamp = stampOf(written);
+  if (!record.recorded) {
+    noteError(EIO);
+    return false;
+  }
+  const std::string line = manifestLine(name, record);
+  records_[name] = std::move(record);
+  if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
+  noteError(journalFd_ >= 0 ? errno : EBADF);
+  return false;
 }
 
 int ArchiveFolder::scratch() {
@@ -237,23 +463,29 @@ int ArchiveFolder::scratch() {
   const std::string name = temporaryName();
   const int fd = ::openat(dirFd_, name.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) ::unlinkat(dirFd_, name.c_str(), 0);
+  if (fd >= 0)
+    ::unlinkat(dirFd_, name.c_str(), 0);
+  else
+    noteError(errno);
   return fd;
 }
 
 bool ArchiveFolder::finish(const std::set<std::string>& written) {
   if (dirFd_ < 0) return false;
-  for (const std::string& name : previous_) {
+  for (const auto& entry : previous_) {
+    const std::string& name = entry.first;
     if (written.count(name) != 0) continue;
     struct stat st {};
-    // Only a file or a link is removed, never a folder.
+    // Only a file that is still the one fileclerk wrote is removed.
     if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ::unlinkat(dirFd_, name.c_str(), 0);
+    if (isOurs(name, st)) ::unlinkat(dirFd_, name.c_str(), 0);
   }
-  File manifest;
-  if (!create(manifest)) return false;
-  for (const std::string& name : written) manifest.text().append(name).push_back('\n');
-  return commit(manifest, std::string(kArchiveManifest));
+  std::map<std::string, ManifestRecord> listed;
+  for (const std::string& name : written) {
+    const auto record = records_.find(name);
+    if (record != records_.end()) listed.insert(*record);
+  }
+  return writeManifest(listed);
 }
 
 }  // namespace fileclerk

@@ -3,11 +3,19 @@
 // under temporary names that are renamed into place when complete.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "export/folder_lock.h"
 
 namespace fileclerk {
 
@@ -25,7 +33,24 @@ enum class FolderCheck {
   Unusable,     ///< no folder, or one that cannot be read
   Foreign,      ///< it holds files that fileclerk did not write (and no --force)
   HoldsInput,   ///< a file the run would replace or remove is one of its inputs
+  /// Files that fileclerk did not write bear names that the run would
+  /// replace or remove (claimed() names them); refused even with --force.
+  Claimed,
+  Busy,         ///< another run writes the folder, and did for the whole wait
 };
+
+/// What the manifest records of one file: its size and SHA-256 as fileclerk
+/// wrote it, and its inode and modification time then (a file that still has
+/// them and its size is not read again to be known). A file listed by an
+/// earlier version, by name alone, has none of it.
+struct ManifestRecord {
+  bool recorded = false;
+  std::uint64_t size = 0;
+  std::string digest;  ///< 64 lower-case hex digits
+  std::string stamp;   ///< "inode:seconds.nanoseconds", or empty
+};
+
+class Notices;
 
 class ArchiveFolder {
  public:
@@ -34,28 +59,36 @@ class ArchiveFolder {
   ArchiveFolder& operator=(const ArchiveFolder&) = delete;
   ~ArchiveFolder();
 
-  /// Looks at the folder dir without writing anything. planned are the
-  /// names the run will write, inputs the paths it reads.
+  /// Takes the folder dir for this run (waiting for another run that holds
+  /// it, with a notice) and looks at it without writing anything. planned
+  /// are the names the run will write, inputs the paths it reads. A file is
+  /// fileclerk's when the manifest lists it with the size and digest it has;
+  /// any other file is foreign, and one of them that bears a name the run
+  /// would replace or remove refuses the run, --force or not.
   FolderCheck check(const std::string& dir, bool force, const std::vector<std::string>& planned,
-                    const std::vector<std::string>& inputs);
+                    const std::vector<std::string>& inputs, Notices* notices = nullptr,
+                    int lockWaitMs = kFolderLockWaitMs);
+  /// After check: the foreign files that bear the archive's names.
+  const std::vector<std::string>& claimed() const { return claimed_; }
   /// Creates the folder when missing, removes temporary files a broken run
-  /// left, and lists the planned names in the manifest with those of the
-  /// last run, so that a run that breaks off leaves a folder that a new run
-  /// recognises. After a successful check only.
+  /// left, and rewrites the manifest, to which every file is added with its
+  /// size and digest as it is put in place: a run that breaks off leaves a
+  /// folder whose every file a new run recognises. After a successful check
+  /// only.
   bool open(const std::vector<std::string>& planned);
 
-  /// Adds the names of files that the run knows only late (the pages of
-  /// the indexes) to the manifest before any of them is written, so that a
-  /// run that breaks off still leaves a folder that a new run recognises.
-  /// False, adding nothing, when the manifest cannot be written or when one
-  /// of the names is already a file of the folder that is one of inputs.
+  /// Looks at the names of files that the run knows only late (the pages of
+  /// the indexes) before any of them is written: false when one of them is
+  /// already a file of the folder that fileclerk did not write (claimed()
+  /// then names it) or that is one of inputs. Each is added to the manifest
+  /// as it is put in place, like every other file.
   bool plan(const std::vector<std::string>& more, const std::vector<std::string>& inputs);
 
   /// A new file of the folder: written through text() and flush(), put in
   /// place under its name by commit().
   class File {
    public:
-    File() = default;
+    File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     ~File();
@@ -71,6 +104,10 @@ class ArchiveFolder {
     std::string temporary_;
     std::string text_;
     bool ok_ = true;
+    int error_ = 0;  ///< why a write failed
+    std::uint64_t size_ = 0;
+    struct Digest;
+    std::unique_ptr<Digest> digest_;  // of the bytes written
   };
 
   /// Starts a new file; false when none can be created.
@@ -88,17 +125,35 @@ class ArchiveFolder {
   bool finish(const std::set<std::string>& written);
 
   const std::string& path() const { return dir_; }
+  /// The system's reason (errno) of the first file of the folder that could
+  /// not be made, written or put in place; 0 when none failed.
+  int firstError() const { return error_; }
 
  private:
   std::string temporaryName();
+  FolderCheck examine(bool force, const std::vector<std::string>& planned,
+                      const std::vector<std::string>& inputs);
+  bool isOurs(const std::string& name, const struct stat& st) const;
+  bool lock(Notices* notices, int waitMs);
+  bool writeManifest(const std::map<std::string, ManifestRecord>& entries);
+  void noteError(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+  }
 
   std::string dir_;
   int dirFd_ = -1;
+  int journalFd_ = -1;  ///< the manifest, open for adding records
   bool missing_ = false;
-  std::set<std::string> previous_;  ///< the names of the manifest found
-  std::set<std::string> listed_;    ///< the names of the manifest written by open() and plan()
+  Notices* notices_ = nullptr;
+  int lockWaitMs_ = kFolderLockWaitMs;
+  bool force_ = false;
+  std::vector<std::string> inputs_;
+  std::map<std::string, ManifestRecord> previous_;  ///< the manifest found
+  std::map<std::string, ManifestRecord> records_;   ///< what this run wrote
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
+  std::vector<std::string> claimed_;
   unsigned long serial_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace fileclerk

@@ -3,6 +3,8 @@
 // place under its name.
 #include "export/html_sink.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "export/archive_css.h"
@@ -10,11 +12,16 @@
 #include "export/html_index_pages.h"
 #include "export/html_text.h"
 #include "export/output_file.h"
+#include "report/line_name.h"
 
 namespace fileclerk {
 
-HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
-    : dir_(std::move(dir)), force_(force), paths_(std::move(paths)), filePage_(folder_),
+HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, Notices* notices)
+    : dir_(std::move(dir)),
+      force_(force),
+      paths_(std::move(paths)),
+      notices_(notices),
+      filePage_(folder_),
       search_(folder_) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
@@ -26,11 +33,21 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths)
 HtmlSink::~HtmlSink() = default;
 
 Refusal HtmlSink::prepare() {
-  switch (folder_.check(dir_, force_, planned_, paths_)) {
+  switch (folder_.check(dir_, force_, planned_, paths_, notices_)) {
     case FolderCheck::Ok: break;
     case FolderCheck::Unusable: return Refusal::FolderUnusable;
     case FolderCheck::Foreign: return Refusal::FolderForeign;
     case FolderCheck::HoldsInput: return Refusal::IsInput;
+    case FolderCheck::Claimed:
+      if (notices_ != nullptr) {
+        for (const std::string& name : folder_.claimed())
+          notices_->tell("Not written by fileclerk: " + dir_ + "/" + lineName(name) + "\n");
+      }
+      return Refusal::FolderClaimed;
+    case FolderCheck::Busy:
+      if (notices_ != nullptr)
+        notices_->tell("Error: Another run still writes the archive folder " + dir_ + ".\n");
+      return Refusal::FolderUnusable;
   }
   return Refusal::None;
 }
@@ -71,8 +88,14 @@ void HtmlSink::beginFile(const FileRecord& file) {
 bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
-  if (!filePage_.add(m, date)) ok_ = false;
-  if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) ok_ = false;
+  if (!filePage_.add(m, date)) {
+    ok_ = false;
+    if (writeError_ == 0) writeError_ = errno;
+  }
+  if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) {
+    ok_ = false;
+    if (writeError_ == 0) writeError_ = errno;
+  }
   return ok_;
 }
 
@@ -159,8 +182,15 @@ void HtmlSink::writeSearch() {
 ExportEnd HtmlSink::finish() {
   ExportEnd end;
   if (!finishFolder()) {
+    // The system's reason, where one was had (a full disk, no permission).
+    int error = folder_.firstError();
+    if (error == 0) error = writeError_;
     end.whole = false;
-    end.failure = writeErrorMessage(dir_, "the archive could not be written");
+    end.failure =
+        writeErrorMessage(dir_, error != 0 ? std::strerror(error) : "the archive could not be written");
+    // No line that counts what was written into an archive that is not
+    // whole: the failure says what it is.
+    return end;
   }
   end.summary = countOf(filesWritten_, "file") + " and " +
                 countOf(messagesWritten(), "message") + " written to the archive.\n";
@@ -178,12 +208,19 @@ bool HtmlSink::finishFolder() {
                  [&](HtmlPage& page) { writeFileIndex(page, catalogue_); });
   {
     // The pages of the message indexes are named from what the run read:
-    // into the manifest with them before the first is written.
+    // none is written over a file of the folder that is not fileclerk's.
     const HtmlMessageIndexes indexes(catalogue_);
     std::vector<std::string> names = indexes.names();
     for (std::string& name : search_.names(catalogue_.messages().size()))
       names.push_back(std::move(name));
-    if (!folder_.plan(names, paths_)) ok_ = false;
+    if (!folder_.plan(names, paths_)) {
+      ok_ = false;
+      if (notices_ != nullptr) {
+        for (const std::string& name : folder_.claimed())
+          notices_->tell("Not written by fileclerk: " + dir_ + "/" + lineName(name) + "\n");
+      }
+      return false;
+    }
     indexes.write([&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
                       const std::function<void(HtmlPage&)>& body) {
       writeIndexPage(name, title, std::move(neighbours), body);

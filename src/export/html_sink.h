@@ -33,7 +33,10 @@ class HtmlSink final : public Export {
   /// paths: every file the run hands on, in order; their pages are named
   /// after them, so that each page can link to the next one before it is
   /// read.
-  HtmlSink(std::string dir, bool force, std::vector<std::string> paths);
+  /// notices: where it says that it waits for another run that writes the
+  /// folder, and which files of the folder it will not write over.
+  HtmlSink(std::string dir, bool force, std::vector<std::string> paths,
+           Notices* notices = nullptr);
   ~HtmlSink() override;
 
   /// Checks the folder (nothing is written yet).
@@ -72,9 +75,11 @@ class HtmlSink final : public Export {
   std::string dir_;
   bool force_;
   std::vector<std::string> paths_;
+  Notices* notices_;
   std::vector<std::string> planned_;  ///< every name the run writes
   std::set<std::string> written_;
   bool ok_ = true;
+  int writeError_ = 0;  ///< why a page's text could not be kept, when it could not
   bool opened_ = false;
 
   HtmlCatalogue catalogue_;

@@ -1,9 +1,13 @@
 // Writing records as JSON Lines.
 #include "export/json_sink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "cabinet/findings.h"
@@ -159,31 +163,57 @@ void appendJsonUtf8String(std::string& out, std::string_view utf8) {
 }
 
 JsonSink::~JsonSink() {
-  if (spill_ != nullptr) std::fclose(spill_);
+  if (spillFd_ >= 0) ::close(spillFd_);
 }
 
 void JsonSink::beginFile(const FileRecord&) {
   pending_.clear();
-  spilled_ = false;
+  spillSize_ = 0;
   held_ = 0;
 }
 
-// Moves the objects held in memory into the temporary file. When there is
-// none to be had, or it cannot take them, they stay in memory.
+// The temporary file, made in $TMPDIR (or /tmp) and removed from its folder
+// at once: it goes with the run whatever happens. False, with the reason
+// kept, when it cannot be made.
+bool JsonSink::makeSpill() {
+  const char* folder = std::getenv("TMPDIR");
+  spillName_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  if (spillName_.back() != '/') spillName_ += '/';
+  spillName_ += "fileclerk-json-XXXXXX";
+  spillFd_ = ::mkostemp(spillName_.data(), O_CLOEXEC);
+  if (spillFd_ < 0) {
+    spillError_ = errno;
+    return false;
+  }
+  ::unlink(spillName_.c_str());
+  return true;
+}
+
+// Moves the objects held in memory into the temporary file. When it cannot
+// be made or cannot take them, they stay in memory, and so does everything
+// after them in this file: the file's objects are written whole and once,
+// and the run stops behind it. spillSize_ counts only what was written
+// whole, so bytes of a write that failed half-way are never read back.
 void JsonSink::hold() {
-  if (spill_ == nullptr) {
-    spill_ = std::tmpfile();
-    if (spill_ == nullptr) return;
-  }
-  if (!spilled_) {
-    std::rewind(spill_);
-    spilled_ = true;
-  }
-  if (std::fwrite(pending_.data(), 1, pending_.size(), spill_) == pending_.size()) {
-    pending_.clear();
-  } else {
+  if (!ok_) return;
+  if (spillFd_ < 0 && !makeSpill()) {
     ok_ = false;
+    return;
   }
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::pwrite(spillFd_, pending_.data() + done, pending_.size() - done,
+                               static_cast<off_t>(spillSize_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      spillError_ = n < 0 ? errno : ENOSPC;
+      ok_ = false;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  spillSize_ += done;
+  pending_.clear();
 }
 
 // Writes whole lines of held objects, each behind the file member; a line
@@ -347,38 +377,45 @@ void JsonSink::endFile(const FileRecord& file, FileStatus status) {
   appendFindings(file.findings);
   fileMember_ += "},";
   std::string carry;
-  if (spilled_) {
-    // The objects in the temporary file come first, then those in memory.
-    const long size = std::ftell(spill_);
-    std::rewind(spill_);
-    std::vector<char> block(64 * 1024);
-    long left = size < 0 ? 0 : size;
-    while (left > 0) {
-      const std::size_t want = std::min(block.size(), static_cast<std::size_t>(left));
-      const std::size_t got = std::fread(block.data(), 1, want, spill_);
-      if (got == 0) {
-        ok_ = false;
-        break;
-      }
-      writeHeld(std::string_view(block.data(), got), carry);
-      left -= static_cast<long>(got);
+  // The objects in the temporary file come first, then those in memory.
+  std::vector<char> block(spillSize_ > 0 ? 64 * 1024 : 0);
+  for (std::uint64_t at = 0; at < spillSize_;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), spillSize_ - at));
+    const ssize_t got = ::pread(spillFd_, block.data(), want, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // What was read back is written; the rest of the file's objects are
+      // not, and the run says so.
+      spillError_ = got < 0 ? errno : EIO;
+      readBackFailed_ = true;
+      ok_ = false;
+      carry.clear();
+      pending_.clear();
+      break;
     }
-    if (size < 0) ok_ = false;
-    std::rewind(spill_);
+    writeHeld(std::string_view(block.data(), static_cast<std::size_t>(got)), carry);
+    at += static_cast<std::uint64_t>(got);
   }
   writeHeld(pending_, carry);
   messages_ += held_;
   pending_.clear();
-  spilled_ = false;
+  spillSize_ = 0;
   held_ = 0;
 }
 
 ExportEnd JsonSink::finish() {
   ExportEnd end;
   if (ok_) return end;
-  // The objects of a file did not fit the temporary file that holds them.
+  // The temporary file that holds the objects of a long file could not be
+  // made, written or read back: the message names it and the reason. The
+  // objects of that file were written all the same (unless it was the
+  // reading back that failed), and no file after it was read.
   end.whole = false;
-  end.failure = writeErrorMessage(output_.name, std::strerror(EIO));
+  std::string name = "temporary file ";
+  name += spillName_;
+  if (readBackFailed_) name += ", read back";
+  end.failure = writeErrorMessage(name, std::strerror(spillError_));
   return end;
 }
 

@@ -30,8 +30,12 @@ void appendJsonUtf8String(std::string& out, std::string_view utf8);
 /// Writes one line per message to the output it is given. A file's objects
 /// carry its status and what its reading noticed (whether it is damaged, and
 /// its findings), which are known only at its end, so they wait until then:
-/// in memory, and past kHeldBytes in an unnamed temporary file, so that
-/// memory stays bounded whatever the number of messages in one file. The
+/// in memory, and past kHeldBytes in a temporary file in $TMPDIR (or /tmp,
+/// removed from its folder as it is made), so that memory stays bounded
+/// whatever the number of messages in one file. When that file cannot be
+/// made or written, the objects stay in memory instead: the file's objects
+/// are written whole and once, and the run stops behind it with a message
+/// that names the temporary file and the reason. The
 /// findings of a file are as many as Findings keeps; those noticed beyond
 /// are counted.
 class JsonSink final : public Export {
@@ -42,7 +46,7 @@ class JsonSink final : public Export {
   /// Writes into output, which outlives the sink. withTexts: the body is
   /// read and written (not with /NOM, then null).
   JsonSink(RunOutput& output, bool withTexts)
-      : output_(output), out_(output.sink), withTexts_(withTexts) {}
+      : out_(output.sink), withTexts_(withTexts) {}
   ~JsonSink() override;
   JsonSink(const JsonSink&) = delete;
   JsonSink& operator=(const JsonSink&) = delete;
@@ -56,8 +60,9 @@ class JsonSink final : public Export {
   void endFile(const FileRecord& file, FileStatus status) override;
 
   std::uint64_t messagesWritten() const { return messages_; }
-  /// False once held objects could not be kept or read back: the output
-  /// then lacks them.
+  /// False once held objects could not be kept in the temporary file (the
+  /// output then lacks the files after them) or read back from it (it lacks
+  /// the rest of that file's objects too).
   bool ok() const { return ok_; }
 
   Refusal open() override { return Refusal::None; }
@@ -67,17 +72,22 @@ class JsonSink final : public Export {
 
  private:
   void hold();
+  bool makeSpill();
   void writeHeld(std::string_view lines, std::string& carry);
   void appendFindings(const Findings* findings);
 
-  RunOutput& output_;
   OutputSink& out_;
   bool withTexts_;
   // The members of the file's objects after "file", each object ending in
   // its line end (the only LF in it).
   std::string pending_;
-  std::FILE* spill_ = nullptr;  // objects held beyond kHeldBytes
-  bool spilled_ = false;
+  // Objects of the file held beyond kHeldBytes, in a temporary file:
+  // spillSize_ bytes of it, whole objects only.
+  int spillFd_ = -1;
+  std::string spillName_;
+  std::uint64_t spillSize_ = 0;
+  int spillError_ = 0;          // why it failed, when it did
+  bool readBackFailed_ = false;
   std::uint64_t held_ = 0;      // the objects of the file
   std::string fileMember_;
   bool ok_ = true;

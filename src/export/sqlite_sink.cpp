@@ -167,7 +167,10 @@ void SqliteSink::bindPath(Statement& st, int index, std::string_view path) {
 
 void SqliteSink::noteError(const char* message) {
   ok_ = false;
-  if (error_.empty()) error_ = message != nullptr ? message : "unknown error";
+  if (error_.empty()) {
+    error_ = message != nullptr ? message : "unknown error";
+    lockFailure_ = lockedOut();
+  }
 }
 
 bool SqliteSink::exec(const char* sql) {
@@ -334,6 +337,7 @@ bool SqliteSink::openPath(const std::string& path) {
   close();
   ok_ = true;
   error_.clear();
+  lockFailure_ = false;
   path_ = path;
   if (path.empty()) return false;
   struct stat st {};
@@ -891,7 +895,10 @@ bool SqliteSink::writeEnd(const Chunk& c) {
 // and nothing more is written; the run ends with the output error.
 void SqliteSink::failBatch(const std::string& failing) {
   ok_ = false;
-  if (error_.empty()) error_ = db_.errorMessage();
+  if (error_.empty()) {
+    error_ = db_.errorMessage();
+    lockFailure_ = lockedOut();
+  }
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
   inTransaction_ = false;
   firstUnindexed_ = 0;
@@ -1016,7 +1023,10 @@ ExportEnd SqliteSink::finish() {
   if (!commitRun()) {
     end.whole = false;
     for (const std::string& path : notStored_) end.notes += "Not stored: " + path + "\n";
-    end.failure = writeErrorMessage(path_, error_);
+    // Another program that held the database past the wait is no failure
+    // to write: the run says so as it does when it cannot open it.
+    end.failure = lockFailure_ ? "\nError: Database " + path_ + ": " + error_ + "\n"
+                               : writeErrorMessage(path_, error_);
   }
   notStored_.clear();
   end.summary = countOf(files_, "file") + " and " + countOf(messages_, "message") +

@@ -246,6 +246,7 @@ class SqliteSink final : public Export {
                 pendingVanished_ = 0;
 
   std::string error_;  // SQLite's reason for the first failure
+  bool lockFailure_ = false;  // that failure was another program holding the lock
   bool toldWaiting_ = false;
   std::thread::id runThread_;  // the thread that opened the sink: the run's
   std::atomic<bool> waitingNoticed_{false};  // the writer waited for the lock

@@ -503,8 +503,10 @@ TEST(SqliteFiles, GivingUpOnALockSaysWhyAndWhatWasNotStored) {
             "Waiting for another program that writes the database (at most 1 seconds)...\n");
   EXPECT_EQ(end.notes, "Not stored: " + a + "\nNot stored: " + b + "\n");
   EXPECT_EQ(end.summary, "0 files and 0 messages written to the database.\n");
-  // The run ends with SQLite's own reason.
+  // The run ends with SQLite's own reason, in the line of a database that
+  // cannot be had.
   EXPECT_EQ(sink.error(), "database is locked");
+  EXPECT_EQ(end.failure, "\nError: Database " + db + ": database is locked\n");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(query(db, "SELECT count(*) FROM files"), "0");

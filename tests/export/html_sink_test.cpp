@@ -427,11 +427,20 @@ TEST(HtmlArchive, ARerunReplacesItsPagesAndLeavesNothingStale) {
   const std::string first = readFile(site + "/0001-c-thr.html");
   EXPECT_NE(first.find("<a rel=\"next\" href=\"0002-a-thr.html\">"), std::string::npos);
   EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
-  // The manifest lists what is in the folder, nothing of the last run.
-  std::string listed;
-  for (const std::string& name : filesIn(site))
-    if (name != ".fileclerk-manifest") listed += name + "\n";
-  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), listed);
+  // Each file with its size and digest as written, as sha256sum sees them,
+  // and its inode and modification time; nothing of the last run.
+  std::string expected;
+  for (const std::string& name : filesIn(site)) {
+    if (name == ".fileclerk-manifest") continue;
+    const std::string path = site + "/" + name;
+    const std::string sum = test::commandOutput("sha256sum '" + path + "'");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    expected += name + " " + std::to_string(test::fileSize(path)) + " " + sum.substr(0, 64) +
+                " " + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                std::to_string(st.st_mtim.tv_nsec) + "\n";
+  }
+  EXPECT_EQ(readFile(site + "/.fileclerk-manifest"), expected);
 }
 
 TEST(HtmlArchive, AnInputInTheFolderIsNeverReplaced) {

@@ -2,12 +2,14 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,7 +94,9 @@ FileRun runFileAs(FileType kind, const std::string& path, const CommandLine& cl)
   return run;
 }
 
-RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cwd, bool asUser) {
   std::array<int, 2> outPipe{}, errPipe{};
   if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0)
     throw std::runtime_error("pipe failed");
@@ -105,6 +109,12 @@ RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string&
     ::dup2(errPipe[1], 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
+    if (asUser && ::geteuid() == 0) {
+      // Root may open every file: the run becomes "nobody" to meet refusals.
+      const gid_t nogroup = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+        ::_exit(125);
+    }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     std::string binary = FILECLERK_BINARY;
@@ -139,6 +149,27 @@ RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string&
   ::waitpid(pid, &wstatus, 0);
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd) {
+  return runBinary(args, cwd, false);
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
+  ::pclose(pipe);
+  return output;
+}
+
+RunOutcome runFileclerkAsUser(const std::vector<std::string>& args, const std::string& cwd) {
+  return runBinary(args, cwd, true);
 }
 
 }  // namespace fileclerk::test

@@ -133,4 +133,12 @@ DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTex
 /// empty), standard input empty.
 RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string& cwd = "");
 
+/// What command, run by sh, writes to standard output.
+std::string commandOutput(const std::string& command);
+
+/// runFileclerk as a user without privileges: as "nobody" when the tests run
+/// as root (who may open every file), else as the user running them. The
+/// folders it works in must let others in.
+RunOutcome runFileclerkAsUser(const std::vector<std::string>& args, const std::string& cwd = "");
+
 }  // namespace fileclerk::test
