@@ -18,6 +18,7 @@ tmp=$(mktemp -d)
 socket="fileclerk-neomutt-$$"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "$socket-flowed" kill-server 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -112,7 +113,10 @@ set pager_index_lines = 0
 set markers = no
 ignore *
 CONFIG
+# A server of its own: one that is still going away when a new session asks
+# for it says "server exited unexpectedly".
 tmux -L "$socket" kill-server 2>/dev/null || true
+socket="$socket-flowed"
 HOME="$tmp/home" tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 30 \
   "env HOME='$tmp/home' TERM=xterm neomutt -n -F '$tmp/home/.neomuttrc' -R -f '$flowed'"
 for _ in $(seq 1 100); do
