@@ -123,12 +123,12 @@ std::string badDateEmail() {
 
 // An e-mail that keeps its own message id and, where it is a reply, the id
 // of the e-mail it answers.
-std::string threadedEmail(const std::string& subject, const std::string& ownId,
-                          const std::string& answers, int minute) {
+std::string threadedEmail(const std::string& author, const std::string& subject,
+                          const std::string& ownId, const std::string& answers, int minute) {
   EmailFileFields layout;
   layout.common.subject = subject;
   layout.message.subject = subject;
-  layout.message.authorName = "Mooring Member";
+  layout.message.authorName = author;
   layout.message.authorAddress = "73000," + std::to_string(minute);
   layout.message.creationDate = makeStamp(1996, 5, 2, 9, minute, 0);
   layout.email.messageId = ownId;
@@ -142,15 +142,17 @@ std::string threadedEmail(const std::string& subject, const std::string& ownId,
 bool saveThreadedEmails(const std::string& dir) {
   // In the order of their names, which is the order of the run: the first
   // answers an e-mail that comes later, the last names its own id.
-  return save(dir, "EARLY.MSG", threadedEmail("Early answer", "CS-EARLY-7", "CS-ROOT-1", 0)) &&
-         save(dir, "MAILA.MSG", threadedEmail("Mooring fees", "CS-ROOT-1", "", 1)) &&
-         save(dir, "MAILB.MSG", threadedEmail("Re: Mooring fees", "CS-REPLY-2", "CS-ROOT-1", 2)) &&
+  return save(dir, "EARLY.MSG",
+              threadedEmail("Early Bird", "Early answer", "CS-EARLY-7", "CS-ROOT-1", 0)) &&
+         save(dir, "MAILA.MSG", threadedEmail("Ann Moor", "Mooring fees", "CS-ROOT-1", "", 1)) &&
+         save(dir, "MAILB.MSG",
+              threadedEmail("Bob Moor", "Re: Mooring fees", "CS-REPLY-2", "CS-ROOT-1", 2)) &&
          save(dir, "MAILC.MSG",
-              threadedEmail("Re: Re: Mooring fees", " CS-REPLY-3",
+              threadedEmail("Cat Moor", "Re: Re: Mooring fees", " CS-REPLY-3",
                             std::string("CS-REPLY-2\0\0", 12), 3)) &&
-         save(dir, "MAILD.MSG", threadedEmail("Lost thread", "CS 4/x", " Absent <9>", 4)) &&
-         save(dir, "MAILE.MSG", threadedEmail("Re: Lost thread", "CS-5", "CS 4/x", 5)) &&
-         save(dir, "MAILF.MSG", threadedEmail("Answers itself", "CS-6", "CS-6", 6));
+         save(dir, "MAILD.MSG", threadedEmail("Dee Lost", "Lost thread", "CS 4/x", " Absent <9>", 4)) &&
+         save(dir, "MAILE.MSG", threadedEmail("Eli Lost", "Re: Lost thread", "CS-5", "CS 4/x", 5)) &&
+         save(dir, "MAILF.MSG", threadedEmail("Fay Self", "Answers itself", "CS-6", "CS-6", 6));
 }
 
 std::string sampleThread() {
