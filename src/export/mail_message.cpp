@@ -272,8 +272,11 @@ void MailComposer::linkEmail(const MessageRecord& m, const std::string& id) {
   }
   // Its ancestors among the e-mails of the run, nearest first, and above
   // the farthest one the e-mail that one answers, where the run has it not.
+  // A file given twice can meet itself among them (two e-mails that answer
+  // each other): the chain stops short of it.
   for (std::uint32_t up = parent; up != kNoEmail && emailReferences_.size() < kMaxReferences;
        up = emails_[up].parent) {
+    if (emails_[up].messageId == id) break;
     emailReferences_.push_back(emails_[up].messageId);
     if (emails_[up].parent == kNoEmail && !emails_[up].answers.empty() &&
         emailReferences_.size() < kMaxReferences)

@@ -262,7 +262,7 @@ service imap-login {{
         self.assertGreater(replies, 20)
         # The e-mails that answer e-mails of the run by the ids their files
         # keep, two of them under a reply.
-        self.assertEqual(email_replies, {"MAILB.MSG", "MAILC.MSG", "MAILE.MSG"})
+        self.assertEqual(email_replies, {"MAILB.MSG", "MAILC.MSG", "MAILE.MSG", "LOOPB.MSG"})
 
     def test_doveadm_imports_the_mailbox(self):
         out = subprocess.run([DOVEADM, "-c", self.conf, "import", "-u", USER,

@@ -497,7 +497,8 @@ class Exports(unittest.TestCase):
         self.assertRegex(reply["Message-ID"], r"^<[0-9a-f]{32}\.1@fileclerk\.invalid>$")
         for obj, msg in zip(self.objects, self.messages):
             if obj["file"]["kind"] == "E-Mail" and os.path.basename(obj["file"]["path"]) not in (
-                    "MAIL.MSG", "EARLY.MSG", "MAILB.MSG", "MAILC.MSG", "MAILD.MSG", "MAILE.MSG"):
+                    "MAIL.MSG", "EARLY.MSG", "MAILB.MSG", "MAILC.MSG", "MAILD.MSG", "MAILE.MSG",
+                    "LOOPA.MSG", "LOOPB.MSG"):
                 self.assertIsNone(msg["In-Reply-To"], obj["file"]["path"])
         # A run of the replies alone: the e-mails they answer are not in it.
         alone = os.path.join(self.tmp, "replies.mbox")
@@ -506,6 +507,17 @@ class Exports(unittest.TestCase):
         (msg,) = read_mbox(alone)
         self.assertEqual(msg["Message-ID"], deeper["Message-ID"])
         self.assertEqual(msg["In-Reply-To"], "<CS-REPLY-2@email.fileclerk.invalid>")
+        # Two e-mails that answer each other, and the first of them again: it
+        # is under the second, and never among its own references.
+        loop = [os.path.join(self.input, n) for n in ("LOOPA.MSG", "LOOPB.MSG", "LOOPA.MSG")]
+        looped = os.path.join(self.tmp, "loop.mbox")
+        self.assertEqual(run(loop + ["--mbox=" + looped]).returncode, 0)
+        first, second, again = read_mbox(looped)
+        self.assertEqual(first["In-Reply-To"], "<CS-LOOP-B@email.fileclerk.invalid>")
+        self.assertEqual(second["References"].split(), [first["In-Reply-To"], first["Message-ID"]])
+        self.assertEqual(again["Message-ID"], first["Message-ID"])
+        self.assertEqual(again["In-Reply-To"], second["Message-ID"])
+        self.assertEqual(again["References"].split(), [second["Message-ID"]])
         # The Maildir's messages carry the same references.
         maildir = read_maildir(self.maildir)
         self.assertEqual(maildir[deeper["Message-ID"]][0]["References"], deeper["References"])

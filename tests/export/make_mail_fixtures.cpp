@@ -152,7 +152,10 @@ bool saveThreadedEmails(const std::string& dir) {
                             std::string("CS-REPLY-2\0\0", 12), 3)) &&
          save(dir, "MAILD.MSG", threadedEmail("Dee Lost", "Lost thread", "CS 4/x", " Absent <9>", 4)) &&
          save(dir, "MAILE.MSG", threadedEmail("Eli Lost", "Re: Lost thread", "CS-5", "CS 4/x", 5)) &&
-         save(dir, "MAILF.MSG", threadedEmail("Fay Self", "Answers itself", "CS-6", "CS-6", 6));
+         save(dir, "MAILF.MSG", threadedEmail("Fay Self", "Answers itself", "CS-6", "CS-6", 6)) &&
+         // Two that answer each other.
+         save(dir, "LOOPA.MSG", threadedEmail("Lou Loop", "Round", "CS-LOOP-A", "CS-LOOP-B", 7)) &&
+         save(dir, "LOOPB.MSG", threadedEmail("Les Loop", "Re: Round", "CS-LOOP-B", "CS-LOOP-A", 8));
 }
 
 std::string sampleThread() {
