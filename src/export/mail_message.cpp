@@ -150,7 +150,42 @@ std::uint64_t forumContentHash(const MessageRecord& m) {
   return h;
 }
 
+// An e-mail's own id or reference without the blanks, line ends and NULs
+// that pad it at either end.
+std::string_view trimmedOwnId(std::string_view id) {
+  constexpr std::string_view kPad(" \t\r\n\0", 5);
+  const std::size_t first = id.find_first_not_of(kPad);
+  if (first == std::string_view::npos) return {};
+  return id.substr(first, id.find_last_not_of(kPad) - first + 1);
+}
+
+bool isPlainIdByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
 }  // namespace
+
+std::string referenceMessageId(std::string_view ownId) {
+  const std::string_view id = trimmedOwnId(ownId);
+  if (id.empty()) return {};
+  std::string out = "<";
+  if (std::all_of(id.begin(), id.end(),
+                  [](char c) { return isPlainIdByte(static_cast<unsigned char>(c)); })) {
+    out += id;
+  } else {
+    // The plain form holds no dot, so the two forms never meet.
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "x.";
+    for (char c : id) {
+      const auto byte = static_cast<unsigned char>(c);
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  out += "@email.fileclerk.invalid>";
+  return out;
+}
 
 std::uint64_t messageIdHash(std::string_view id) { return textHash(id); }
 
@@ -200,6 +235,7 @@ std::string MailComposer::messageId(const MessageRecord& m) {
   // The id of any other message names its file's digest and its position:
   // it is the same message wherever the id is the same.
   const bool forum = hasForumIds(m);
+  if (m.kind == FILE_EMAIL) linkEmail(m, id);
   if (!forum && m.kind != FILE_FORUM_THREAD) return id;
   // A thread's ids can meet only within the thread's file, and the same
   // position is the same message; a forum message's ids can meet in any
@@ -218,11 +254,61 @@ std::string MailComposer::messageId(const MessageRecord& m) {
   return id;
 }
 
+void MailComposer::linkEmail(const MessageRecord& m, const std::string& id) {
+  emailReferences_.clear();
+  const std::string_view own = trimmedOwnId(m.emailMessageId);
+  const std::string_view answered = trimmedOwnId(m.emailInReplyTo);
+  std::uint32_t parent = kNoEmail;
+  std::string answers;
+  // An e-mail that names its own id as the one it answers answers nothing.
+  if (!answered.empty() && answered != own) {
+    const auto found = emailByOwnId_.find(messageIdHash(answered));
+    if (found != emailByOwnId_.end() && emails_[found->second].ownId == answered &&
+        emails_[found->second].messageId != id) {
+      parent = found->second;
+    } else {
+      answers = referenceMessageId(answered);
+    }
+  }
+  // Its ancestors among the e-mails of the run, nearest first, and above
+  // the farthest one the e-mail that one answers, where the run has it not.
+  // A file given twice can meet itself among them (two e-mails that answer
+  // each other): the chain stops short of it.
+  for (std::uint32_t up = parent; up != kNoEmail && emailReferences_.size() < kMaxReferences;
+       up = emails_[up].parent) {
+    if (emails_[up].messageId == id) break;
+    emailReferences_.push_back(emails_[up].messageId);
+    if (emails_[up].parent == kNoEmail && !emails_[up].answers.empty() &&
+        emailReferences_.size() < kMaxReferences)
+      emailReferences_.push_back(emails_[up].answers);
+  }
+  if (!answers.empty()) emailReferences_.push_back(answers);
+  std::reverse(emailReferences_.begin(), emailReferences_.end());
+  // Parents always come before their replies in the table, so the chains
+  // above have no loops.
+  if (own.empty() || emails_.size() >= kNoEmail) return;
+  const auto index = static_cast<std::uint32_t>(emails_.size());
+  if (!emailByOwnId_.emplace(messageIdHash(own), index).second) return;
+  emails_.push_back({std::string(own), id, parent, std::move(answers)});
+}
+
 void MailComposer::passed(const MessageRecord& m) {
   if (m.kind == FILE_FORUM_THREAD && m.messageId) parentOf_[*m.messageId] = m.parentId.value_or(0);
 }
 
 void MailComposer::appendReferences(const MessageRecord& m, std::string& out) const {
+  if (m.kind == FILE_EMAIL) {
+    if (emailReferences_.empty()) return;
+    out += "In-Reply-To: ";
+    out += emailReferences_.back();
+    out += "\nReferences:";
+    for (std::size_t i = 0; i < emailReferences_.size(); ++i) {
+      out += i == 0 ? " " : "\n ";
+      out += emailReferences_[i];
+    }
+    out += '\n';
+    return;
+  }
   if (!m.parentId || *m.parentId == 0 || m.parentId == m.messageId) return;
   if (m.kind != FILE_FORUM_THREAD && !hasForumIds(m)) return;
   const std::string parent = idOf(m, *m.parentId);

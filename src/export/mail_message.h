@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "report/message_record.h"
 
@@ -32,6 +33,15 @@ struct MailStyle {
 /// holds one id twice, forum messages whose ids collide but whose contents
 /// differ) get distinct ids: the later one's id also names its file and
 /// position.
+///
+/// An e-mail keeps its own message id and the id of the e-mail it answers.
+/// Its Message-ID stays the one from its file's digest; the composer keeps a
+/// table of the run from each e-mail's own id to that Message-ID (the first
+/// e-mail of the run that holds the id wins), so that a reply names the
+/// Message-ID of the e-mail it answers where that e-mail came before it in
+/// the run, and its ancestors there in References. A reply to an e-mail the
+/// run has not met names an id made from the reference itself
+/// (referenceMessageId), which replies to the same e-mail share.
 class MailComposer {
  public:
   MailComposer();
@@ -74,7 +84,17 @@ class MailComposer {
     std::size_t capacity_ = 0;
   };
 
+  // An e-mail of the run that holds its own message id.
+  struct EmailLink {
+    std::string ownId;      // its own id, trimmed
+    std::string messageId;  // the Message-ID it got
+    std::uint32_t parent;   // the e-mail of the run it answers, or kNoEmail
+    std::string answers;    // else the id made from its reference, or empty
+  };
+  static constexpr std::uint32_t kNoEmail = 0xFFFFFFFFu;
+
   std::string idOf(const MessageRecord& message, std::uint32_t id) const;
+  void linkEmail(const MessageRecord& message, const std::string& id);
   void appendReferences(const MessageRecord& message, std::string& out) const;
   void appendBody(const MessageRecord& message, const MailStyle& style, std::string& out);
 
@@ -91,7 +111,20 @@ class MailComposer {
   // message's in its file.
   std::unordered_map<std::uint64_t, std::uint64_t> givenForum_;
   std::unordered_map<std::uint64_t, std::uint64_t> givenInFile_;
+  // The e-mails of the run by a hash of their own ids, and the references
+  // of the current e-mail, oldest first (none when it answers nothing).
+  std::vector<EmailLink> emails_;
+  std::unordered_map<std::uint64_t, std::uint32_t> emailByOwnId_;
+  std::vector<std::string> emailReferences_;
 };
+
+/// The Message-ID named for an e-mail's own message id (blanks and NULs at
+/// either end aside) where the run holds no e-mail of that id: the id
+/// itself when it is made of ASCII letters, digits, '-' and '_' only,
+/// "<MSG00001@email.fileclerk.invalid>", else its bytes in lower-case hex
+/// after "x.": "<x.4d53472031@email.fileclerk.invalid>". Empty for an
+/// empty id.
+std::string referenceMessageId(std::string_view ownId);
 
 /// A hash of a Message-ID, for sets of the ids a mailbox or a Maildir holds.
 std::uint64_t messageIdHash(std::string_view id);

@@ -60,6 +60,11 @@ struct MessageRecord {
   std::optional<std::uint32_t> messageId;
   std::optional<std::uint32_t> parentId;
   std::optional<std::uint32_t> threadId;
+  /// An e-mail's own message id and the message id of the e-mail it
+  /// answers, as its file keeps them; empty where the file holds none and
+  /// for every other kind. Only the mail exports use them (for threading).
+  std::string_view emailMessageId;
+  std::string_view emailInReplyTo;
   std::string_view subject;
   std::string_view fromName;
   std::string_view fromAddress;

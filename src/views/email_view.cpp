@@ -187,6 +187,8 @@ FileStatus readEmailRecords(const std::string& path, WorkBuffer& buffer, WorkBuf
   record.fromAddress = message.authorAddress.view();
   record.created = message.creationDate;
   record.received = message.receiptDate;
+  record.emailMessageId = email.messageId.view();
+  record.emailInReplyTo = email.inReplyTo.view();
   addRecipients(record, RecipientKind::To, message.primaryEntries, message.morePrimaryEntries);
   addRecipients(record, RecipientKind::Cc, email.copyEntries, email.moreCopyEntries);
   addRecipients(record, RecipientKind::Bcc, email.blindEntries, email.moreBlindEntries);

@@ -244,8 +244,10 @@ service imap-login {{
         id_parent = {by_uid[u]: (by_uid[p] if p else None) for u, p in parent_of.items()}
         # Every thread message that names a parent the thread holds is under
         # it: the ids come from the mailbox's own headers.
-        typ, data = self.imap.uid("FETCH", "1:*", "(BODY.PEEK[HEADER.FIELDS (MESSAGE-ID IN-REPLY-TO)])")
+        typ, data = self.imap.uid(
+            "FETCH", "1:*", "(BODY.PEEK[HEADER.FIELDS (MESSAGE-ID IN-REPLY-TO X-FILECLERK-SOURCE)])")
         replies = 0
+        email_replies = set()
         for item in data:
             if not isinstance(item, tuple):
                 continue
@@ -254,7 +256,13 @@ service imap-login {{
             if parent and parent in id_parent:
                 replies += 1
                 self.assertEqual(id_parent[headers["Message-ID"]], parent)
+                source = os.path.basename(str(headers["X-Fileclerk-Source"]).split(";")[0])
+                if source.endswith(".MSG"):
+                    email_replies.add(source)
         self.assertGreater(replies, 20)
+        # The e-mails that answer e-mails of the run by the ids their files
+        # keep, two of them under a reply.
+        self.assertEqual(email_replies, {"MAILB.MSG", "MAILC.MSG", "MAILE.MSG", "LOOPB.MSG"})
 
     def test_doveadm_imports_the_mailbox(self):
         out = subprocess.run([DOVEADM, "-c", self.conf, "import", "-u", USER,

@@ -466,6 +466,62 @@ class Exports(unittest.TestCase):
         self.assertEqual(reply["In-Reply-To"], first["Message-ID"])
         self.assertIsNone(first["In-Reply-To"])
 
+    def test_mbox_emails_thread_by_the_ids_their_files_keep(self):
+        def mail(name):
+            (_, msg), = self.by_path(name)
+            return msg
+        root, reply, deeper = mail("MAILA.MSG"), mail("MAILB.MSG"), mail("MAILC.MSG")
+        lost, lost_reply = mail("MAILD.MSG"), mail("MAILE.MSG")
+        absent = "<x.%s@email.fileclerk.invalid>" % b"Absent <9>".hex()
+        cases = [
+            # name, message, In-Reply-To, References
+            ("root", root, None, None),
+            ("reply", reply, root["Message-ID"], [root["Message-ID"]]),
+            ("reply of a reply, padded ids", deeper, reply["Message-ID"],
+             [root["Message-ID"], reply["Message-ID"]]),
+            ("reply to an e-mail not in the run", lost, absent, [absent]),
+            ("reply under it", lost_reply, lost["Message-ID"], [absent, lost["Message-ID"]]),
+            ("reply before its parent in the run", mail("EARLY.MSG"),
+             "<CS-ROOT-1@email.fileclerk.invalid>", ["<CS-ROOT-1@email.fileclerk.invalid>"]),
+            ("an e-mail that names its own id", mail("MAILF.MSG"), None, None),
+            ("the sample e-mail, a reply", mail("MAIL.MSG"), "<Q7W9-0017@email.fileclerk.invalid>",
+             ["<Q7W9-0017@email.fileclerk.invalid>"]),
+        ]
+        for name, msg, parent, references in cases:
+            with self.subTest(name):
+                self.assertEqual(msg["In-Reply-To"], parent)
+                self.assertEqual(msg["References"].split() if msg["References"] else None,
+                                 references)
+        # Their Message-IDs stay those of their files; e-mails that answer
+        # nothing (every other one of the run) name no parent.
+        self.assertRegex(reply["Message-ID"], r"^<[0-9a-f]{32}\.1@fileclerk\.invalid>$")
+        for obj, msg in zip(self.objects, self.messages):
+            if obj["file"]["kind"] == "E-Mail" and os.path.basename(obj["file"]["path"]) not in (
+                    "MAIL.MSG", "EARLY.MSG", "MAILB.MSG", "MAILC.MSG", "MAILD.MSG", "MAILE.MSG",
+                    "LOOPA.MSG", "LOOPB.MSG"):
+                self.assertIsNone(msg["In-Reply-To"], obj["file"]["path"])
+        # A run of the replies alone: the e-mails they answer are not in it.
+        alone = os.path.join(self.tmp, "replies.mbox")
+        out = run([os.path.join(self.input, "MAILC.MSG"), "--mbox=" + alone])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        (msg,) = read_mbox(alone)
+        self.assertEqual(msg["Message-ID"], deeper["Message-ID"])
+        self.assertEqual(msg["In-Reply-To"], "<CS-REPLY-2@email.fileclerk.invalid>")
+        # Two e-mails that answer each other, and the first of them again: it
+        # is under the second, and never among its own references.
+        loop = [os.path.join(self.input, n) for n in ("LOOPA.MSG", "LOOPB.MSG", "LOOPA.MSG")]
+        looped = os.path.join(self.tmp, "loop.mbox")
+        self.assertEqual(run(loop + ["--mbox=" + looped]).returncode, 0)
+        first, second, again = read_mbox(looped)
+        self.assertEqual(first["In-Reply-To"], "<CS-LOOP-B@email.fileclerk.invalid>")
+        self.assertEqual(second["References"].split(), [first["In-Reply-To"], first["Message-ID"]])
+        self.assertEqual(again["Message-ID"], first["Message-ID"])
+        self.assertEqual(again["In-Reply-To"], second["Message-ID"])
+        self.assertEqual(again["References"].split(), [second["Message-ID"]])
+        # The Maildir's messages carry the same references.
+        maildir = read_maildir(self.maildir)
+        self.assertEqual(maildir[deeper["Message-ID"]][0]["References"], deeper["References"])
+
     def test_mbox_ids_are_stable_and_follow_the_content(self):
         again = os.path.join(self.tmp, "again.mbox")
         out = run(self.files + ["--mbox=" + again])

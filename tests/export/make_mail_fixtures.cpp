@@ -6,7 +6,8 @@
 // message may have (flowed) and a word that long (quoted-printable), line
 // breaks and control characters in the header fields, a stamp that is no
 // date, Internet addresses, a thread whose replies a mail client must
-// thread, and two forum messages whose ids collide. With --damaged, files
+// thread, e-mails that answer each other by the message ids they keep, and
+// two forum messages whose ids collide. With --damaged, files
 // whose findings the JSON Lines must carry instead: those files cut short
 // inside a text, and a thread of more findings than are kept.
 #include <cstdio>
@@ -118,6 +119,43 @@ std::string badDateEmail() {
   layout.email.items = {textItem("Undated.\r\n", 0)};
   layout.text = "Undated.\r\n";
   return emailFile(layout);
+}
+
+// An e-mail that keeps its own message id and, where it is a reply, the id
+// of the e-mail it answers.
+std::string threadedEmail(const std::string& author, const std::string& subject,
+                          const std::string& ownId, const std::string& answers, int minute) {
+  EmailFileFields layout;
+  layout.common.subject = subject;
+  layout.message.subject = subject;
+  layout.message.authorName = author;
+  layout.message.authorAddress = "73000," + std::to_string(minute);
+  layout.message.creationDate = makeStamp(1996, 5, 2, 9, minute, 0);
+  layout.email.messageId = ownId;
+  layout.email.inReplyTo = answers;
+  const std::string text = subject + ".\r\n";
+  layout.email.items = {textItem(text, 0)};
+  layout.text = text;
+  return emailFile(layout);
+}
+
+bool saveThreadedEmails(const std::string& dir) {
+  // In the order of their names, which is the order of the run: the first
+  // answers an e-mail that comes later, the last names its own id.
+  return save(dir, "EARLY.MSG",
+              threadedEmail("Early Bird", "Early answer", "CS-EARLY-7", "CS-ROOT-1", 0)) &&
+         save(dir, "MAILA.MSG", threadedEmail("Ann Moor", "Mooring fees", "CS-ROOT-1", "", 1)) &&
+         save(dir, "MAILB.MSG",
+              threadedEmail("Bob Moor", "Re: Mooring fees", "CS-REPLY-2", "CS-ROOT-1", 2)) &&
+         save(dir, "MAILC.MSG",
+              threadedEmail("Cat Moor", "Re: Re: Mooring fees", " CS-REPLY-3",
+                            std::string("CS-REPLY-2\0\0", 12), 3)) &&
+         save(dir, "MAILD.MSG", threadedEmail("Dee Lost", "Lost thread", "CS 4/x", " Absent <9>", 4)) &&
+         save(dir, "MAILE.MSG", threadedEmail("Eli Lost", "Re: Lost thread", "CS-5", "CS 4/x", 5)) &&
+         save(dir, "MAILF.MSG", threadedEmail("Fay Self", "Answers itself", "CS-6", "CS-6", 6)) &&
+         // Two that answer each other.
+         save(dir, "LOOPA.MSG", threadedEmail("Lou Loop", "Round", "CS-LOOP-A", "CS-LOOP-B", 7)) &&
+         save(dir, "LOOPB.MSG", threadedEmail("Les Loop", "Re: Round", "CS-LOOP-B", "CS-LOOP-A", 8));
 }
 
 std::string sampleThread() {
@@ -235,6 +273,6 @@ int main(int argc, char** argv) {
                   // Two forum messages whose damaged ids are the same.
                   save(dir, "COLLIDE1.FRM", forumReply(4294967295u, 0, "One", 4294967295u)) &&
                   save(dir, "COLLIDE2.FRM", forumReply(4294967295u, 0, "Other", 4294967295u)) &&
-                  save(dir, "STORY.STY", storyFile(story));
+                  save(dir, "STORY.STY", storyFile(story)) && saveThreadedEmails(dir);
   return ok ? 0 : 1;
 }

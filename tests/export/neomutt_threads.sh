@@ -3,9 +3,9 @@
 # and a folder of this test's own so that it asks nothing, and its index
 # shows the messages threaded: the replies of a thread under their parents at
 # the depth of their place in the reply tree, and a forum message's file
-# under the file of the message it replies to. Then its pager shows a body
-# of lines too long for a message (flowed) reflowed to the width it is set
-# to.
+# under the file of the message it replies to, and e-mails under the e-mails
+# they answer. Then its pager shows a body of lines too long for a message
+# (flowed) reflowed to the width it is set to.
 #   neomutt_threads.sh FILECLERK MAKE_MAIL_FIXTURES
 set -euo pipefail
 fileclerk=$1
@@ -16,9 +16,12 @@ if ! command -v neomutt >/dev/null || ! command -v tmux >/dev/null; then
 fi
 tmp=$(mktemp -d)
 socket="fileclerk-neomutt-$$"
+# The pager gets a server of its own: one still going away on the first
+# socket would take a new session there with it.
+pager_socket="fileclerk-neomutt-pager-$$"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket-flowed" kill-server 2>/dev/null || true
+  tmux -L "$pager_socket" kill-server 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -26,7 +29,9 @@ trap cleanup EXIT
 mkdir -p "$tmp/home/Mail" "$tmp/in"
 "$fixtures" "$tmp/in"
 box="$tmp/home/Mail/sample.mbox"
-"$fileclerk" "$tmp/in/KEEL2.FRM" "$tmp/in/DINGHY.THR" "$tmp/in/KEEL1.FRM" --mbox="$box" 2>/dev/null
+"$fileclerk" "$tmp/in/KEEL2.FRM" "$tmp/in/DINGHY.THR" "$tmp/in/KEEL1.FRM" \
+  "$tmp/in/MAILA.MSG" "$tmp/in/MAILB.MSG" "$tmp/in/MAILC.MSG" "$tmp/in/MAILD.MSG" \
+  "$tmp/in/MAILE.MSG" --mbox="$box" 2>/dev/null
 
 cat >"$tmp/home/.neomuttrc" <<CONFIG
 set folder = "$tmp/home/Mail"
@@ -54,7 +59,8 @@ HOME="$tmp/home" tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 30 \
 screen=""
 for _ in $(seq 1 100); do
   screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
-  if grep -q "Eve Ellis" <<<"$screen" && grep -q "Forum Author" <<<"$screen"; then break; fi
+  if grep -q "Eve Ellis" <<<"$screen" && grep -q "Forum Author" <<<"$screen" &&
+    grep -q "Eli Lost" <<<"$screen"; then break; fi
   sleep 0.1
 done
 echo "$screen"
@@ -93,6 +99,13 @@ expect "a reply to a reply is deeper" "$cid" -gt "$ben"
 expect "two replies to one message are at one depth" "$dan" -eq "$ben"
 expect "the reply to the second reply is deeper" "$eve" -gt "$dan"
 expect "the repeated id is left out" "$(grep -c "Ben Baker" <<<"$screen")" -eq 1
+# E-mails under the e-mails their files name as the ones they answer, also
+# below one that answers an e-mail the mailbox does not hold.
+expect "an e-mail that answers none is a root" "$(depth "Ann Moor")" -eq -1
+expect "an e-mail reply is under it" "$(depth "Bob Moor")" -ge 0
+expect "the reply to the e-mail reply is deeper" "$(depth "Cat Moor")" -gt "$(depth "Bob Moor")"
+expect "a reply to the reply to a missing e-mail is deeper" "$(depth "Eli Lost")" -gt \
+  "$(depth "Dee Lost")"
 # The forum reply, written first, is threaded under its parent's file.
 reply=$(grep -m1 "Re: Keel bolts" <<<"$screen" || true)
 root=$(grep "Keel bolts" <<<"$screen" | grep -v "Re: " || true)
@@ -113,10 +126,8 @@ set pager_index_lines = 0
 set markers = no
 ignore *
 CONFIG
-# A server of its own: one that is still going away when a new session asks
-# for it says "server exited unexpectedly".
 tmux -L "$socket" kill-server 2>/dev/null || true
-socket="$socket-flowed"
+socket=$pager_socket
 HOME="$tmp/home" tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 30 \
   "env HOME='$tmp/home' TERM=xterm neomutt -n -F '$tmp/home/.neomuttrc' -R -f '$flowed'"
 for _ in $(seq 1 100); do
