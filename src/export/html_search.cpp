@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "export/html_text.h"
 #include "report/charset.h"
@@ -140,18 +141,23 @@ HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder)
     : folder_(folder), letters_(kLetters), shardsSeen_(kLetters * kLetters, false) {}
 
 HtmlSearchIndex::~HtmlSearchIndex() {
+  // A run that ends before the index is written: the thread stops at once.
+  failed_ = true;
+  settle();
   for (Letter& letter : letters_)
     if (letter.fd >= 0) ::close(letter.fd);
 }
 
 bool HtmlSearchIndex::flush(Letter& letter) {
   if (letter.waiting.empty()) return true;
-  if (letter.fd < 0) letter.fd = folder_.scratch();
   std::string_view rest = letter.waiting;
   while (letter.fd >= 0 && !rest.empty()) {
     const ssize_t n = ::write(letter.fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (error_ == 0) error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
     rest.remove_prefix(static_cast<std::size_t>(n));
     letter.size += static_cast<std::uint64_t>(n);
   }
@@ -160,14 +166,100 @@ bool HtmlSearchIndex::flush(Letter& letter) {
   return ok;
 }
 
+void HtmlSearchIndex::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    std::string batch = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    for (std::size_t at = 0; !failed_ && at < batch.size();) {
+      std::uint32_t number = 0;
+      std::uint64_t size = 0;
+      std::memcpy(&number, batch.data() + at, sizeof number);
+      std::memcpy(&size, batch.data() + at + sizeof number, sizeof size);
+      at += sizeof number + sizeof size;
+      index(number, std::string_view(batch).substr(at, static_cast<std::size_t>(size)));
+      at += static_cast<std::size_t>(size);
+      if (!ok_) failed_ = true;
+    }
+    batch.clear();
+    lock.lock();
+    spare_.push_back(std::move(batch));
+  }
+}
+
+// A batch this big is handed to the thread; at most kBatchesWaiting wait.
+constexpr std::size_t kBatchSize = 1 << 20;
+constexpr std::size_t kBatchesWaiting = 4;
+
+void HtmlSearchIndex::hand(std::string&& batch) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return waiting_.size() < kBatchesWaiting || failed_; });
+  waiting_.push_back(std::move(batch));
+  batch.clear();
+  if (!spare_.empty()) {
+    batch = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void HtmlSearchIndex::settle() {
+  if (settled_) return;
+  settled_ = true;
+  if (!worker_.joinable()) return;
+  if (!batch_.empty() && !failed_) hand(std::move(batch_));
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
 bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
-  if (!ok_) return false;
+  if (!opened_) {
+    // Every scratch file now, on the run's thread: the folder is not the
+    // thread's to use.
+    opened_ = true;
+    for (Letter& letter : letters_) {
+      letter.fd = folder_.scratch();
+      if (letter.fd < 0 && error_ == 0) error_ = errno;
+    }
+    if (error_ != 0) {
+      ok_ = false;
+      failed_ = true;
+    } else {
+      worker_ = std::thread([this] { work(); });
+    }
+  }
+  if (failed_) {
+    errno = error_ != 0 ? error_ : EIO;
+    return false;
+  }
+  std::uint64_t size = m.subject.size() + 1 + m.fromName.size();
+  for (std::string_view text : m.texts) size += 1 + text.size();
+  char head[sizeof number + sizeof size];
+  std::memcpy(head, &number, sizeof number);
+  std::memcpy(head + sizeof number, &size, sizeof size);
+  batch_.append(head, sizeof head);
+  // A NUL byte is in no word: the fields are read apart as before.
+  batch_.append(m.subject).push_back('\0');
+  batch_.append(m.fromName);
+  for (std::string_view text : m.texts) batch_.append(1, '\0').append(text);
+  if (batch_.size() >= kBatchSize) hand(std::move(batch_));
+  return true;
+}
+
+void HtmlSearchIndex::index(std::uint32_t number, std::string_view fields) {
   buffer_.clear();
   std::vector<HtmlSearchSpan>& spans = spans_;
   spans.clear();
-  collectWords(m.subject, buffer_, spans);
-  collectWords(m.fromName, buffer_, spans);
-  for (std::string_view text : m.texts) collectWords(text, buffer_, spans);
+  collectWords(fields, buffer_, spans);
   const std::string_view words = buffer_;
   auto word = [&](const HtmlSearchSpan& s) { return words.substr(s.at, s.length); };
   // Each word once: a table of open addressing, at most half full, whose
@@ -206,10 +298,10 @@ bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
     letter.waiting.append(bytes, sizeof bytes);
     if (letter.waiting.size() >= kWaitingMost && !flush(letter)) ok_ = false;
   }
-  return ok_;
 }
 
-std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
+std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) {
+  settle();
   std::vector<std::string> names;
   for (std::size_t slice = 0; slice * kSearchSlice < messages; ++slice)
     names.push_back("search-m-" + std::to_string(slice + 1) + ".js");
@@ -226,6 +318,7 @@ std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
 }
 
 bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit) {
+  settle();
   for (Letter& letter : letters_)
     if (!flush(letter)) ok_ = false;
   // The messages: a link, a date, an author and a subject each.
