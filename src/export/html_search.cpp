@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "export/html_text.h"
@@ -355,35 +356,60 @@ bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
   std::string bytes(static_cast<std::size_t>(letter.size), '\0');
   if (::pread(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
     return false;
-  struct Posting {
+  // Each word once, with the numbers of its messages in the order of the
+  // scratch file (the order of the run, so growing).
+  struct Word {
     std::uint32_t at = 0;  // of the word in bytes
-    std::uint32_t number = 0;
     std::uint16_t shard = 0;  // its two characters
+    std::uint32_t postings = 0;  // where its numbers start, once counted
   };
-  std::vector<Posting> postings;
+  std::vector<Word> words;
+  std::vector<std::uint32_t> ids;  // of the word of each posting
+  std::vector<std::uint32_t> numbers;
   const std::string_view all = bytes;
-  auto word = [&](const Posting& p) {
-    return all.substr(p.at + 1u, static_cast<unsigned char>(all[p.at]));
+  auto word = [&](const Word& w) {
+    return all.substr(w.at + 1u, static_cast<unsigned char>(all[w.at]));
   };
+  std::unordered_map<std::string_view, std::uint32_t> known;
   for (std::size_t at = 0; at < bytes.size();) {
     const auto length = static_cast<unsigned char>(bytes[at]);
-    Posting p;
-    p.at = static_cast<std::uint32_t>(at);
-    std::memcpy(&p.number, bytes.data() + at + 1 + length, sizeof p.number);
-    const std::string shard = searchShard(all.substr(at + 1, length));
-    p.shard = static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
-                                         static_cast<unsigned char>(shard[1]));
-    postings.push_back(p);
+    const std::string_view w = all.substr(at + 1, length);
+    const auto [place, fresh] = known.try_emplace(w, static_cast<std::uint32_t>(words.size()));
+    if (fresh) {
+      const std::string shard = searchShard(w);
+      words.push_back(Word{static_cast<std::uint32_t>(at),
+                           static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
+                                                      static_cast<unsigned char>(shard[1])),
+                           0});
+    }
+    ids.push_back(place->second);
+    std::uint32_t number = 0;
+    std::memcpy(&number, bytes.data() + at + 1 + length, sizeof number);
+    numbers.push_back(number);
     at += 1u + length + 4u;
   }
-  // By shard, then by word; the numbers of a word grow as the run went.
-  std::stable_sort(postings.begin(), postings.end(), [&](const Posting& a, const Posting& b) {
-    if (a.shard != b.shard) return a.shard < b.shard;
-    return word(a) < word(b);
+  known.clear();
+  // The words by shard, then by their bytes; the numbers of each together.
+  std::vector<std::uint32_t> order(words.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (words[a].shard != words[b].shard) return words[a].shard < words[b].shard;
+    return word(words[a]) < word(words[b]);
   });
-  for (std::size_t at = 0; at < postings.size();) {
-    const std::uint16_t key = postings[at].shard;
-    const std::string shard = searchShard(word(postings[at]));
+  std::vector<std::uint32_t> counts(words.size() + 1, 0);
+  for (const std::uint32_t id : ids) ++counts[id];
+  std::uint32_t start = 0;
+  for (const std::uint32_t id : order) {
+    words[id].postings = start;
+    start += counts[id];
+    counts[id] = 0;
+  }
+  std::vector<std::uint32_t> sorted(numbers.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    sorted[words[ids[i]].postings + counts[ids[i]]++] = numbers[i];
+  for (std::size_t at = 0; at < order.size();) {
+    const std::uint16_t key = words[order[at]].shard;
+    const std::string shard = searchShard(word(words[order[at]]));
     ArchiveFolder::File file;
     if (!folder_.create(file)) return false;
     std::string& out = file.text();
@@ -391,18 +417,17 @@ bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
     // the one before.
     out.append("fileclerkSearch.words(\"").append(shard).append("\", [\n");
     bool first = true;
-    while (at < postings.size() && postings[at].shard == key) {
-      const std::string_view w = word(postings[at]);
+    for (; at < order.size() && words[order[at]].shard == key; ++at) {
+      const Word& w = words[order[at]];
       if (!first) out.append(",\n");
       first = false;
-      out.append("\"").append(w).append("\",[");
+      out.append("\"").append(word(w)).append("\",[");
       std::uint32_t last = 0;
-      bool firstNumber = true;
-      for (; at < postings.size() && word(postings[at]) == w; ++at) {
-        if (!firstNumber) out.push_back(',');
-        out.append(std::to_string(postings[at].number - last));
-        last = postings[at].number;
-        firstNumber = false;
+      const std::uint32_t end = w.postings + counts[order[at]];
+      for (std::uint32_t i = w.postings; i < end; ++i) {
+        if (i != w.postings) out.push_back(',');
+        out.append(std::to_string(sorted[i] - last));
+        last = sorted[i];
       }
       out.push_back(']');
       file.flush();
