@@ -283,7 +283,7 @@ void ArchiveFolder::work() {
     waitingBytes_ -= job.text.size();
     // The buffers come back for the next texts: new ones of this size
     // would each cost the system fresh pages.
-    if (job.text.capacity() >= kFlushSize && spare_.size() < 64) {
+    if (job.text.capacity() >= kFlushSize && spare_.size() < 8) {
       job.text.clear();
       spare_.push_back(std::move(job.text));
     }
