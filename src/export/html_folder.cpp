@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -195,20 +196,131 @@ bool isArchiveFileName(std::string_view name) {
   return name.find("..") == std::string_view::npos;
 }
 
-struct ArchiveFolder::File::Digest {
-  DigestContext context;
+struct ArchiveFolder::File::Stream {
+  int fd = -1;
+  std::string temporary;
+  bool ok = true;  // the writing thread's
+  int error = 0;   ///< why a write failed
+  std::uint64_t size = 0;
+  DigestContext digest;  // of the bytes written
+  std::atomic<bool> failed{false};  // for the run's thread to see
+  bool committed = false;  // put in place (known to the run after drain())
 };
 
 ArchiveFolder::~ArchiveFolder() {
+  stop();
   if (journalFd_ >= 0) ::close(journalFd_);
   if (dirFd_ >= 0) ::close(dirFd_);  // lets go of the lock
+}
+
+void ArchiveFolder::noteError(int error) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+}
+
+int ArchiveFolder::firstError() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+// At most this much text waits for the writing thread; the run waits
+// while more does.
+constexpr std::size_t kWaitingMost = 8 * 1024 * 1024;
+
+std::string ArchiveFolder::hand(Job&& job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!writer_.joinable() && !stopping_) writer_ = std::thread([this] { work(); });
+  changed_.wait(lock, [&] { return waitingBytes_ < kWaitingMost; });
+  waitingBytes_ += job.text.size();
+  jobs_.push_back(std::move(job));
+  std::string spare;
+  if (!spare_.empty()) {
+    spare = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  changed_.notify_all();
+  return spare;
+}
+
+void ArchiveFolder::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    working_ = true;
+    lock.unlock();
+    File::Stream& file = *job.file;
+    switch (job.kind) {
+      case Job::Kind::Write:
+        file.digest.update(job.text);
+        file.size += job.text.size();
+        if (file.ok && (file.fd < 0 || !writeAll(file.fd, job.text))) {
+          file.ok = false;
+          file.error = file.fd < 0 ? EBADF : errno;
+          file.failed = true;
+        }
+        break;
+      case Job::Kind::Commit:
+        if (commitNow(file, job.name)) {
+          file.committed = true;
+        } else {
+          file.failed = true;
+          const std::lock_guard<std::mutex> failed(mutex_);
+          commitFailed_ = true;
+        }
+        break;
+      case Job::Kind::Drop:
+        // A file given up before it was put in place: closed, and left for
+        // the next run to remove, as any temporary file of a broken run.
+        if (file.fd >= 0) ::close(file.fd);
+        file.fd = -1;
+        break;
+    }
+    lock.lock();
+    waitingBytes_ -= job.text.size();
+    // The buffers come back for the next texts: new ones of this size
+    // would each cost the system fresh pages.
+    if (job.text.capacity() >= kFlushSize && spare_.size() < 8) {
+      job.text.clear();
+      spare_.push_back(std::move(job.text));
+    }
+    working_ = false;
+    changed_.notify_all();
+  }
+}
+
+void ArchiveFolder::drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return jobs_.empty() && !working_; });
+}
+
+void ArchiveFolder::stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
 }
 
 ArchiveFolder::File::File() = default;
 
 ArchiveFolder::File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (!stream_) return;
+  if (folder_ != nullptr) {
+    Job job;
+    job.kind = Job::Kind::Drop;
+    job.file = std::move(stream_);
+    folder_->hand(std::move(job));
+  } else if (stream_->fd >= 0) {
+    ::close(stream_->fd);
+  }
 }
+
+bool ArchiveFolder::File::ok() const { return !stream_ || !stream_->failed; }
 
 FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
                                  const std::vector<std::string>& planned,
@@ -338,9 +450,11 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
 }
 
 bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries) {
+  drain();
   File manifest;
   if (!create(manifest)) return false;
   for (const auto& [name, record] : entries) manifest.text() += manifestLine(name, record);
+  drain();
   const int journal = std::exchange(journalFd_, -1);
   const bool ok = commit(manifest, std::string(kArchiveManifest));
   if (journal >= 0) ::close(journal);
@@ -350,6 +464,7 @@ bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& e
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
                          const std::vector<std::string>& inputs) {
   if (dirFd_ < 0) return false;
+  drain();  // what the run wrote is in records_
   // Names that the run came to only at its end (the index pages of each
   // month, author and subject): a file of the folder under one of them is
   // replaced only when fileclerk wrote it, and never when it is an input.
@@ -390,12 +505,17 @@ bool ArchiveFolder::create(File& file) {
     const int fd = ::openat(dirFd_, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      file.fd_ = fd;
-      file.temporary_ = std::move(name);
+      if (file.stream_ && file.folder_ != nullptr) {
+        Job job;
+        job.kind = Job::Kind::Drop;
+        job.file = std::move(file.stream_);
+        hand(std::move(job));
+      }
+      file.folder_ = this;
+      file.stream_ = std::make_shared<File::Stream>();
+      file.stream_->fd = fd;
+      file.stream_->temporary = std::move(name);
       file.text_.clear();
-      file.ok_ = true;
-      file.size_ = 0;
-      file.digest_ = std::make_unique<File::Digest>();
       return true;
     }
     if (errno != EEXIST) {
@@ -409,43 +529,60 @@ bool ArchiveFolder::create(File& file) {
 
 void ArchiveFolder::File::flush(bool force) {
   if (!force && text_.size() < kFlushSize) return;
-  if (digest_) digest_->context.update(text_);
-  size_ += text_.size();
-  if (ok_ && (fd_ < 0 || !writeAll(fd_, text_))) {
-    ok_ = false;
-    error_ = fd_ < 0 ? EBADF : errno;
+  if (!stream_ || folder_ == nullptr) {
+    text_.clear();
+    return;
   }
-  text_.clear();
+  Job job;
+  job.file = stream_;
+  job.text = std::move(text_);
+  text_ = folder_->hand(std::move(job));
 }
 
 bool ArchiveFolder::commit(File& file, const std::string& name) {
+  if (!file.stream_ || file.folder_ != this) {
+    noteError(EBADF);
+    return false;
+  }
   file.flush(true);
-  bool ok = file.ok_ && file.fd_ >= 0;
-  if (!ok) noteError(file.error_);
+  Job job;
+  job.kind = Job::Kind::Commit;
+  job.file = std::move(file.stream_);
+  job.name = name;
+  const std::shared_ptr<File::Stream> stream = job.file;
+  hand(std::move(job));
+  if (name != kArchiveManifest) return !stream->failed;
+  drain();
+  return stream->committed;
+}
+
+bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
+  bool ok = file.ok && file.fd >= 0;
+  if (!ok) noteError(file.error);
   struct stat written {};
-  const bool stamped = ok && ::fstat(file.fd_, &written) == 0;
-  if (file.fd_ >= 0 && ::close(file.fd_) != 0 && ok) {
+  const bool stamped = ok && ::fstat(file.fd, &written) == 0;
+  if (file.fd >= 0 && ::close(file.fd) != 0 && ok) {
     noteError(errno);
     ok = false;
   }
-  file.fd_ = -1;
+  file.fd = -1;
   // The old file goes first: a rename that replaces a file makes some file
   // systems (ext4) write the new one out at once, which made a second run
   // over a corpus twice as slow as the first.
   if (ok) ::unlinkat(dirFd_, name.c_str(), 0);
-  if (ok && ::renameat(dirFd_, file.temporary_.c_str(), dirFd_, name.c_str()) != 0) {
+  if (ok && ::renameat(dirFd_, file.temporary.c_str(), dirFd_, name.c_str()) != 0) {
     noteError(errno);
     ok = false;
   }
-  if (!ok) ::unlinkat(dirFd_, file.temporary_.c_str(), 0);
-  file.temporary_.clear();
+  if (!ok) ::unlinkat(dirFd_, file.temporary.c_str(), 0);
+  file.temporary.clear();
   if (!ok || name == kArchiveManifest) return ok;
   // What makes the file ours: recorded in the manifest at once, so that a
   // run that breaks off after it still leaves it recognised.
   ManifestRecord record;
-  record.digest = file.digest_ ? file.digest_->context.hex() : std::string();
+  record.digest = file.digest.hex();
   record.recorded = !record.digest.empty();
-  record.size = file.size_;
+  record.size = file.size;
   if (stamped) record.stamp = stampOf(written);
   if (!record.recorded) {
     noteError(EIO);
@@ -472,6 +609,11 @@ int ArchiveFolder::scratch() {
 
 bool ArchiveFolder::finish(const std::set<std::string>& written) {
   if (dirFd_ < 0) return false;
+  drain();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (commitFailed_) return false;
+  }
   for (const auto& entry : previous_) {
     const std::string& name = entry.first;
     if (written.count(name) != 0) continue;

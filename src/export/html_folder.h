@@ -7,12 +7,16 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "export/folder_lock.h"
@@ -94,26 +98,25 @@ class ArchiveFolder {
     ~File();
     /// The text not yet written; append to it, then call flush().
     std::string& text() { return text_; }
-    /// Writes the text once it holds a good amount (or always, with force).
+    /// Hands the text to the folder's writing thread once it holds a good
+    /// amount (or always, with force).
     void flush(bool force = false);
-    bool ok() const { return ok_; }
+    /// False once a write of the file is known to have failed.
+    bool ok() const;
 
    private:
     friend class ArchiveFolder;
-    int fd_ = -1;
-    std::string temporary_;
+    struct Stream;  // what the writing thread keeps of the file
+    ArchiveFolder* folder_ = nullptr;
+    std::shared_ptr<Stream> stream_;
     std::string text_;
-    bool ok_ = true;
-    int error_ = 0;  ///< why a write failed
-    std::uint64_t size_ = 0;
-    struct Digest;
-    std::unique_ptr<Digest> digest_;  // of the bytes written
   };
-
   /// Starts a new file; false when none can be created.
   bool create(File& file);
-  /// Writes the rest of file and renames it to name; false on any failure
-  /// (the file is then removed).
+  /// Writes the rest of file and renames it to name, on the folder's
+  /// writing thread: false on a failure known now (the file is then
+  /// removed); one that shows later makes finish() false. The manifest is
+  /// put in place at once.
   bool commit(File& file, const std::string& name);
 
   /// An unnamed scratch file in the folder for text that waits for its
@@ -127,7 +130,7 @@ class ArchiveFolder {
   const std::string& path() const { return dir_; }
   /// The system's reason (errno) of the first file of the folder that could
   /// not be made, written or put in place; 0 when none failed.
-  int firstError() const { return error_; }
+  int firstError() const;
 
  private:
   std::string temporaryName();
@@ -136,9 +139,21 @@ class ArchiveFolder {
   bool isOurs(const std::string& name, const struct stat& st) const;
   bool lock(Notices* notices, int waitMs);
   bool writeManifest(const std::map<std::string, ManifestRecord>& entries);
-  void noteError(int error) {
-    if (error_ == 0) error_ = error != 0 ? error : EIO;
-  }
+  void noteError(int error);
+  // The writing thread: the files' bytes are digested and written, and the
+  // files put in place, in the order the run handed them on.
+  struct Job {
+    enum class Kind { Write, Commit, Drop };
+    Kind kind = Kind::Write;
+    std::shared_ptr<File::Stream> file;
+    std::string text;  ///< to write
+    std::string name;  ///< to put the file in place under
+  };
+  std::string hand(Job&& job);  // gives a buffer back for the next text
+  void work();
+  void drain();
+  bool commitNow(File::Stream& file, const std::string& name);
+  void stop();
 
   std::string dir_;
   int dirFd_ = -1;
@@ -153,7 +168,16 @@ class ArchiveFolder {
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
   unsigned long serial_ = 0;
-  int error_ = 0;
+  int error_ = 0;  ///< under mutex_
+  bool commitFailed_ = false;  ///< under mutex_: a file not put in place
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::vector<std::string> spare_;  ///< buffers of written texts
+  std::size_t waitingBytes_ = 0;
+  bool working_ = false;  ///< a job is being done
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 }  // namespace fileclerk

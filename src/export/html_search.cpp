@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "export/html_text.h"
 #include "report/charset.h"
@@ -140,18 +142,23 @@ HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder)
     : folder_(folder), letters_(kLetters), shardsSeen_(kLetters * kLetters, false) {}
 
 HtmlSearchIndex::~HtmlSearchIndex() {
+  // A run that ends before the index is written: the thread stops at once.
+  failed_ = true;
+  settle();
   for (Letter& letter : letters_)
     if (letter.fd >= 0) ::close(letter.fd);
 }
 
 bool HtmlSearchIndex::flush(Letter& letter) {
   if (letter.waiting.empty()) return true;
-  if (letter.fd < 0) letter.fd = folder_.scratch();
   std::string_view rest = letter.waiting;
   while (letter.fd >= 0 && !rest.empty()) {
     const ssize_t n = ::write(letter.fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (error_ == 0) error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
     rest.remove_prefix(static_cast<std::size_t>(n));
     letter.size += static_cast<std::uint64_t>(n);
   }
@@ -160,14 +167,100 @@ bool HtmlSearchIndex::flush(Letter& letter) {
   return ok;
 }
 
+void HtmlSearchIndex::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    std::string batch = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    for (std::size_t at = 0; !failed_ && at < batch.size();) {
+      std::uint32_t number = 0;
+      std::uint64_t size = 0;
+      std::memcpy(&number, batch.data() + at, sizeof number);
+      std::memcpy(&size, batch.data() + at + sizeof number, sizeof size);
+      at += sizeof number + sizeof size;
+      index(number, std::string_view(batch).substr(at, static_cast<std::size_t>(size)));
+      at += static_cast<std::size_t>(size);
+      if (!ok_) failed_ = true;
+    }
+    batch.clear();
+    lock.lock();
+    spare_.push_back(std::move(batch));
+  }
+}
+
+// A batch this big is handed to the thread; at most kBatchesWaiting wait.
+constexpr std::size_t kBatchSize = 1 << 20;
+constexpr std::size_t kBatchesWaiting = 4;
+
+void HtmlSearchIndex::hand(std::string&& batch) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return waiting_.size() < kBatchesWaiting || failed_; });
+  waiting_.push_back(std::move(batch));
+  batch.clear();
+  if (!spare_.empty()) {
+    batch = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void HtmlSearchIndex::settle() {
+  if (settled_) return;
+  settled_ = true;
+  if (!worker_.joinable()) return;
+  if (!batch_.empty() && !failed_) hand(std::move(batch_));
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
 bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
-  if (!ok_) return false;
+  if (!opened_) {
+    // Every scratch file now, on the run's thread: the folder is not the
+    // thread's to use.
+    opened_ = true;
+    for (Letter& letter : letters_) {
+      letter.fd = folder_.scratch();
+      if (letter.fd < 0 && error_ == 0) error_ = errno;
+    }
+    if (error_ != 0) {
+      ok_ = false;
+      failed_ = true;
+    } else {
+      worker_ = std::thread([this] { work(); });
+    }
+  }
+  if (failed_) {
+    errno = error_ != 0 ? error_ : EIO;
+    return false;
+  }
+  std::uint64_t size = m.subject.size() + 1 + m.fromName.size();
+  for (std::string_view text : m.texts) size += 1 + text.size();
+  char head[sizeof number + sizeof size];
+  std::memcpy(head, &number, sizeof number);
+  std::memcpy(head + sizeof number, &size, sizeof size);
+  batch_.append(head, sizeof head);
+  // A NUL byte is in no word: the fields are read apart as before.
+  batch_.append(m.subject).push_back('\0');
+  batch_.append(m.fromName);
+  for (std::string_view text : m.texts) batch_.append(1, '\0').append(text);
+  if (batch_.size() >= kBatchSize) hand(std::move(batch_));
+  return true;
+}
+
+void HtmlSearchIndex::index(std::uint32_t number, std::string_view fields) {
   buffer_.clear();
   std::vector<HtmlSearchSpan>& spans = spans_;
   spans.clear();
-  collectWords(m.subject, buffer_, spans);
-  collectWords(m.fromName, buffer_, spans);
-  for (std::string_view text : m.texts) collectWords(text, buffer_, spans);
+  collectWords(fields, buffer_, spans);
   const std::string_view words = buffer_;
   auto word = [&](const HtmlSearchSpan& s) { return words.substr(s.at, s.length); };
   // Each word once: a table of open addressing, at most half full, whose
@@ -206,10 +299,10 @@ bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
     letter.waiting.append(bytes, sizeof bytes);
     if (letter.waiting.size() >= kWaitingMost && !flush(letter)) ok_ = false;
   }
-  return ok_;
 }
 
-std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
+std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) {
+  settle();
   std::vector<std::string> names;
   for (std::size_t slice = 0; slice * kSearchSlice < messages; ++slice)
     names.push_back("search-m-" + std::to_string(slice + 1) + ".js");
@@ -226,6 +319,7 @@ std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) const {
 }
 
 bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit) {
+  settle();
   for (Letter& letter : letters_)
     if (!flush(letter)) ok_ = false;
   // The messages: a link, a date, an author and a subject each.
@@ -262,35 +356,60 @@ bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
   std::string bytes(static_cast<std::size_t>(letter.size), '\0');
   if (::pread(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
     return false;
-  struct Posting {
+  // Each word once, with the numbers of its messages in the order of the
+  // scratch file (the order of the run, so growing).
+  struct Word {
     std::uint32_t at = 0;  // of the word in bytes
-    std::uint32_t number = 0;
     std::uint16_t shard = 0;  // its two characters
+    std::uint32_t postings = 0;  // where its numbers start, once counted
   };
-  std::vector<Posting> postings;
+  std::vector<Word> words;
+  std::vector<std::uint32_t> ids;  // of the word of each posting
+  std::vector<std::uint32_t> numbers;
   const std::string_view all = bytes;
-  auto word = [&](const Posting& p) {
-    return all.substr(p.at + 1u, static_cast<unsigned char>(all[p.at]));
+  auto word = [&](const Word& w) {
+    return all.substr(w.at + 1u, static_cast<unsigned char>(all[w.at]));
   };
+  std::unordered_map<std::string_view, std::uint32_t> known;
   for (std::size_t at = 0; at < bytes.size();) {
     const auto length = static_cast<unsigned char>(bytes[at]);
-    Posting p;
-    p.at = static_cast<std::uint32_t>(at);
-    std::memcpy(&p.number, bytes.data() + at + 1 + length, sizeof p.number);
-    const std::string shard = searchShard(all.substr(at + 1, length));
-    p.shard = static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
-                                         static_cast<unsigned char>(shard[1]));
-    postings.push_back(p);
+    const std::string_view w = all.substr(at + 1, length);
+    const auto [place, fresh] = known.try_emplace(w, static_cast<std::uint32_t>(words.size()));
+    if (fresh) {
+      const std::string shard = searchShard(w);
+      words.push_back(Word{static_cast<std::uint32_t>(at),
+                           static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
+                                                      static_cast<unsigned char>(shard[1])),
+                           0});
+    }
+    ids.push_back(place->second);
+    std::uint32_t number = 0;
+    std::memcpy(&number, bytes.data() + at + 1 + length, sizeof number);
+    numbers.push_back(number);
     at += 1u + length + 4u;
   }
-  // By shard, then by word; the numbers of a word grow as the run went.
-  std::stable_sort(postings.begin(), postings.end(), [&](const Posting& a, const Posting& b) {
-    if (a.shard != b.shard) return a.shard < b.shard;
-    return word(a) < word(b);
+  known.clear();
+  // The words by shard, then by their bytes; the numbers of each together.
+  std::vector<std::uint32_t> order(words.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (words[a].shard != words[b].shard) return words[a].shard < words[b].shard;
+    return word(words[a]) < word(words[b]);
   });
-  for (std::size_t at = 0; at < postings.size();) {
-    const std::uint16_t key = postings[at].shard;
-    const std::string shard = searchShard(word(postings[at]));
+  std::vector<std::uint32_t> counts(words.size() + 1, 0);
+  for (const std::uint32_t id : ids) ++counts[id];
+  std::uint32_t start = 0;
+  for (const std::uint32_t id : order) {
+    words[id].postings = start;
+    start += counts[id];
+    counts[id] = 0;
+  }
+  std::vector<std::uint32_t> sorted(numbers.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    sorted[words[ids[i]].postings + counts[ids[i]]++] = numbers[i];
+  for (std::size_t at = 0; at < order.size();) {
+    const std::uint16_t key = words[order[at]].shard;
+    const std::string shard = searchShard(word(words[order[at]]));
     ArchiveFolder::File file;
     if (!folder_.create(file)) return false;
     std::string& out = file.text();
@@ -298,18 +417,17 @@ bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
     // the one before.
     out.append("fileclerkSearch.words(\"").append(shard).append("\", [\n");
     bool first = true;
-    while (at < postings.size() && postings[at].shard == key) {
-      const std::string_view w = word(postings[at]);
+    for (; at < order.size() && words[order[at]].shard == key; ++at) {
+      const Word& w = words[order[at]];
       if (!first) out.append(",\n");
       first = false;
-      out.append("\"").append(w).append("\",[");
+      out.append("\"").append(word(w)).append("\",[");
       std::uint32_t last = 0;
-      bool firstNumber = true;
-      for (; at < postings.size() && word(postings[at]) == w; ++at) {
-        if (!firstNumber) out.push_back(',');
-        out.append(std::to_string(postings[at].number - last));
-        last = postings[at].number;
-        firstNumber = false;
+      const std::uint32_t end = w.postings + counts[order[at]];
+      for (std::uint32_t i = w.postings; i < end; ++i) {
+        if (i != w.postings) out.push_back(',');
+        out.append(std::to_string(sorted[i] - last));
+        last = sorted[i];
       }
       out.push_back(']');
       file.flush();

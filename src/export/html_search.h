@@ -7,15 +7,23 @@
 // messages that hold it), the messages in slices of kSearchSlice
 // (search-m-3.js: the link, date, author and subject of each).
 //
-// The words of each message (its subject, author and texts) are found as it
-// is read and wait in scratch files of the folder, one per first letter;
-// only the list of one letter is in memory at the end of the run.
+// The words of each message (its subject, author and texts) are found on a
+// thread of their own while the run goes on with the pages: each message's
+// fields are copied into batches that the thread takes in turn (a few
+// batches at most wait, so the memory stays small). The words wait in
+// scratch files of the folder, one per first letter; only the list of one
+// letter is in memory at the end of the run.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "export/html_catalogue.h"
@@ -52,16 +60,22 @@ class HtmlSearchIndex {
   HtmlSearchIndex& operator=(const HtmlSearchIndex&) = delete;
 
   /// Notes the words of the number-th message of the run (from 0). False
-  /// when they cannot be written to their scratch file.
+  /// (errno set) when words cannot be written to their scratch file; a
+  /// failure of the thread may show only at a later message, or in write.
   bool add(std::uint32_t number, const MessageRecord& m);
 
-  /// The names of the index's files, known once every message is added.
-  std::vector<std::string> names(std::size_t messages) const;
+  /// The names of the index's files, known once every message is added
+  /// (waits for the thread to find the words of every message).
+  std::vector<std::string> names(std::size_t messages);
 
   /// Makes every file of the index and hands each to commit with its name;
-  /// false when the words cannot be read back.
+  /// false when the words cannot be written or read back (error() then
+  /// tells the system's reason, where there is one).
   using Commit = std::function<void(ArchiveFolder::File&, const std::string&)>;
   bool write(const HtmlCatalogue& catalogue, const Commit& commit);
+
+  /// The errno of the first failure of the words' scratch files, or 0.
+  int error() const { return error_; }
 
  private:
   struct Letter {
@@ -70,6 +84,11 @@ class HtmlSearchIndex {
     std::uint64_t size = 0;
   };
   bool flush(Letter& letter);
+  // The words of one message's fields, joined by NUL bytes.
+  void index(std::uint32_t number, std::string_view fields);
+  void work();
+  void hand(std::string&& batch);
+  void settle();
 
   bool writeLetter(Letter& letter, const Commit& commit);
 
@@ -79,7 +98,21 @@ class HtmlSearchIndex {
   std::vector<HtmlSearchSpan> spans_;
   std::vector<std::uint32_t> slots_;
   std::vector<bool> shardsSeen_;  ///< by the places of their two characters among a-z, 0-9
-  bool ok_ = true;
+  bool ok_ = true;  ///< of the thread's scratch files (the thread's own until settled)
+  int error_ = 0;
+  bool opened_ = false;  ///< the scratch files and the thread
+  bool settled_ = false;
+
+  // The batches of messages, each as its number, the size of its fields and
+  // the fields; the run fills batch_, the thread takes them from waiting_.
+  std::string batch_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> waiting_;
+  std::vector<std::string> spare_;  ///< batches done with, for their memory
+  bool closing_ = false;
+  std::atomic<bool> failed_{false};
+  std::thread worker_;
 };
 
 /// The main part of search.html (kSearchPageName): the form, shown by the

@@ -161,8 +161,10 @@ void HtmlSink::writeSearch() {
   if (!ok_) return;
   if (!search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
         commit(file, name);
-      }))
+      })) {
     ok_ = false;
+    if (writeError_ == 0) writeError_ = search_.error();
+  }
   HtmlPage page;
   if (!page.start(folder_, "Search", HtmlNeighbours{}, kSearchScript)) {
     ok_ = false;
