@@ -96,6 +96,12 @@ htmlsums() {
   local dest=$1 bin=$2
   "$bin" "${all[@]}" --html="$dest.html" >"$dest.out" 2>"$dest.err"
   local rc=$?
+  # The manifest ends each line in the page's inode and time, which differ
+  # between any two runs: the folders are compared without them.
+  local manifest="$dest.html/.fileclerk-manifest"
+  if [ -f "$manifest" ]; then
+    sed -E 's/ [0-9]+:[0-9]+\.[0-9]+$//' "$manifest" >"$manifest.cmp" && mv "$manifest.cmp" "$manifest"
+  fi
   printf '%s files %s %s %s\n' "$(find "$dest.html" -type f 2>/dev/null | wc -l)" \
     "$(sha16 "$dest.out")" "$(sha16 "$dest.err")" "$rc" >"$dest"
 }
