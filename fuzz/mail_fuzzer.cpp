@@ -1,9 +1,12 @@
-// Fuzz target for the mailbox and the JSON Lines of one file, written at
-// once into memory: mail lines of at most 998 bytes and no CR; JSON lines
-// with no control character, each ending in LF.
+// Fuzz target for the mailbox and the JSON Lines of one file, written into
+// memory: the bytes after the first are the file, and the first byte picks
+// the mailbox, the JSON Lines or both at once (see choice.h). Mail lines of
+// at most 998 bytes and no CR; JSON lines with no control character, each
+// ending in LF.
 #include <string>
 
 #include "cabinet/common.h"
+#include "choice.h"
 #include "driver/driver.h"
 #include "export/json_sink.h"
 #include "export/mbox_sink.h"
@@ -20,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static OutputSink output;
   static std::string out;
   static std::string mailbox;
-  file.write(data, size);
+  const FuzzChoice choice = fuzzChoice(data, size, MAIL_FUZZ_CHOICES);
+  const bool toMailbox = choice.pick != 1;
+  const bool toJson = choice.pick != 0;
+  file.write(choice.data, choice.size);
   const FileType type = detectFileType(file.path());
   mailbox.clear();
   out.clear();
@@ -29,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MboxSink mbox(&mailbox);
     RunOutput records{output};
     JsonSink json(records, true);
-    SinkSet both;
-    both.add(mbox);
-    both.add(json);
-    expectFileStatus(recordFile(type, file.path(), fuzzWorkBuffers(), false, both));
-    if (!mbox.finish().whole || !json.ok()) std::abort();
+    SinkSet sinks;
+    if (toMailbox) sinks.add(mbox);
+    if (toJson) sinks.add(json);
+    expectFileStatus(recordFile(type, file.path(), fuzzWorkBuffers(), false, sinks));
+    if ((toMailbox && !mbox.finish().whole) || (toJson && !json.ok())) std::abort();
   }
   output.flush();
   output.toMemory(nullptr);
