@@ -66,6 +66,15 @@ constexpr std::array<Settings, FILE_FUZZ_CHOICES - 1> kSettings{{
     {"/MAXH /CP437 /L:65", false, true},  // on a terminal
 }};
 
+// A set left out of the list above would be an empty entry (and a crash on
+// its first input), not a compile error.
+constexpr bool allSettingsGiven() {
+  for (const Settings& s : kSettings)
+    if (s.switches == nullptr) return false;
+  return true;
+}
+static_assert(allSettingsGiven(), "the first byte picks from FILE_FUZZ_CHOICES - 1 sets of switches");
+
 // The settings of a run with the switches of s and one file.
 RunSettings resolved(const Settings& s) {
   std::vector<std::string> args;
