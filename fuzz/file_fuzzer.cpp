@@ -1,15 +1,17 @@
 // Fuzz target for the whole path of one file as the reports take it: the
-// bytes are written as a file in a temporary folder, and the detection, then
-// the view of the file's kind runs on it under sets of switches (parsed and
-// resolved as a run does) that covers the short and the full reports, /NOH,
-// /NOM, /MAP, /DB, /NOW and the three character sets, with margins 0 and 20
-// and line lengths 65, 80 and 255. The output goes to a string in memory
-// (twice to /dev/null, so that the buffered path of the sink is fuzzed too;
-// three times with control characters shown as on a terminal, in each
-// character set), and its size must stay within outputBound. Then the check
-// of the file (verbose, every finding written), whose lines stay within a
-// bound of their own. The exports of the file have targets of their own
-// (database, archive, mail), so that each runs as fast as its output allows.
+// bytes after the first are written as a file in a temporary folder, and the
+// detection, then the view of the file's kind runs on it under one of 19
+// sets of switches (parsed and resolved as a run does), or the check of the
+// file runs instead: the first byte picks which (see choice.h). Together the
+// sets cover the short and the full reports, /NOH, /NOM, /MAP, /DB, /NOW and
+// the three character sets, with margins 0 and 20 and line lengths 65, 80
+// and 255. The output goes to a string in memory (for two sets to /dev/null,
+// so that the buffered path of the sink is fuzzed too; for three with
+// control characters shown as on a terminal, in each character set), and its
+// size must stay within outputBound. The check (verbose, every finding
+// written) has lines within a bound of their own. The exports of the file
+// have targets of their own (database, archive, mail), so that each runs as
+// fast as its output allows.
 #include <fcntl.h>
 
 #include <array>
@@ -21,6 +23,7 @@
 
 #include "cabinet/common.h"
 #include "cabinet/types.h"
+#include "choice.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/settings.h"
@@ -41,7 +44,7 @@ struct Settings {
   bool terminal = false;   ///< control characters shown visibly
 };
 
-constexpr std::array<Settings, 19> kSettings{{
+constexpr std::array<Settings, FILE_FUZZ_CHOICES - 1> kSettings{{
     {""},  // the short report
     {"/MAXH /M:20 /L:255"},
     {"/MAXH /CP437 /M:20 /L:65"},
@@ -62,6 +65,15 @@ constexpr std::array<Settings, 19> kSettings{{
     {"/MAP /ANSI", false, true},          // on a terminal
     {"/MAXH /CP437 /L:65", false, true},  // on a terminal
 }};
+
+// A set left out of the list above would be an empty entry (and a crash on
+// its first input), not a compile error.
+constexpr bool allSettingsGiven() {
+  for (const Settings& s : kSettings)
+    if (s.switches == nullptr) return false;
+  return true;
+}
+static_assert(allSettingsGiven(), "the first byte picks from FILE_FUZZ_CHOICES - 1 sets of switches");
 
 // The settings of a run with the switches of s and one file.
 RunSettings resolved(const Settings& s) {
@@ -93,18 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (devNull < 0) std::abort();
   // The output of the views and the sinks; pointed at out or /dev/null.
   static OutputSink output;
-  file.write(data, size);
-  const auto type = detectFileType(file.path());
   static const std::vector<RunSettings> runs = [] {
     std::vector<RunSettings> all;
     for (const Settings& s : kSettings) all.push_back(resolved(s));
     return all;
   }();
-  for (std::size_t i = 0; i < kSettings.size(); ++i) {
-    const Settings& s = kSettings[i];
-    const RunSettings& run = runs[i];
+  const FuzzChoice choice = fuzzChoice(data, size, FILE_FUZZ_CHOICES);
+  file.write(choice.data, choice.size);
+  const auto type = detectFileType(file.path());
+  out.clear();
+  if (choice.pick < kSettings.size()) {
+    const Settings& s = kSettings[choice.pick];
+    const RunSettings& run = runs[choice.pick];
     output.setLayout(run.layout);
-    out.clear();
     if (s.toDevNull)
       output.toFd(devNull);
     else
@@ -124,16 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != STATUS_OK && (status < STATUS_NOT_FOUND || status > STATUS_BODY_ERROR))
       __builtin_trap();
     if (!s.toDevNull && written != out.size()) __builtin_trap();
-    if (written > outputBound(size)) {
-      std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (switches \"%s\")\n",
-                   static_cast<unsigned long long>(written), size, s.switches);
+    if (written > outputBound(choice.size)) {
+      std::fprintf(stderr, "output of %llu bytes for a file of %zu bytes (switches \"%s\")\n",
+                   static_cast<unsigned long long>(written), choice.size, s.switches);
       std::abort();
     }
-  }
-  // The check: one line and at most the kept findings, each a line of a few
-  // dozen bytes, whatever the input.
-  {
-    out.clear();
+  } else {
+    // The check: one line and at most the kept findings, each a line of a
+    // few dozen bytes, whatever the input. The layout is a run's own, not
+    // what the input before left.
+    output.setLayout(runs[0].layout);
+    output.setVisibleControls(false);
     output.toMemory(&out);
     RunOutput records{output};
     CheckSink check(records, true);

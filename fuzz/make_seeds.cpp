@@ -1,7 +1,9 @@
 // Writes the seed corpora of the fuzz targets with the project's own file
 // writer: valid files of every kind and their edge cases (cut files, wrong
 // record lengths, huge counts and sizes, odd reply trees), one folder per
-// target. With --regressions, only the inputs of what fuzzing found (and of
+// target. The targets of a whole file take the first byte of an input for
+// their settings (choice.h): each of their seeds is written once with every
+// first byte, so that the seeds reach every setting. With --regressions, only the inputs of what fuzzing found (and of
 // the guards beside it), which ctest replays in every build:
 //   make-fuzz-seeds [--regressions] DIR
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "choice.h"
 #include "writer/cabinet_writer.h"
 #include "writer/email_writer.h"
 #include "writer/forum_message_writer.h"
@@ -50,9 +53,19 @@ class Seeds {
     // The targets of a whole file's exports start from the whole-path
     // target's seeds.
     if (target == "file") {
-      for (const char* exportTarget : {"database", "archive", "mail"}) putOne(exportTarget, name, bytes);
+      putChoices("file", FILE_FUZZ_CHOICES, name, bytes);
+      putChoices("database", DATABASE_FUZZ_CHOICES, name, bytes);
+      putOne("archive", name, bytes);
+      putChoices("mail", MAIL_FUZZ_CHOICES, name, bytes);
+      return;
     }
     putOne(target, name, bytes);
+  }
+  /// The file once for each setting of a target, behind its first byte.
+  void putChoices(const std::string& target, unsigned choices, const std::string& name,
+                  const std::string& bytes) {
+    for (unsigned pick = 0; pick < choices; ++pick)
+      putOne(target, name + "-" + std::to_string(pick), std::string(1, static_cast<char>(pick)) + bytes);
   }
   void putOne(const std::string& target, const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(dir_ / target);

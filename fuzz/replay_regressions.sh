@@ -3,6 +3,8 @@
 # folders named goes, one process each, through that target's replay
 # program (REPLAY_DIR/replay_<target>). ctest runs it on the inputs that
 # make-fuzz-seeds --regressions writes and on fuzz/regressions in the tree.
+# An input is replayed as it is: for the targets that take their settings
+# from the first byte, make-fuzz-seeds writes each input once per setting.
 # Fails when an input fails, when a folder names no target, or when there
 # was no input at all.
 #   fuzz/replay_regressions.sh REPLAY_DIR FOLDER...

@@ -123,30 +123,31 @@ ControlStyle controlStyleFor(TextEncoding encoding) {
 }
 
 void appendVisible(std::string& out, std::string_view bytes, ControlStyle style) {
+  // What stands as it is goes out a run at a time, up to the next control.
+  std::size_t plain = 0;
+  const auto control = [&](std::size_t at, std::size_t next, unsigned char c) {
+    out.append(bytes.substr(plain, at - plain));
+    appendControl(out, c, style);
+    plain = next;
+  };
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
-      if (isC0OrDel(b)) {
-        appendControl(out, b, style);
-      } else {
-        out += static_cast<char>(b);
-      }
+      if (isC0OrDel(b)) control(i, i + 1, b);
       ++i;
       continue;
     }
     const std::size_t length = utf8SequenceLength(bytes, i);
     if (length == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
-      appendControl(out, static_cast<unsigned char>(bytes[i + 1]), style);  // U+0080 to U+009F
-    } else if (length != 0) {
-      out.append(bytes.substr(i, length));
-    } else if (b <= 0x9F) {
-      appendControl(out, b, style);  // a stray C1 byte
-    } else {
-      out += static_cast<char>(b);
+      control(i, i + 2, static_cast<unsigned char>(bytes[i + 1]));  // U+0080 to U+009F
+    } else if (length == 0 && b <= 0x9F) {
+      control(i, i + 1, b);  // a stray C1 byte
     }
+    // Any other sequence, and a stray byte from 0xA0 up, stays as it is.
     i += length != 0 ? length : 1;
   }
+  out.append(bytes.substr(plain));
 }
 
 // Cabinet text for a terminal: its control characters in their visible
@@ -159,19 +160,27 @@ void OutputSink::textVisible(std::string_view bytes) {
   const ControlStyle style = controlStyleFor(encoding_);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
+  // What stands as it is goes out a run at a time, up to the next byte that
+  // changes.
+  std::size_t plain = 0;
+  const auto upTo = [&](std::size_t at) {
+    out.append(bytes.substr(plain, at - plain));
+    plain = at + 1;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
     if (isC0OrDel(b)) {
+      upTo(i);
       appendControl(out, b, style);
     } else if (b < 0x80 || encoding_ == TextEncoding::Cp437) {
-      out += ch;
+      // as it is
     } else if (encoding_ == TextEncoding::Ansi) {
       if (b <= 0x9F) {
+        upTo(i);
         appendControl(out, b, style);
-      } else {
-        out += ch;
       }
     } else {
+      upTo(i);
       const Utf8Form& form = CP1252_UTF8[b - 0x80u];
       if (form.size == 2 && form.bytes[0] == '\xC2' &&
           static_cast<unsigned char>(form.bytes[1]) <= 0x9F) {
@@ -181,6 +190,7 @@ void OutputSink::textVisible(std::string_view bytes) {
       }
     }
   }
+  out.append(bytes.substr(plain));
   putBytes(out.data(), out.size());
 }
 
@@ -266,7 +276,12 @@ void OutputSink::glyphRun(Glyph glyph, std::size_t count) {
   const GlyphRun& run = runOf(glyph, glyphStyle_);
   while (count > 0) {
     std::size_t take = std::min(count, run.glyphsHeld);
-    put(run.bytes.data(), take * run.glyphSize);
+    // No drawing character is a control, in any style: shown as on a
+    // terminal, a run stays as it is and need not be looked through.
+    if (visibleControls_)
+      putBytes(run.bytes.data(), take * run.glyphSize);
+    else
+      put(run.bytes.data(), take * run.glyphSize);
     count -= take;
   }
 }
@@ -275,7 +290,11 @@ void OutputSink::blanks(std::size_t count) {
   static constexpr std::string_view kBlanks = "                                ";
   while (count > 0) {
     std::size_t take = std::min(count, kBlanks.size());
-    put(kBlanks.data(), take);
+    // Blanks, like drawing characters, need no looking through.
+    if (visibleControls_)
+      putBytes(kBlanks.data(), take);
+    else
+      put(kBlanks.data(), take);
     count -= take;
   }
 }

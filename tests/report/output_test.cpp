@@ -225,6 +225,27 @@ TEST(OutputSinkOnATerminal, ControlCharactersAreShownVisibly) {
   }
 }
 
+// Drawing characters and blanks are written as they are on a terminal too,
+// in every style (none is a control), in runs longer than one piece.
+TEST(OutputSinkOnATerminal, DrawingAndBlanksStayAsTheyAre) {
+  for (GlyphStyle style : {GlyphStyle::Unicode, GlyphStyle::Cp437, GlyphStyle::Ascii}) {
+    for (Glyph glyph : {Glyph::DoubleRule, Glyph::SingleRule, Glyph::Branch, Glyph::Corner,
+                        Glyph::Vertical}) {
+      std::string expected;
+      for (int i = 0; i < 300; ++i) expected += glyphText(glyph, style);
+      expected += std::string(70, ' ');
+      std::string out;
+      OutputSink sink;
+      sink.toMemory(&out);
+      sink.setGlyphStyle(style);
+      sink.setVisibleControls(true);
+      sink.glyphs(glyph, 300);
+      sink.blanks(70);
+      EXPECT_EQ(out, expected) << static_cast<int>(style) << " " << static_cast<int>(glyph);
+    }
+  }
+}
+
 TEST(OutputSinkOnATerminal, OnlyATerminalGetsTheVisibleForm) {
   // Into a file every byte goes out as it is.
   const std::string raw = "a\x1B[2J\x9D\xC2\x9B";
