@@ -388,7 +388,7 @@ void SqliteSink::close() {
   releaseHandle();
 }
 
-void SqliteSink::notRead(const std::string& path) { notStored(path); }
+void SqliteSink::notRead(const std::string& path) { notHandedOn_.push_back(path); }
 
 void SqliteSink::notStored(const std::string& path) {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -466,7 +466,7 @@ void SqliteSink::beginFile(const FileRecord& file) {
   skippedPath_.clear();
   inFile_ = false;
   if (!ok_) {
-    notStored(path);
+    notHandedOn_.push_back(path);
     return;
   }
   const FileFacts& facts = factsOf(path);
@@ -1023,12 +1023,14 @@ ExportEnd SqliteSink::finish() {
   if (!commitRun()) {
     end.whole = false;
     for (const std::string& path : notStored_) end.notes += "Not stored: " + path + "\n";
+    for (const std::string& path : notHandedOn_) end.notes += "Not stored: " + path + "\n";
     // Another program that held the database past the wait is no failure
     // to write: the run says so as it does when it cannot open it.
     end.failure = lockFailure_ ? "\nError: Database " + path_ + ": " + error_ + "\n"
                                : writeErrorMessage(path_, error_);
   }
   notStored_.clear();
+  notHandedOn_.clear();
   end.summary = countOf(files_, "file") + " and " + countOf(messages_, "message") +
                 " written to the database.\n";
   if (copies_ != 0)

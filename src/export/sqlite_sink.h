@@ -229,6 +229,10 @@ class SqliteSink final : public Export {
   std::thread writer_;
   std::atomic<bool> ok_{true};
   std::vector<std::string> notStored_;  // under mutex_ while the writer runs
+  // The files of the run that were never handed to the writer (after a
+  // failure): later in the run than any the writer names, so they are told
+  // after its own, whatever the timing of the two threads.
+  std::vector<std::string> notHandedOn_;
 
   // The writer's: what is written but not committed yet.
   std::vector<std::unique_ptr<Chunk>> batch_;  // whole files, to write again after a failure
