@@ -72,11 +72,22 @@ MaildirFolder::Check MaildirFolder::check(const std::string& dir, bool force) co
   return Check::Usable;
 }
 
-bool MaildirFolder::open(const std::string& dir) {
+MaildirFolder::Opened MaildirFolder::open(const std::string& dir, Notices* notices,
+                                           int lockWaitMs) {
   dir_ = dir;
-  if (!makeFolder(dir_)) return false;
+  if (!makeFolder(dir_)) return Opened::Failed;
+  // One run at a time: a second one would take the first one's files in
+  // tmp/ for those of a broken run and remove them.
+  lockFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lockFd_ < 0) return Opened::Failed;
+  switch (lockFolder(lockFd_, "the Maildir " + dir_, lockWaitMs, notices)) {
+    case FolderLock::Held: break;
+    case FolderLock::Busy: return Opened::Busy;
+    // A file system without locks: the run goes on as runs did before.
+    case FolderLock::Failed: break;
+  }
   for (const char* sub : {"/tmp", "/new", "/cur"}) {
-    if (!makeFolder(dir_ + sub)) return false;
+    if (!makeFolder(dir_ + sub)) return Opened::Failed;
   }
   // A run of ours that broke off leaves its files in tmp/; nobody else
   // writes names that begin like ours.
@@ -88,7 +99,7 @@ bool MaildirFolder::open(const std::string& dir) {
   }
   for (const char* sub : {"/new", "/cur"}) {
     DirHandle d{::opendir((dir_ + sub).c_str())};
-    if (!d) return false;
+    if (!d) return Opened::Failed;
     while (const dirent* entry = ::readdir(d.get())) {
       const std::string_view name = entry->d_name;
       if (!name.starts_with(kPrefix)) continue;
@@ -104,11 +115,11 @@ bool MaildirFolder::open(const std::string& dir) {
   std::array<char, 32> pid{};
   std::snprintf(pid.data(), pid.size(), ".%ld", static_cast<long>(::getpid()));
   suffix_ = pid.data();
-  return tmpFd_ >= 0 && newFd_ >= 0 && curFd_ >= 0;
+  return tmpFd_ >= 0 && newFd_ >= 0 && curFd_ >= 0 ? Opened::Ok : Opened::Failed;
 }
 
 MaildirFolder::~MaildirFolder() {
-  for (const int fd : {tmpFd_, newFd_, curFd_}) {
+  for (const int fd : {tmpFd_, newFd_, curFd_, lockFd_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -158,7 +169,11 @@ Refusal MaildirSink::prepare() {
 }
 
 Refusal MaildirSink::open() {
-  if (folder_.open(dir_)) return Refusal::None;
+  switch (folder_.open(dir_, notices_)) {
+    case MaildirFolder::Opened::Ok: return Refusal::None;
+    case MaildirFolder::Opened::Busy: return refuse("another run still writes the folder");
+    case MaildirFolder::Opened::Failed: break;
+  }
   return refuse(std::string("the folder cannot be made (") + std::strerror(errno) + ")");
 }
 

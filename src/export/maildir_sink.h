@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "export/export.h"
+#include "export/folder_lock.h"
 #include "export/mail_message.h"
 #include "export/mbox_sink.h"
 #include "report/message_record.h"
@@ -32,10 +33,20 @@ class MaildirFolder {
   MaildirFolder(const MaildirFolder&) = delete;
   MaildirFolder& operator=(const MaildirFolder&) = delete;
 
+  /// How open() ended.
+  enum class Opened : std::uint8_t {
+    Ok,
+    Busy,    ///< another run held the folder for the whole wait
+    Failed,  ///< a folder cannot be made or read (errno tells why)
+  };
+
   Check check(const std::string& dir, bool force) const;
-  /// Makes the folders that are missing, removes what a broken run of ours
-  /// left in tmp/, and reads the names of the messages in cur/ and new/.
-  bool open(const std::string& dir);
+  /// Makes the folders that are missing, takes the folder for this run
+  /// (waiting up to lockWaitMs for another run that holds it, with a notice
+  /// to notices), removes what a broken run of ours left in tmp/, and reads
+  /// the names of the messages in cur/ and new/.
+  Opened open(const std::string& dir, Notices* notices = nullptr,
+              int lockWaitMs = kFolderLockWaitMs);
   /// Whether a message of that name (without the flags after ":") is held.
   bool holds(const std::string& name) const { return names_.contains(name); }
   /// Writes a message under name: in cur/ with the flags "S" (seen), else
@@ -44,6 +55,7 @@ class MaildirFolder {
 
  private:
   std::string dir_;
+  int lockFd_ = -1;  // the folder itself, locked while it is open
   int tmpFd_ = -1;
   int newFd_ = -1;
   int curFd_ = -1;
