@@ -33,24 +33,6 @@ std::string query(const std::string& dbPath, const std::string& sql) {
   return test::queryRows(dbPath, sql);
 }
 
-// Runs a shell command; its standard output and exit status.
-std::pair<int, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, out};
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string mailWith(const std::string& subject, const std::string& text) {
   writer::EmailFileFields layout;
   layout.common.subject = subject;
@@ -116,13 +98,13 @@ TEST(SqliteFiles, ThreeSpellingsOfOnePathGiveOneRow) {
   }
   EXPECT_EQ(query(db, "SELECT path FROM files"), "MAIL.MSG");
   // The digest is that of the whole file, as sha256sum gives it.
-  auto [status, sum] = shell("sha256sum " + quoted(canonical));
+  auto [status, sum] = test::runCommand("sha256sum " + test::shellQuoted(canonical));
   ASSERT_EQ(status, 0);
   EXPECT_EQ(query(db, "SELECT sha256 FROM files"), sum.substr(0, 64));
 }
 
 TEST(SqliteFiles, PathThatIsNotUtf8IsABlobThatPythonReads) {
-  if (shell("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
+  if (test::runCommand("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
     GTEST_SKIP() << "python3 with sqlite3 is not installed";
   TempDir dir;
   const std::string name = "Caf\xE9.MSG";  // Latin-1 bytes, no UTF-8
@@ -139,7 +121,7 @@ TEST(SqliteFiles, PathThatIsNotUtf8IsABlobThatPythonReads) {
       "    print(type(path).__name__, repr(path), type(canonical).__name__, "
       "canonical.endswith(b'/Caf\\xe9.MSG' if isinstance(canonical, bytes) else '/Plain.MSG'), "
       "kind)\n";
-  auto [status, out] = shell("python3 -c " + quoted(script) + " " + quoted(db));
+  auto [status, out] = test::runCommand("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(db));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
             "bytes b'Caf\\xe9.MSG' bytes True E-Mail\n"
@@ -526,7 +508,7 @@ std::string privateMountPrefix() {
     const std::string probe = std::string(prefix) +
                               " sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs \"$d\" "
                               "&& umount \"$d\"; r=$?; rmdir \"$d\"; exit $r' 2>/dev/null";
-    if (shell(probe).first == 0) return prefix;
+    if (test::runCommand(probe).first == 0) return prefix;
   }
   return std::string();
 }
@@ -534,7 +516,7 @@ std::string privateMountPrefix() {
 TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
   const std::string prefix = privateMountPrefix();
   if (prefix.empty()) GTEST_SKIP() << "cannot exist here: no tmpfs can be mounted (no root, no user namespaces)";
-  if (shell("command -v sqlite3 >/dev/null").first != 0) GTEST_SKIP() << "no sqlite3 command";
+  if (test::runCommand("command -v sqlite3 >/dev/null").first != 0) GTEST_SKIP() << "no sqlite3 command";
   TempDir dir;
   ::mkdir(dir.file("in").c_str(), 0755);
   ::mkdir(dir.file("disk").c_str(), 0755);
@@ -547,15 +529,15 @@ TEST(SqliteFiles, FullDiskCountsOnlyWhatWasCommitted) {
 
   for (const char* size : {"20m", "1m"}) {
     const std::string script =
-        "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + quoted(dir.file("disk")) +
-        " || exit 99; " + quoted(FILECLERK_BINARY) + " " + quoted(dir.file("in") + "/*") +
-        " --sqlite=" + quoted(dir.file("disk/a.db")) +
+        "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + test::shellQuoted(dir.file("disk")) +
+        " || exit 99; " + test::shellQuoted(FILECLERK_BINARY) + " " + test::shellQuoted(dir.file("in") + "/*") +
+        " --sqlite=" + test::shellQuoted(dir.file("disk/a.db")) +
         " 2>&1 >/dev/null; "
-        "if [ -e " + quoted(dir.file("disk/a.db")) + " ]; then sqlite3 " +
-        quoted(dir.file("disk/a.db")) +
+        "if [ -e " + test::shellQuoted(dir.file("disk/a.db")) + " ]; then sqlite3 " +
+        test::shellQuoted(dir.file("disk/a.db")) +
         " 'SELECT count(*) || \" files and \" || (SELECT count(*) FROM messages) || "
         "\" messages stored\" FROM files'; else echo no database; fi";
-    auto [status, out] = shell(prefix + " sh -c " + quoted(script));
+    auto [status, out] = test::runCommand(prefix + " sh -c " + test::shellQuoted(script));
     ASSERT_NE(status, 99) << "mount failed";
     SCOPED_TRACE(out);
     if (std::string(size) == "1m") {

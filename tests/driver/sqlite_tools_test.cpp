@@ -24,23 +24,6 @@ using test::TempDir;
 
 std::string query(const std::string& db, const std::string& sql) { return test::queryRows(db, sql); }
 
-std::pair<int, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, out};
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string shellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string mailWith(const std::string& subject, const std::string& text) {
   writer::EmailFileFields layout;
   layout.common.subject = subject;
@@ -293,7 +276,7 @@ class SqliteToolsRun : public ::testing::Test {
 };
 
 TEST_F(SqliteToolsRun, ViewsGiveTheJoinsAndPythonReadsTheStampsAsTimestamps) {
-  if (shell("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
+  if (test::runCommand("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
     GTEST_SKIP() << "python3 with sqlite3 is not installed";
   const std::string script =
       "import sqlite3, sys\n"
@@ -311,7 +294,7 @@ TEST_F(SqliteToolsRun, ViewsGiveTheJoinsAndPythonReadsTheStampsAsTimestamps) {
       "print(type(created).__name__)\n"
       "sql = db.execute(\"SELECT sql FROM sqlite_master WHERE name = 'messages_fts'\").fetchone()[0]\n"
       "print('content=\"messages\"' in sql)\n";
-  auto [status, out] = shell("python3 -c " + shellQuoted(script) + " " + shellQuoted(db_));
+  auto [status, out] = test::runCommand("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(db_));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
             "KEEL.THR|Forum thread|1|Don't\nKEEL.THR|Forum thread|2|Caf\u00e9 \n"
@@ -326,7 +309,7 @@ TEST_F(SqliteToolsRun, ViewsGiveTheJoinsAndPythonReadsTheStampsAsTimestamps) {
 // NEAR and the folding of accents work. Searched as users search: from
 // Python with the term bound, and with sqlite-utils.
 TEST_F(SqliteToolsRun, QuotedSearchTermsAndSqliteUtilsSearch) {
-  if (shell("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
+  if (test::runCommand("python3 -c 'import sqlite3' 2>/dev/null").first != 0)
     GTEST_SKIP() << "python3 with sqlite3 is not installed";
   const std::string script =
       "import sqlite3, sys\n"
@@ -339,7 +322,7 @@ TEST_F(SqliteToolsRun, QuotedSearchTermsAndSqliteUtilsSearch) {
       "        n = 'error'\n"
       "    print(term, n, sep='|')\n";
   auto [status, out] =
-      shell("python3 -c " + shellQuoted(script) + " " + shellQuoted(db_) +
+      test::runCommand("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(db_) +
             " e-mail \"don't\" 'C:\\PHOTOS' '\"e-mail\"' '\"don'\\''t\"' '\"C:\\PHOTOS\"' cafe "
             "'\"with the e-mail\"' 'NEAR(trust photos, 3)' 'NEAR(trust anchors, 3)'");
   EXPECT_EQ(status, 0);
@@ -347,12 +330,12 @@ TEST_F(SqliteToolsRun, QuotedSearchTermsAndSqliteUtilsSearch) {
             "e-mail|error\ndon't|error\nC:\\PHOTOS|error\n"
             "\"e-mail\"|1\n\"don't\"|1\n\"C:\\PHOTOS\"|1\ncafe|1\n"
             "\"with the e-mail\"|1\nNEAR(trust photos, 3)|1\nNEAR(trust anchors, 3)|0\n");
-  if (shell("command -v sqlite-utils >/dev/null").first != 0)
+  if (test::runCommand("command -v sqlite-utils >/dev/null").first != 0)
     GTEST_SKIP() << "sqlite-utils is not installed";
   for (const auto& [term, found] : std::vector<std::pair<std::string, std::string>>{
            {"anchors", "2"}, {"\"e-mail\"", "1"}}) {
-    auto [code, rows] = shell("sqlite-utils search " + shellQuoted(db_) + " messages " +
-                              shellQuoted(term) + " -c position --csv 2>&1");
+    auto [code, rows] = test::runCommand("sqlite-utils search " + test::shellQuoted(db_) + " messages " +
+                              test::shellQuoted(term) + " -c position --csv 2>&1");
     EXPECT_EQ(code, 0) << rows;
     EXPECT_EQ(rows, "position\r\n" + found + "\r\n") << term;
   }

@@ -28,18 +28,6 @@ bool haveScript() {
   return std::system("script -q -e -c true /dev/null </dev/null >/dev/null 2>&1") == 0;
 }
 
-std::string shellQuoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 struct TerminalRun {
   int status = -1;
   std::string screen;  // every byte written to the terminal
@@ -50,12 +38,12 @@ struct TerminalRun {
 // otherwise ("> out.txt"). The terminal adds no carriage returns.
 TerminalRun runOnTerminal(const TempDir& dir, const std::vector<std::string>& args,
                           const std::string& redirect = "") {
-  std::string command = "stty -onlcr 2>/dev/null; exec " + shellQuoted(FILECLERK_BINARY);
-  for (const std::string& arg : args) command += " " + shellQuoted(arg);
+  std::string command = "stty -onlcr 2>/dev/null; exec " + test::shellQuoted(FILECLERK_BINARY);
+  for (const std::string& arg : args) command += " " + test::shellQuoted(arg);
   command += " " + redirect + "\n";
   dir.write("run.sh", command);
   const std::string line =
-      "cd " + shellQuoted(dir.path()) + " && script -q -e -c 'sh run.sh' /dev/null </dev/null";
+      "cd " + test::shellQuoted(dir.path()) + " && script -q -e -c 'sh run.sh' /dev/null </dev/null";
   TerminalRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) return run;

@@ -57,7 +57,6 @@ const char* const kPages[] = {
     "subjects-n.html",       "subjects-other.html",  "subjects-s.html",
     "search.html",           "search-m-1.js",        "search-w-ni.js",
     "thread-3b1376f6-74565.html", "thread-a384dc16-74565.html",
-    "style.css",
 };
 
 bool updating() {
@@ -97,9 +96,12 @@ TEST(HtmlPages, EveryPageAsItsGolden) {
   std::set<std::string> expected(std::begin(kPages), std::end(kPages));
   expected.insert(".fileclerk-manifest");
   // The search's script is src/export/archive_search.js as it is; the
-  // browser test runs it.
+  // browser test runs it. The stylesheet is src/export/archive.css as it is.
   expected.insert("search.js");
+  expected.insert("style.css");
   EXPECT_EQ(written, expected);
+  EXPECT_EQ(readFile(dir.file("site/style.css")),
+            readFile(kGoldenDir + "/../../../src/export/archive.css"));
 
   for (const char* name : kPages) {
     SCOPED_TRACE(name);

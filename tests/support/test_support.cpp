@@ -157,15 +157,23 @@ RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string&
   return runBinary(args, cwd, false);
 }
 
-std::string commandOutput(const std::string& command) {
+std::pair<int, std::string> runCommand(const std::string& command) {
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
+  if (pipe == nullptr) return {-1, output};
   std::array<char, 4096> buf{};
   std::size_t n = 0;
   while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
-  ::pclose(pipe);
-  return output;
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string commandOutput(const std::string& command) { return runCommand(command).second; }
+
+std::string shellQuoted(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 RunOutcome runFileclerkAsUser(const std::vector<std::string>& args, const std::string& cwd) {

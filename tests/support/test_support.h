@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cabinet/types.h"
@@ -135,6 +136,13 @@ RunOutcome runFileclerk(const std::vector<std::string>& args, const std::string&
 
 /// What command, run by sh, writes to standard output.
 std::string commandOutput(const std::string& command);
+
+/// The exit status of command, run by sh (-1 when it did not exit), and what
+/// it wrote to standard output.
+std::pair<int, std::string> runCommand(const std::string& command);
+
+/// s quoted for sh: in single quotes, each of its own written '\''.
+std::string shellQuoted(const std::string& s);
 
 /// runFileclerk as a user without privileges: as "nobody" when the tests run
 /// as root (who may open every file), else as the user running them. The
