@@ -109,7 +109,12 @@ RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cw
     ::dup2(errPipe[1], 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
-    if (asUser && ::geteuid() == 0) {
+    std::string binary = FILECLERK_BINARY;
+    // Opened while still root: the build folder may be closed to "nobody",
+    // the program itself is not.
+    const int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool dropped = asUser && ::geteuid() == 0;
+    if (dropped) {
       // Root may open every file: the run becomes "nobody" to meet refusals.
       const gid_t nogroup = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
@@ -117,12 +122,15 @@ RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cw
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
-    std::string binary = FILECLERK_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copies(args);
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    if (dropped && program >= 0) {
+      ::fexecve(program, argv.data(), environ);
+    } else {
+      ::execv(binary.c_str(), argv.data());
+    }
     ::_exit(127);
   }
   ::close(outPipe[1]);
