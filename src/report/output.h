@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cabinet/types.h"
-#include "platform/format.h"
 
 namespace fileclerk {
 
@@ -153,7 +152,7 @@ class OutputSink {
   /// count blanks.
   void blanks(std::size_t count);
   /// printf-style formatting of numbers and literals (never of cabinet text).
-  void format(const char* fmt, ...) FILECLERK_PRINTF_FORMAT(2, 3);
+  void format(const char* fmt, ...) __attribute__((format(FILECLERK_PRINTF_FORMAT, 2, 3)));
 
   /// Writes out what is buffered; false when any write of the sink failed.
   bool flush();
