@@ -1,14 +1,13 @@
 // The common header, type detection, message text reading and translation.
 #include "cabinet/common.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "cabinet/record_cursor.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -63,12 +62,11 @@ FileType detectFileType(const std::string& path) {
   std::array<char, 10> head{};
   std::size_t got = 0;
   while (got < head.size()) {
-    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readAt(fd, head.data() + got, head.size() - got, got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  platform::closeFile(fd);
   if (got < head.size()) return FILE_NOT_CABINET;
   // The comparison is exact: a file that begins with lower-case "vis" is none.
   if (std::memcmp(head.data(), "VIS", 3) != 0) return FILE_NOT_CABINET;
@@ -79,7 +77,7 @@ FileType detectFileType(const std::string& path) {
 FileStatus cannotOpenStatus(const std::string& path) {
   const int fd = openRegularFile(path);
   if (fd >= 0) {
-    ::close(fd);
+    platform::closeFile(fd);
     return STATUS_NOT_FOUND;
   }
   return errno == ENOENT || errno == ENOTDIR ? STATUS_NOT_FOUND : STATUS_OPEN_ERROR;

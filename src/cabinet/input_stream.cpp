@@ -1,16 +1,11 @@
 // Buffered forward reading of input files and of bytes in memory.
 #include "cabinet/input_stream.h"
 
-#include "cabinet/long_path.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -28,18 +23,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 std::unique_ptr<char[]> spareBuffer;
 }  // namespace
 
-int openRegularFile(const std::string& path) {
-  const int fd = openLongPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;  // there, but no file to read
-    return -1;
-  }
-  // The flag may stay: it has no effect on the reads of a regular file.
-  return fd;
-}
+int openRegularFile(const std::string& path) { return platform::openRegular(path); }
 
 InputStream::~InputStream() {
   close();
@@ -66,7 +50,7 @@ void InputStream::openMemory(std::string_view bytes) {
 }
 
 void InputStream::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::closeFile(fd_);
   fd_ = -1;
   memory_ = false;
   memoryBytes_ = {};
@@ -84,8 +68,8 @@ std::uint64_t InputStream::size() {
   if (memory_) {
     size_ = memoryBytes_.size();
   } else if (fd_ >= 0) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    platform::FileInfo info;
+    if (platform::statDescriptor(fd_, info)) size_ = info.size;
   }
   return size_;
 }
@@ -93,17 +77,13 @@ std::uint64_t InputStream::size() {
 bool InputStream::refill() {
   bufferStart_ = pos_;
   bufferLength_ = 0;
-  if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-  for (;;) {
-    ssize_t got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(pos_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = true;
-      return false;
-    }
-    bufferLength_ = static_cast<std::size_t>(got);
-    return got > 0;
+  const std::int64_t got = platform::readAt(fd_, buffer_.get(), kBufferSize, pos_);
+  if (got < 0) {
+    error_ = true;
+    return false;
   }
+  bufferLength_ = static_cast<std::size_t>(got);
+  return got > 0;
 }
 
 std::size_t InputStream::readSlow(void* dst, std::size_t n) {
@@ -130,9 +110,7 @@ std::size_t InputStream::readSlow(void* dst, std::size_t n) {
     std::size_t want = n - done;
     if (want >= kBufferSize) {
       // A long read (a message text) goes straight to its destination.
-      if (pos_ > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-      ssize_t got = ::pread(fd_, out + done, want, static_cast<off_t>(pos_));
-      if (got < 0 && errno == EINTR) continue;
+      const std::int64_t got = platform::readAt(fd_, out + done, want, pos_);
       if (got < 0) {
         error_ = true;
         break;

@@ -1,9 +1,6 @@
 // The file processing driver and the program entry.
 #include "driver/driver.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,8 @@
 #include "export/export.h"
 #include "export/export_set.h"
 #include "export/file_facts.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
 #include "report/line_name.h"
 #include "report/output.h"
 #include "views/article_view.h"
@@ -33,13 +32,12 @@ namespace {
 // earlier run, though, which is no filing-cabinet file: that one is left out
 // of the files, and the run goes on.
 bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& matches) {
-  struct stat out {};
-  if (::stat(outputName.c_str(), &out) != 0) return false;
+  platform::FileInfo out;
+  if (!platform::statPath(outputName, out)) return false;
   for (ArgumentFiles& found : matches) {
     for (auto file = found.files.begin(); file != found.files.end();) {
-      struct stat in {};
-      if (::stat(file->path.c_str(), &in) != 0 || in.st_dev != out.st_dev ||
-          in.st_ino != out.st_ino) {
+      platform::FileInfo in;
+      if (!platform::statPath(file->path, in) || in.id != out.id) {
         ++file;
         continue;
       }
@@ -53,16 +51,17 @@ bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& ma
 // Whether two names name one file: the same file when both exist, the same
 // name in the same folder when neither does yet.
 bool sameTarget(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  const bool aExists = ::stat(a.c_str(), &sa) == 0;
-  const bool bExists = ::stat(b.c_str(), &sb) == 0;
-  if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  platform::FileInfo sa;
+  platform::FileInfo sb;
+  const bool aExists = platform::statPath(a, sa);
+  const bool bExists = platform::statPath(b, sb);
+  if (aExists && bExists) return sa.id == sb.id;
   if (aExists || bExists) return false;
   const auto resolved = [](const std::string& path) {
     const std::string_view name = fileNamePart(path);
     const std::string folder = path.substr(0, path.size() - name.size());
-    return canonicalPath(folder.empty() ? std::string(".") : folder) + "/" + std::string(name);
+    return canonicalPath(folder.empty() ? std::string(".") : folder) + preferredSeparator() +
+           std::string(name);
   };
   return resolved(a) == resolved(b);
 }
@@ -140,15 +139,14 @@ std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::str
   const std::string_view name = fileNamePart(pattern);
   if (name.empty()) return gone;
   const std::string dirPart = pattern.substr(0, pattern.size() - name.size());
-  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string folder = dirPart.empty() ? std::string(".") : withoutTrailingSeparators(dirPart);
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
     for (const std::string& held : holder->heldFilesIn(resolved)) {
       if (!matchesPattern(name, held)) continue;
       std::string path = dirPart + held;
-      struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      platform::FileInfo info;
+      if (platform::statPath(path, info) && info.regular()) continue;
       gone.push_back({holder.get(), std::move(path)});
     }
   }
@@ -162,21 +160,19 @@ std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::str
 std::vector<VanishedFile> vanishedBelow(const ExportSet& exports, const std::string& dirPart,
                                         std::string_view pattern) {
   std::vector<VanishedFile> gone;
-  std::string folder = dirPart.empty() ? std::string(".") : dirPart;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string folder = dirPart.empty() ? std::string(".") : withoutTrailingSeparators(dirPart);
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
     for (const std::string& held : holder->heldFilesBelow(resolved)) {
       if (!matchesPattern(pattern, fileNamePart(held))) continue;
       // A walk leaves out the folders whose names begin with ".".
       bool hidden = held.empty() || held[0] == '.';
-      for (std::size_t at = held.find('/'); !hidden && at != std::string::npos;
-           at = held.find('/', at + 1))
-        hidden = at + 1 < held.size() && held[at + 1] == '.';
+      for (std::size_t at = 0; !hidden && at + 1 < held.size(); ++at)
+        hidden = isPathSeparator(held[at]) && held[at + 1] == '.';
       if (hidden) continue;
       std::string path = dirPart + held;
-      struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      platform::FileInfo info;
+      if (platform::statPath(path, info) && info.regular()) continue;
       gone.push_back({holder.get(), std::move(path)});
     }
   }
@@ -187,13 +183,11 @@ std::vector<VanishedFile> vanishedBelow(const ExportSet& exports, const std::str
 // wildcards are matched below its folder too. Its folder part, for
 // vanishedBelow, in dirPart and its pattern in pattern.
 bool walkedArgument(const std::string& argument, std::string& dirPart, std::string& pattern) {
-  struct stat st {};
   if (!hasWildcards(argument)) {
-    if (argument.empty() || ::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return false;
-    dirPart = argument;
-    while (dirPart.size() > 1 && dirPart.back() == '/') dirPart.pop_back();
-    if (dirPart != "/") dirPart += '/';
+    platform::FileInfo info;
+    if (argument.empty() || !platform::statPath(argument, info) || !info.folder()) return false;
+    dirPart = withoutTrailingSeparators(argument);
+    if (pathRootLength(dirPart) != dirPart.size()) dirPart += '/';
     pattern = "*";
     return true;
   }

@@ -1,19 +1,15 @@
 // Directory search for the file arguments.
 #include "driver/file_search.h"
 
-#include "cabinet/long_path.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/paths.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -36,7 +32,7 @@ bool hasWildcard(std::string_view pattern) {
 // case-folded form, made on first use.
 struct FolderListing {
   std::vector<std::string> names;
-  std::vector<unsigned char> types;  // d_type of each name; DT_UNKNOWN when not told
+  std::vector<platform::Kind> types;  // the kind of each name; Unknown when not told
   std::vector<std::pair<std::string, std::size_t>> byFoldedName;  // sorted
   bool indexed = false;
   bool readable = true;  // false when the folder could not be read
@@ -65,80 +61,28 @@ struct FolderListing {
   }
 };
 
-// A descriptor that is closed with its owner.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+using platform::Folder;
+using platform::Kind;
+
+// Reads the names of the open folder into listing, entry by entry; false,
+// with errno, when it cannot be read to its end. The folder stays open.
+bool readNames(const Folder& folder, FolderListing& listing) {
+  platform::FolderReader reader(folder);
+  platform::FolderEntry entry;
+  while (reader.next(entry)) {
+    listing.names.push_back(std::move(entry.name));
+    listing.types.push_back(entry.kind);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-
-int openFolderAt(int dirFd, const char* name) {
-  int fd;
-  do {
-    fd = ::openat(dirFd, name, kFolderFlags | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// The folder that dirPart names (the current folder when it is empty).
-Descriptor openFolder(const std::string& dirPart) {
-  return Descriptor(openLongPath(dirPart.empty() ? std::string(".") : dirPart, kFolderFlags));
-}
-
-// Reads the names of the open folder fd into listing; false, with errno,
-// when it cannot be read to its end. fd stays open.
-bool readNames(int fd, FolderListing& listing) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return false;
-  // A copy of its own: the walk reads the folder from its start.
-  ::lseek(copy, 0, SEEK_SET);
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    const int saved = errno;
-    ::close(copy);
-    errno = saved;
-    return false;
-  }
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    listing.names.emplace_back(entry->d_name);
-    listing.types.push_back(entry->d_type);
-    errno = 0;
-  }
-  const int saved = errno;
-  ::closedir(dir);
-  errno = saved;
-  return saved == 0;
+  errno = reader.error();
+  return reader.error() == 0;
 }
 
 // The names in the folder that dirPart names; none when it cannot be read,
 // and then errno says why.
 FolderListing listFolder(const std::string& dirPart) {
   FolderListing listing;
-  const Descriptor fd = openFolder(dirPart);
-  listing.readable = fd.open() && readNames(fd.get(), listing);
+  const Folder folder = Folder::open(dirPart);
+  listing.readable = folder.isOpen() && readNames(folder, listing);
   if (!listing.readable) listing.error = errno;
   return listing;
 }
@@ -158,40 +102,40 @@ struct Entry {
 // Whether the entry is a folder of its own, not a symbolic link to one: only
 // those are walked. "." and "..", and every name that begins with ".", stay
 // hidden.
-bool isWalkableFolder(int dirFd, const FolderListing& listing, std::size_t i) {
+bool isWalkableFolder(const Folder& dir, const FolderListing& listing, std::size_t i) {
   const std::string& name = listing.names[i];
   if (name.empty() || name[0] == '.') return false;
-  if (listing.types[i] == DT_DIR) return true;
-  if (listing.types[i] != DT_UNKNOWN) return false;
-  struct stat st {};
-  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  if (listing.types[i] == Kind::Folder) return true;
+  if (listing.types[i] != Kind::Unknown) return false;
+  platform::FileInfo info;
+  return dir.statEntry(name, info, false) && info.folder();
 }
 
 // The entries of a listing that the search goes through, in ascending byte
 // order of their names: the regular files that match pattern and, when
 // descend, the subfolders. Each is looked at relative to the folder's
-// descriptor dirFd. A name that is there but cannot be looked at (a loop of
+// handle dir. A name that is there but cannot be looked at (a loop of
 // links, no permission to pass) is handed on too, so that it gets its status
 // line; a name that is gone passes.
-std::vector<Entry> folderEntries(int dirFd, FolderListing& listing, std::string_view pattern,
+std::vector<Entry> folderEntries(const Folder& dir, FolderListing& listing, std::string_view pattern,
                                  bool descend) {
   std::vector<Entry> entries;
   for (std::size_t i : listing.candidates(pattern)) {
     const std::string& name = listing.names[i];
     if (!matchesPattern(pattern, name)) continue;
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+    platform::FileInfo info;
+    if (!dir.statEntry(name, info, true)) {
       // A folder among them is walked as one (or is no file).
-      if (isThereButUnreadable(errno) && listing.types[i] != DT_DIR)
+      if (isThereButUnreadable(errno) && listing.types[i] != Kind::Folder)
         entries.push_back({name, false, 0});
       continue;
     }
-    if (!S_ISREG(st.st_mode)) continue;
-    entries.push_back({name, false, static_cast<std::uint64_t>(st.st_size)});
+    if (!info.regular()) continue;
+    entries.push_back({name, false, info.size});
   }
   if (descend) {
     for (std::size_t i = 0; i < listing.names.size(); ++i) {
-      if (isWalkableFolder(dirFd, listing, i)) entries.push_back({listing.names[i], true, 0});
+      if (isWalkableFolder(dir, listing, i)) entries.push_back({listing.names[i], true, 0});
     }
   }
   std::sort(entries.begin(), entries.end(),
@@ -213,51 +157,49 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
   struct Level {
     std::string dirPart;
     std::string name;  // its name in the folder above it
-    Descriptor fd;     // closed when it is far below the top of the stack
-    dev_t device = 0;
-    ino_t inode = 0;
+    Folder folder;     // closed when it is far below the top of the stack
+    platform::FileId id;
     FolderListing listing;  // kept for the names the entries point into
     std::vector<Entry> entries;
     std::size_t next = 0;
   };
-  const Descriptor top = openFolder(dirPart);
-  if (!top.open()) return;
+  const Folder top = Folder::open(dirPart);
+  if (!top.isOpen()) return;
   // Every folder is walked once: a folder mounted inside itself would
   // otherwise be walked without end.
-  std::set<std::pair<dev_t, ino_t>> seen;
-  struct stat topStat {};
-  if (descend && ::fstat(top.get(), &topStat) == 0) seen.emplace(topStat.st_dev, topStat.st_ino);
+  std::set<platform::FileId> seen;
+  platform::FileInfo topInfo;
+  if (descend && top.info(topInfo)) seen.insert(topInfo.id);
 
   std::vector<Level> stack;
-  // The descriptor of level k of the stack (the top folder for k of -1),
+  // The folder of level k of the stack (the top folder for k of -1),
   // opened again when it was closed: through ".." of the level above it
   // when that is still the folder it was, else name by name from the
-  // nearest open level below.
-  const auto folderFd = [&](std::size_t depth) -> int {
-    if (depth == 0) return top.get();
+  // nearest open level below. Null when it cannot be opened.
+  const auto folderAt = [&](std::size_t depth) -> const Folder* {
+    if (depth == 0) return &top;
     Level& level = stack[depth - 1];
-    if (level.fd.open()) return level.fd.get();
-    if (depth < stack.size() && stack[depth].fd.open()) {
-      Descriptor up(::openat(stack[depth].fd.get(), "..", kFolderFlags));
-      struct stat st {};
-      if (up.open() && ::fstat(up.get(), &st) == 0 && st.st_dev == level.device &&
-          st.st_ino == level.inode) {
-        level.fd = std::move(up);
-        return level.fd.get();
+    if (level.folder.isOpen()) return &level.folder;
+    if (depth < stack.size() && stack[depth].folder.isOpen()) {
+      Folder up = stack[depth].folder.parent();
+      platform::FileInfo info;
+      if (up.isOpen() && up.info(info) && info.id == level.id) {
+        level.folder = std::move(up);
+        return &level.folder;
       }
     }
     std::size_t open = depth - 1;
-    while (open > 0 && !stack[open - 1].fd.open()) --open;
+    while (open > 0 && !stack[open - 1].folder.isOpen()) --open;
     for (std::size_t k = open; k < depth; ++k) {
-      const int parent = k == 0 ? top.get() : stack[k - 1].fd.get();
-      stack[k].fd = Descriptor(openFolderAt(parent, stack[k].name.c_str()));
-      if (k > open) stack[k - 1].fd.reset();  // opened on the way only
-      if (!stack[k].fd.open()) return -1;
+      const Folder& parent = k == 0 ? top : stack[k - 1].folder;
+      stack[k].folder = parent.child(stack[k].name);
+      if (k > open) stack[k - 1].folder.close();  // opened on the way only
+      if (!stack[k].folder.isOpen()) return nullptr;
     }
-    return level.fd.get();
+    return &level.folder;
   };
 
-  std::vector<Entry> topEntries = folderEntries(top.get(), listing, pattern, descend);
+  std::vector<Entry> topEntries = folderEntries(top, listing, pattern, descend);
   std::size_t topNext = 0;
   for (;;) {
     const std::string& currentDir = stack.empty() ? dirPart : stack.back().dirPart;
@@ -266,7 +208,7 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
     if (next == entries.size()) {
       if (stack.empty()) return;
       // The folder below gets its descriptor back before this one goes.
-      if (stack.size() > 1) folderFd(stack.size() - 1);
+      if (stack.size() > 1) folderAt(stack.size() - 1);
       stack.pop_back();
       continue;
     }
@@ -277,29 +219,28 @@ void searchFolder(const std::string& dirPart, FolderListing& listing, std::strin
       out.push_back({std::move(path), entry.size, walked || !stack.empty(), dirPart.size()});
       continue;
     }
-    const int parentFd = folderFd(stack.size());
+    const Folder* parent = folderAt(stack.size());
     Level level;
     level.name = std::string(entry.name);
-    level.fd = Descriptor(parentFd < 0 ? -1 : openFolderAt(parentFd, level.name.c_str()));
-    struct stat st {};
-    if (!level.fd.open() || ::fstat(level.fd.get(), &st) != 0) {
+    if (parent != nullptr) level.folder = parent->child(level.name);
+    platform::FileInfo info;
+    if (!level.folder.isOpen() || !level.folder.info(info)) {
       // Gone since the listing, or it cannot be opened: only the second is
       // worth its line.
       if (isThereButUnreadable(errno)) out.push_back({std::move(path), 0, true, dirPart.size(), true});
       continue;
     }
-    if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
-    if (!readNames(level.fd.get(), level.listing)) {
+    if (!seen.insert(info.id).second) continue;
+    if (!readNames(level.folder, level.listing)) {
       out.push_back({std::move(path), 0, true, dirPart.size(), true});
       continue;
     }
     path += '/';
     level.dirPart = std::move(path);
-    level.device = st.st_dev;
-    level.inode = st.st_ino;
-    level.entries = folderEntries(level.fd.get(), level.listing, pattern, true);
+    level.id = info.id;
+    level.entries = folderEntries(level.folder, level.listing, pattern, true);
     stack.push_back(std::move(level));
-    if (stack.size() > kOpenLevels) stack[stack.size() - 1 - kOpenLevels].fd.reset();
+    if (stack.size() > kOpenLevels) stack[stack.size() - 1 - kOpenLevels].folder.close();
   }
 }
 
@@ -310,17 +251,16 @@ void searchUnreadable(const std::string& dirPart, int error, std::string_view la
                       std::vector<FoundFile>& out) {
   if (!folder && !hasWildcard(last)) {
     const std::string path = dirPart + std::string(last);
-    struct stat st {};
-    if (statLongPath(path, st, true) == 0) {
-      if (S_ISREG(st.st_mode)) out.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+    platform::FileInfo info;
+    if (platform::statPath(path, info, true)) {
+      if (info.regular()) out.push_back({path, info.size});
     } else if (isThereButUnreadable(errno)) {
       out.push_back({path, 0});
     }
     return;
   }
   if (!isThereButUnreadable(error)) return;
-  std::string name = dirPart;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  std::string name = withoutTrailingSeparators(dirPart);
   if (name.empty()) name = ".";
   out.push_back({std::move(name), 0, folder, 0, true});
 }
@@ -330,14 +270,8 @@ void searchUnreadable(const std::string& dirPart, int error, std::string_view la
 bool namesFolder(const std::string& argument) {
   if (argument.empty()) return false;
   if (hasWildcard(fileNamePart(argument))) return false;
-  struct stat st {};
-  return statLongPath(argument, st, true) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string withoutTrailingSlashes(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;
-  return path.substr(0, end);
+  platform::FileInfo info;
+  return platform::statPath(argument, info, true) && info.folder();
 }
 
 }  // namespace
@@ -371,10 +305,7 @@ std::string_view FoundFile::statusName() const {
   return std::string_view(path).substr(std::min(walkedFrom, path.size()));
 }
 
-std::string_view fileNamePart(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view fileNamePart(std::string_view path) { return pathNamePart(path); }
 
 std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, bool recursive) {
   // The directory part of each pattern, and how many patterns still need the
@@ -387,11 +318,12 @@ std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, 
     const bool folder = namesFolder(argument);
     folders.push_back(folder);
     if (folder) {
-      // A named folder is searched as "folder/*".
-      dirParts.push_back(argument.back() == '/' ? argument : argument + "/");
+      // A named folder is searched as "folder/*" (a drive alone, "C:", as
+      // it is: "C:/" would be the drive's root, not its current folder).
+      const bool ends = isPathSeparator(argument.back()) || pathRootLength(argument) == argument.size();
+      dirParts.push_back(ends ? argument : argument + "/");
     } else {
-      const std::size_t slash = argument.rfind('/');
-      dirParts.push_back(slash == std::string::npos ? std::string() : argument.substr(0, slash + 1));
+      dirParts.push_back(std::string(pathDirectoryPart(argument)));
     }
     if (!folder || recursive) ++usesLeft[dirParts.back()];
   }
@@ -404,7 +336,7 @@ std::vector<ArgumentFiles> findFiles(const std::vector<std::string>& arguments, 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& dirPart = dirParts[i];
     if (folders[i] && !recursive) {
-      results[i].folder = withoutTrailingSlashes(arguments[i]);
+      results[i].folder = withoutTrailingSeparators(arguments[i]);
       continue;
     }
     const std::string_view last =

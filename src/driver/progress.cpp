@@ -1,17 +1,13 @@
 // The progress line.
 #include "driver/progress.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "driver/file_search.h"
+#include "platform/platform.h"
 #include "report/output.h"
 
 namespace fileclerk {
@@ -23,9 +19,8 @@ constexpr std::int64_t kShowAfter = 1000 * kMillisecond;
 constexpr std::int64_t kRedrawEvery = 100 * kMillisecond;
 
 std::int64_t nowNanoseconds() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 * kMillisecond + ts.tv_nsec;
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::string byteCount(std::uint64_t bytes) {
@@ -67,15 +62,13 @@ std::size_t columns(std::string_view text) {
 }
 
 std::size_t terminalWidth() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  const std::size_t width = platform::terminalWidth(platform::kStandardError);
+  return width > 0 ? width : 80;
 }
 
 void writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(platform::kStandardError, bytes.data(), bytes.size());
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -84,14 +77,14 @@ void writeAll(std::string_view bytes) {
 }  // namespace
 
 bool progressWanted(bool quiet, int outputFd) {
-  if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
+  if (quiet || !platform::isTerminal(platform::kStandardError)) return false;
   if (outputFd < 0) return true;
-  if (::isatty(outputFd) == 1) return false;
-  struct stat st {};
-  if (::fstat(outputFd, &st) != 0) return false;
+  if (platform::isTerminal(outputFd)) return false;
+  platform::FileInfo info;
+  if (!platform::statDescriptor(outputFd, info)) return false;
   // A pipe leads as a rule to a pager or a filter on the same terminal,
   // whose screen the line would spoil.
-  return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+  return info.kind != platform::Kind::Pipe;
 }
 
 std::string progressText(std::uint64_t filesDone, std::uint64_t filesFound, std::uint64_t bytesDone,
@@ -146,7 +139,11 @@ Progress::Progress(OutputSink& err, bool enabled, std::uint64_t files, std::uint
       enabled_(enabled),
       files_(files),
       bytes_(bytes),
-      start_(enabled ? nowNanoseconds() : 0) {}
+      start_(enabled ? nowNanoseconds() : 0) {
+  // The line is redrawn with control sequences, which some consoles take
+  // only when asked to.
+  if (enabled_) platform::enableControlSequences(platform::kStandardError);
+}
 
 void Progress::begin(std::string_view path, std::uint64_t size) {
   if (!enabled_) return;

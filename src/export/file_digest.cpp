@@ -1,13 +1,7 @@
-// SHA-256 through libcrypto's EVP interface.
+// SHA-256 of files and of bytes, through the system's digest.
 #include "export/file_digest.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -22,28 +16,19 @@ FileHasher::FileHasher() : buffer_(kReadSize) {}
 std::optional<Sha256> FileHasher::sha256(const std::string& path) {
   // Opened without blocking and checked to be a regular file: what was
   // found as a file may have become a pipe or a device since.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = platform::openRegular(path);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ctx &&
-              EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+  platform::Sha256Context ctx;
+  bool good = ctx.ok();
   while (good) {
-    const ssize_t n = ::read(fd, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readSome(fd, buffer_.data(), buffer_.size());
     if (n < 0) good = false;
     if (n <= 0) break;
-    good = EVP_DigestUpdate(ctx.get(), buffer_.data(), static_cast<std::size_t>(n)) == 1;
+    ctx.update(buffer_.data(), static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  platform::closeFile(fd);
   Sha256 digest{};
-  unsigned int length = 0;
-  if (!good || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 ||
-      length != digest.size())
-    return std::nullopt;
+  if (!good || !ctx.finish(digest)) return std::nullopt;
   return digest;
 }
 
@@ -51,8 +36,9 @@ std::optional<Sha256> sha256OfFile(const std::string& path) { return FileHasher(
 
 Sha256 sha256Of(std::string_view bytes) {
   Sha256 out{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha256(), nullptr);
+  platform::Sha256Context ctx;
+  ctx.update(bytes.data(), bytes.size());
+  ctx.finish(out);
   return out;
 }
 

@@ -1,4 +1,5 @@
-// The SHA-256 digest of a file's bytes, computed with OpenSSL's libcrypto.
+// The SHA-256 digest of a file's bytes, computed with the system's digest
+// (see platform::Sha256Context).
 #pragma once
 
 #include <array>

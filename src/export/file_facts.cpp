@@ -1,34 +1,21 @@
 // Paths and times of input files.
 #include "export/file_facts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
-#include <memory>
+
+#include "platform/paths.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
 namespace {
 
-std::optional<std::string> resolved(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
-}
-
-std::string currentFolder() {
-  std::array<char, PATH_MAX> buf{};
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return std::string();
-  return std::string(buf.data());
-}
+std::optional<std::string> resolved(const std::string& path) { return platform::resolvedPath(path); }
 
 std::optional<std::string> utcTime(std::time_t seconds) {
-  struct tm parts {};
-  if (::gmtime_r(&seconds, &parts) == nullptr) return std::nullopt;
+  std::tm parts{};
+  if (!platform::utcParts(seconds, parts)) return std::nullopt;
   std::array<char, 32> buf{};
   if (std::strftime(buf.data(), buf.size(), "%Y-%m-%d %H:%M:%S", &parts) == 0) return std::nullopt;
   return std::string(buf.data());
@@ -38,20 +25,23 @@ std::optional<std::string> utcTime(std::time_t seconds) {
 
 std::string canonicalPath(const std::string& path) {
   if (auto real = resolved(path)) return *real;
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string folder =
-      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  // The folder resolved, and the name (which is not there) after it.
+  const std::string_view name = pathNamePart(path);
+  const std::string_view dir = pathDirectoryPart(path);
+  const std::size_t root = pathRootLength(path);
+  const std::string folder = dir.empty()        ? std::string(".")
+                             : dir.size() == root ? std::string(dir)
+                                                  : std::string(dir.substr(0, dir.size() - 1));
   std::string joined;
   if (auto real = resolved(folder)) {
     joined = std::move(*real);
-    if (joined.back() != '/') joined.push_back('/');
+    if (!isPathSeparator(joined.back())) joined.push_back(preferredSeparator());
     joined.append(name);
     return joined;
   }
-  if (!path.empty() && path[0] == '/') return path;
-  joined = currentFolder();
-  joined.push_back('/');
+  if (root > 0) return path;
+  joined = platform::currentFolder();
+  joined.push_back(preferredSeparator());
   joined.append(path);
   return joined;
 }
@@ -59,13 +49,12 @@ std::string canonicalPath(const std::string& path) {
 FileFacts fileFacts(const std::string& path) {
   FileFacts facts;
   facts.canonicalPath = canonicalPath(path);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  platform::FileInfo info;
+  if (platform::statPath(path, info) && info.regular()) {
     facts.exists = true;
-    facts.size = static_cast<std::uint64_t>(st.st_size);
-    facts.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL +
-                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    facts.modified = utcTime(st.st_mtim.tv_sec);
+    facts.size = info.size;
+    facts.modifiedNs = info.modifiedNs();
+    facts.modified = utcTime(static_cast<std::time_t>(info.modifiedSeconds));
   }
   return facts;
 }

@@ -1,23 +1,23 @@
 // Waiting for the lock of an output folder.
 #include "export/folder_lock.h"
 
-#include <sys/file.h>
-
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "export/export.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
-FolderLock lockFolder(int dirFd, const std::string& what, int waitMs, Notices* notices) {
+FolderLock lockFolder(platform::Folder& folder, const std::string& what, int waitMs, Notices* notices) {
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
-    if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) return FolderLock::Held;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return FolderLock::Failed;
+    switch (folder.tryLock()) {
+      case platform::Folder::LockResult::Held: return FolderLock::Held;
+      case platform::Folder::LockResult::Failed: return FolderLock::Failed;
+      case platform::Folder::LockResult::Busy: break;
+    }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();

@@ -9,6 +9,9 @@
 
 namespace fileclerk {
 
+namespace platform {
+class Folder;
+}
 class Notices;
 
 /// How long a run waits for another run to let go of a folder, by default.
@@ -23,6 +26,6 @@ enum class FolderLock {
 /// Locks the folder open at dirFd for as long as the descriptor stays open.
 /// When another run holds it, tells notices once ("Waiting for another run
 /// that writes <what> (at most N seconds)...") and waits for up to waitMs.
-FolderLock lockFolder(int dirFd, const std::string& what, int waitMs, Notices* notices);
+FolderLock lockFolder(platform::Folder& folder, const std::string& what, int waitMs, Notices* notices);
 
 }  // namespace fileclerk

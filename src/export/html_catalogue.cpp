@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/paths.h"
 #include "report/date_format.h"
 
 namespace fileclerk {
@@ -67,8 +68,7 @@ bool isDamaged(const HtmlFileEntry& file) {
 }
 
 std::string_view lastPathPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return pathNamePart(path);
 }
 
 std::string_view HtmlCatalogue::text(std::uint32_t at, std::uint16_t length) const {

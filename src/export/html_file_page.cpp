@@ -3,14 +3,13 @@
 // every link are made here from numbers and fixed words only.
 #include "export/html_file_page.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 
 #include "export/html_index_pages.h"
 #include "export/html_text.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -429,7 +428,7 @@ std::string htmlFilePageTitle(const HtmlFileEntry& entry, bool short_) {
 HtmlFilePage::HtmlFilePage(ArchiveFolder& folder) : folder_(folder), tree_(kTreeLimits) {}
 
 HtmlFilePage::~HtmlFilePage() {
-  if (spillFd_ >= 0) ::close(spillFd_);
+  if (spillFd_ >= 0) platform::closeFile(spillFd_);
 }
 
 void HtmlFilePage::clear() {
@@ -444,7 +443,7 @@ void HtmlFilePage::clear() {
   body_.clear();
   spilled_ = 0;
   if (spillFd_ >= 0) {
-    ::close(spillFd_);
+    platform::closeFile(spillFd_);
     spillFd_ = -1;
   }
 }
@@ -454,8 +453,7 @@ bool HtmlFilePage::spill() {
   if (spillFd_ < 0) spillFd_ = folder_.scratch();
   std::string_view rest = body_;
   while (spillFd_ >= 0 && !rest.empty()) {
-    const ssize_t n = ::write(spillFd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(spillFd_, rest.data(), rest.size());
     if (n <= 0) {
       ok = false;
       break;
@@ -556,8 +554,7 @@ bool HtmlFilePage::copyBody(HtmlPage& page, std::uint64_t from, std::uint64_t to
     if (!page.ok()) return true;
     page.flush(true);
     block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::min(to, spilled_) - from, 256 * 1024)));
-    const ssize_t n = ::pread(spillFd_, block.data(), block.size(), static_cast<off_t>(from));
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readAt(spillFd_, block.data(), block.size(), from);
     if (n <= 0) {
       // What was made room for holds nothing read: it stays out of the page.
       block.clear();

@@ -1,15 +1,7 @@
-// The archive folder on a POSIX file system: every file is created with
-// O_EXCL under a temporary name relative to the folder's descriptor and
-// renamed into place, so that a link planted in the folder is replaced,
-// never followed.
+// The archive folder: every file is created new under a temporary name
+// relative to the open folder and renamed into place, so that a link planted
+// in the folder is replaced, never followed.
 #include "export/html_folder.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +9,7 @@
 #include <utility>
 
 #include "export/file_digest.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -27,11 +20,8 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const std::int64_t n = platform::writeSome(fd, bytes.data(), bytes.size());
+    if (n < 0) return false;
     if (n == 0) {
       errno = ENOSPC;
       return false;
@@ -60,27 +50,25 @@ bool parseSize(std::string_view text, std::uint64_t& size) {
   return true;
 }
 
-// The entries of the manifest file at dirFd: one line per file, its name,
+// The entries of the manifest file in folder: one line per file, its name,
 // size and digest ("0001-a-thr.html 5120 9f86...") or, from an earlier
 // version, its name alone. A name listed again later (a record added as the
 // run went) counts with its last line. Lines of any other form, and names
 // that are no archive file names, count for nothing.
-std::map<std::string, ManifestRecord> readManifest(int dirFd) {
+std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folder) {
   std::map<std::string, ManifestRecord> entries;
-  const int fd = ::openat(dirFd, std::string(kArchiveManifest).c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = folder.openEntry(std::string(kArchiveManifest));
   if (fd < 0) return entries;
   std::string bytes;
   char block[8192];
   // A manifest is a line per file; a huge one is nobody's manifest.
   constexpr std::size_t kMaxManifest = 64u << 20;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readSome(fd, block, sizeof block);
     if (n <= 0 || bytes.size() > kMaxManifest) break;
     bytes.append(block, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  platform::closeFile(fd);
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
@@ -125,55 +113,44 @@ std::string manifestLine(const std::string& name, const ManifestRecord& record) 
   return line;
 }
 
-// The file's inode and modification time, as "inode:seconds.nanoseconds":
-// what a file that no one touched since it was written still has.
-std::string stampOf(const struct stat& st) {
-  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-         std::to_string(st.st_mtim.tv_nsec);
+// The file's index (its inode) and modification time, as
+// "inode:seconds.nanoseconds": what a file that no one touched since it was
+// written still has.
+std::string stampOf(const platform::FileInfo& info) {
+  return std::to_string(info.id.index) + ":" + std::to_string(info.modifiedSeconds) + "." +
+         std::to_string(info.modifiedNanoseconds);
 }
 
 // A SHA-256 as it goes.
 class DigestContext {
  public:
-  DigestContext() : ctx_(EVP_MD_CTX_new()) {
-    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1;
-  }
-  ~DigestContext() { EVP_MD_CTX_free(ctx_); }
-  DigestContext(const DigestContext&) = delete;
-  DigestContext& operator=(const DigestContext&) = delete;
-  void update(std::string_view bytes) {
-    if (ok_ && !bytes.empty()) ok_ = EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) == 1;
-  }
+  void update(std::string_view bytes) { ctx_.update(bytes.data(), bytes.size()); }
   // The digest in hex; empty when it could not be had.
   std::string hex() {
     Sha256 digest{};
-    unsigned int length = 0;
-    if (!ok_ || EVP_DigestFinal_ex(ctx_, digest.data(), &length) != 1 || length != digest.size())
-      return {};
+    if (!ctx_.finish(digest)) return {};
     return hexDigits(digest);
   }
 
  private:
-  EVP_MD_CTX* ctx_;
-  bool ok_ = false;
+  platform::Sha256Context ctx_;
 };
 
-// The digest of the regular file name in the folder dirFd, in hex; empty
-// when it cannot be read whole.
-std::string digestOfFile(int dirFd, const std::string& name) {
-  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// The digest of the regular file name in folder, in hex; empty when it
+// cannot be read whole.
+std::string digestOfFile(const platform::Folder& folder, const std::string& name) {
+  const int fd = folder.openEntry(name);
   if (fd < 0) return {};
   DigestContext digest;
   std::vector<char> block(256 * 1024);
   bool good = true;
   for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readSome(fd, block.data(), block.size());
     if (n < 0) good = false;
     if (n <= 0) break;
     digest.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
   }
-  ::close(fd);
+  platform::closeFile(fd);
   return good ? digest.hex() : std::string();
 }
 
@@ -209,8 +186,8 @@ struct ArchiveFolder::File::Stream {
 
 ArchiveFolder::~ArchiveFolder() {
   stop();
-  if (journalFd_ >= 0) ::close(journalFd_);
-  if (dirFd_ >= 0) ::close(dirFd_);  // lets go of the lock
+  if (journalFd_ >= 0) platform::closeFile(journalFd_);
+  folder_.close();  // lets go of the lock
 }
 
 void ArchiveFolder::noteError(int error) {
@@ -275,7 +252,7 @@ void ArchiveFolder::work() {
       case Job::Kind::Drop:
         // A file given up before it was put in place: closed, and left for
         // the next run to remove, as any temporary file of a broken run.
-        if (file.fd >= 0) ::close(file.fd);
+        if (file.fd >= 0) platform::closeFile(file.fd);
         file.fd = -1;
         break;
     }
@@ -316,7 +293,7 @@ ArchiveFolder::File::~File() {
     job.file = std::move(stream_);
     folder_->hand(std::move(job));
   } else if (stream_->fd >= 0) {
-    ::close(stream_->fd);
+    platform::closeFile(stream_->fd);
   }
 }
 
@@ -332,22 +309,22 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
   notices_ = notices;
   lockWaitMs_ = lockWaitMs;
   if (dir_.empty()) return FolderCheck::Unusable;
-  struct stat st {};
-  if (::stat(dir_.c_str(), &st) != 0) {
+  platform::FileInfo info;
+  if (!platform::statPath(dir_, info)) {
     if (errno != ENOENT) return FolderCheck::Unusable;
     // Made, locked and looked at again when it is opened.
     missing_ = true;
     return FolderCheck::Ok;
   }
-  if (!S_ISDIR(st.st_mode)) return FolderCheck::Unusable;
-  dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd_ < 0) return FolderCheck::Unusable;
+  if (!info.folder()) return FolderCheck::Unusable;
+  folder_ = platform::Folder::open(dir_);
+  if (!folder_.isOpen()) return FolderCheck::Unusable;
   if (!lock(notices, lockWaitMs)) return FolderCheck::Busy;
   return examine(force, planned, inputs);
 }
 
 bool ArchiveFolder::lock(Notices* notices, int waitMs) {
-  switch (lockFolder(dirFd_, "the archive folder " + dir_, waitMs, notices)) {
+  switch (lockFolder(folder_, "the archive folder " + dir_, waitMs, notices)) {
     case FolderLock::Held: return true;
     case FolderLock::Busy: return false;
     // A file system without locks (some network and user-space ones): the
@@ -357,25 +334,25 @@ bool ArchiveFolder::lock(Notices* notices, int waitMs) {
   return false;
 }
 
-bool ArchiveFolder::isOurs(const std::string& name, const struct stat& st) const {
+bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& info) const {
   const auto found = previous_.find(name);
-  if (found == previous_.end() || !S_ISREG(st.st_mode)) return false;
+  if (found == previous_.end() || !info.regular()) return false;
   const ManifestRecord& record = found->second;
   if (!record.recorded) {
     // Listed by an earlier version, which wrote only pages and the
     // stylesheet: nothing else that such a manifest lists is taken as ours.
     return endsWith(name, ".html") || endsWith(name, ".css");
   }
-  if (static_cast<std::uint64_t>(st.st_size) != record.size) return false;
+  if (info.size != record.size) return false;
   // Untouched since it was written: no need to read it. Else its bytes
   // decide.
-  if (!record.stamp.empty() && record.stamp == stampOf(st)) return true;
-  return digestOfFile(dirFd_, name) == record.digest;
+  if (!record.stamp.empty() && record.stamp == stampOf(info)) return true;
+  return digestOfFile(folder_, name) == record.digest;
 }
 
 FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
                                    const std::vector<std::string>& inputs) {
-  previous_ = readManifest(dirFd_);
+  previous_ = readManifest(folder_);
   leftovers_.clear();
   claimed_.clear();
 
@@ -385,46 +362,40 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
   for (const auto& entry : previous_) touched.insert(entry.first);
   touched.insert(planned.begin(), planned.end());
   bool foreign = false;
-  const int listFd = ::dup(dirFd_);
-  DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (listing == nullptr) {
-    if (listFd >= 0) ::close(listFd);
-    return FolderCheck::Unusable;
-  }
+  platform::FolderReader listing(folder_);
+  if (!listing.isOpen()) return FolderCheck::Unusable;
   std::vector<std::string> present;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  platform::FolderEntry entry;
+  while (listing.next(entry)) {
+    const std::string& name = entry.name;
     if (name == kArchiveManifest) continue;
     if (startsWith(name, kTemporaryPrefix)) {
       leftovers_.push_back(name);
       continue;
     }
-    struct stat st {};
-    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
-    const bool mine = isOurs(name, st);
+    platform::FileInfo info;
+    if (!folder_.statEntry(name, info, false)) continue;  // gone
+    const bool mine = isOurs(name, info);
     const bool isTouched = touched.count(name) != 0;
     if (!mine) foreign = true;
     if (!mine && isTouched) claimed_.push_back(name);
     if (isTouched) present.push_back(name);
   }
-  ::closedir(listing);
   std::sort(claimed_.begin(), claimed_.end());
 
   // An input that is also a file of the folder would be lost when the
   // folder's file is replaced or removed.
-  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  std::set<platform::FileId> inputFiles;
   if (!present.empty()) {
     for (const std::string& input : inputs) {
-      struct stat in {};
-      if (::stat(input.c_str(), &in) == 0) inputFiles.emplace(in.st_dev, in.st_ino);
+      platform::FileInfo in;
+      if (platform::statPath(input, in)) inputFiles.insert(in.id);
     }
   }
   for (const std::string& name : present) {
-    struct stat out {};
-    if (::fstatat(dirFd_, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(out.st_mode))
-      continue;
-    if (inputFiles.count({out.st_dev, out.st_ino}) != 0) return FolderCheck::HoldsInput;
+    platform::FileInfo out;
+    if (!folder_.statEntry(name, out, false) || !out.regular()) continue;
+    if (inputFiles.count(out.id) != 0) return FolderCheck::HoldsInput;
   }
   // A file that fileclerk did not write is never replaced or removed,
   // whatever --force says.
@@ -435,17 +406,16 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
 
 bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   if (missing_) {
-    if (::mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd_ < 0 || !lock(notices_, lockWaitMs_)) return false;
+    if (platform::makeFolder(dir_) != 0 && errno != EEXIST) return false;
+    folder_ = platform::Folder::open(dir_);
+    if (!folder_.isOpen() || !lock(notices_, lockWaitMs_)) return false;
     // Another run may have made it in the meantime.
     if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
   }
-  if (dirFd_ < 0) return false;
-  for (const std::string& name : leftovers_) ::unlinkat(dirFd_, name.c_str(), 0);
+  if (!folder_.isOpen()) return false;
+  for (const std::string& name : leftovers_) folder_.removeEntry(name);
   if (!writeManifest(previous_)) return false;
-  journalFd_ = ::openat(dirFd_, std::string(kArchiveManifest).c_str(),
-                        O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  journalFd_ = folder_.appendEntry(std::string(kArchiveManifest));
   return journalFd_ >= 0;
 }
 
@@ -457,53 +427,52 @@ bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& e
   drain();
   const int journal = std::exchange(journalFd_, -1);
   const bool ok = commit(manifest, std::string(kArchiveManifest));
-  if (journal >= 0) ::close(journal);
+  if (journal >= 0) platform::closeFile(journal);
   return ok;
 }
 
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
                          const std::vector<std::string>& inputs) {
-  if (dirFd_ < 0) return false;
+  if (!folder_.isOpen()) return false;
   drain();  // what the run wrote is in records_
   // Names that the run came to only at its end (the index pages of each
   // month, author and subject): a file of the folder under one of them is
   // replaced only when fileclerk wrote it, and never when it is an input.
-  std::vector<std::pair<dev_t, ino_t>> present;
+  std::vector<platform::FileId> present;
   bool mine = true;
   for (const std::string& name : more) {
     if (records_.count(name) != 0) continue;
-    struct stat st {};
-    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!isOurs(name, st)) {
+    platform::FileInfo info;
+    if (!folder_.statEntry(name, info, false)) continue;
+    if (!isOurs(name, info)) {
       claimed_.push_back(name);
       mine = false;
     }
-    present.emplace_back(st.st_dev, st.st_ino);
+    present.push_back(info.id);
   }
   if (!mine) return false;
   if (present.empty()) return true;
-  const std::set<std::pair<dev_t, ino_t>> files(present.begin(), present.end());
+  const std::set<platform::FileId> files(present.begin(), present.end());
   for (const std::string& input : inputs) {
-    struct stat in {};
-    if (::stat(input.c_str(), &in) == 0 && files.count({in.st_dev, in.st_ino}) != 0) return false;
+    platform::FileInfo in;
+    if (platform::statPath(input, in) && files.count(in.id) != 0) return false;
   }
   return true;
 }
 
 std::string ArchiveFolder::temporaryName() {
   std::string name(kTemporaryPrefix);
-  name += std::to_string(static_cast<long>(::getpid()));
+  name += std::to_string(platform::processId());
   name += '-';
   name += std::to_string(++serial_);
   return name;
 }
 
 bool ArchiveFolder::create(File& file) {
-  if (dirFd_ < 0) return false;
+  if (!folder_.isOpen()) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporaryName();
-    const int fd = ::openat(dirFd_, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = folder_.createEntry(name, false);
     if (fd >= 0) {
       if (file.stream_ && file.folder_ != nullptr) {
         Job job;
@@ -559,9 +528,9 @@ bool ArchiveFolder::commit(File& file, const std::string& name) {
 bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
   bool ok = file.ok && file.fd >= 0;
   if (!ok) noteError(file.error);
-  struct stat written {};
-  const bool stamped = ok && ::fstat(file.fd, &written) == 0;
-  if (file.fd >= 0 && ::close(file.fd) != 0 && ok) {
+  platform::FileInfo written;
+  const bool stamped = ok && platform::statDescriptor(file.fd, written);
+  if (file.fd >= 0 && !platform::closeFile(file.fd) && ok) {
     noteError(errno);
     ok = false;
   }
@@ -569,12 +538,12 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
   // The old file goes first: a rename that replaces a file makes some file
   // systems (ext4) write the new one out at once, which made a second run
   // over a corpus twice as slow as the first.
-  if (ok) ::unlinkat(dirFd_, name.c_str(), 0);
-  if (ok && ::renameat(dirFd_, file.temporary.c_str(), dirFd_, name.c_str()) != 0) {
+  if (ok) folder_.removeEntry(name);
+  if (ok && !folder_.renameEntry(file.temporary, name)) {
     noteError(errno);
     ok = false;
   }
-  if (!ok) ::unlinkat(dirFd_, file.temporary.c_str(), 0);
+  if (!ok) folder_.removeEntry(file.temporary);
   file.temporary.clear();
   if (!ok || name == kArchiveManifest) return ok;
   // What makes the file ours: recorded in the manifest at once, so that a
@@ -596,19 +565,14 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
 }
 
 int ArchiveFolder::scratch() {
-  if (dirFd_ < 0) return -1;
-  const std::string name = temporaryName();
-  const int fd = ::openat(dirFd_, name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    ::unlinkat(dirFd_, name.c_str(), 0);
-  else
-    noteError(errno);
+  if (!folder_.isOpen()) return -1;
+  const int fd = folder_.createScratch(temporaryName());
+  if (fd < 0) noteError(errno);
   return fd;
 }
 
 bool ArchiveFolder::finish(const std::set<std::string>& written) {
-  if (dirFd_ < 0) return false;
+  if (!folder_.isOpen()) return false;
   drain();
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -617,10 +581,10 @@ bool ArchiveFolder::finish(const std::set<std::string>& written) {
   for (const auto& entry : previous_) {
     const std::string& name = entry.first;
     if (written.count(name) != 0) continue;
-    struct stat st {};
+    platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
-    if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (isOurs(name, st)) ::unlinkat(dirFd_, name.c_str(), 0);
+    if (!folder_.statEntry(name, info, false)) continue;
+    if (isOurs(name, info)) folder_.removeEntry(name);
   }
   std::map<std::string, ManifestRecord> listed;
   for (const std::string& name : written) {

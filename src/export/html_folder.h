@@ -3,8 +3,6 @@
 // under temporary names that are renamed into place when complete.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "export/folder_lock.h"
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -136,7 +135,7 @@ class ArchiveFolder {
   std::string temporaryName();
   FolderCheck examine(bool force, const std::vector<std::string>& planned,
                       const std::vector<std::string>& inputs);
-  bool isOurs(const std::string& name, const struct stat& st) const;
+  bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
   bool writeManifest(const std::map<std::string, ManifestRecord>& entries);
   void noteError(int error);
@@ -156,7 +155,7 @@ class ArchiveFolder {
   void stop();
 
   std::string dir_;
-  int dirFd_ = -1;
+  platform::Folder folder_;
   int journalFd_ = -1;  ///< the manifest, open for adding records
   bool missing_ = false;
   Notices* notices_ = nullptr;

@@ -4,8 +4,6 @@
 // that hold them, a file per first two letters.
 #include "export/html_search.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "export/html_text.h"
+#include "platform/platform.h"
 #include "report/charset.h"
 
 namespace fileclerk {
@@ -146,15 +145,14 @@ HtmlSearchIndex::~HtmlSearchIndex() {
   failed_ = true;
   settle();
   for (Letter& letter : letters_)
-    if (letter.fd >= 0) ::close(letter.fd);
+    if (letter.fd >= 0) platform::closeFile(letter.fd);
 }
 
 bool HtmlSearchIndex::flush(Letter& letter) {
   if (letter.waiting.empty()) return true;
   std::string_view rest = letter.waiting;
   while (letter.fd >= 0 && !rest.empty()) {
-    const ssize_t n = ::write(letter.fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(letter.fd, rest.data(), rest.size());
     if (n <= 0) {
       if (error_ == 0) error_ = n < 0 ? errno : ENOSPC;
       break;
@@ -354,7 +352,7 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
 bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
   if (letter.fd < 0 || letter.size == 0) return true;
   std::string bytes(static_cast<std::size_t>(letter.size), '\0');
-  if (::pread(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+  if (platform::readAt(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
     return false;
   // Each word once, with the numbers of its messages in the order of the
   // scratch file (the order of the run, so growing).

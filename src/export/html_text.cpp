@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/paths.h"
 #include "report/charset.h"
 
 namespace fileclerk {
@@ -172,8 +173,7 @@ std::string htmlPageName(std::size_t index, std::string_view path) {
   std::array<char, 32> number{};
   std::snprintf(number.data(), number.size(), "%04zu-", index);
   std::string name = number.data();
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view last = pathNamePart(path);
   constexpr std::size_t kMaxLetters = 40;
   const std::size_t start = name.size();
   bool gap = false;

@@ -1,9 +1,6 @@
 // Writing records as JSON Lines.
 #include "export/json_sink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +9,8 @@
 
 #include "cabinet/findings.h"
 #include "export/output_file.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
 #include "report/base64.h"
 #include "report/charset.h"
 #include "report/date_format.h"
@@ -163,7 +162,7 @@ void appendJsonUtf8String(std::string& out, std::string_view utf8) {
 }
 
 JsonSink::~JsonSink() {
-  if (spillFd_ >= 0) ::close(spillFd_);
+  if (spillFd_ >= 0) platform::closeFile(spillFd_);
 }
 
 void JsonSink::beginFile(const FileRecord&) {
@@ -176,16 +175,14 @@ void JsonSink::beginFile(const FileRecord&) {
 // at once: it goes with the run whatever happens. False, with the reason
 // kept, when it cannot be made.
 bool JsonSink::makeSpill() {
-  const char* folder = std::getenv("TMPDIR");
-  spillName_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-  if (spillName_.back() != '/') spillName_ += '/';
-  spillName_ += "fileclerk-json-XXXXXX";
-  spillFd_ = ::mkostemp(spillName_.data(), O_CLOEXEC);
+  spillName_ = platform::temporaryFolder();
+  if (!isPathSeparator(spillName_.back())) spillName_ += preferredSeparator();
+  spillName_ += "fileclerk-json-";
+  spillFd_ = platform::createScratch(spillName_);
   if (spillFd_ < 0) {
     spillError_ = errno;
     return false;
   }
-  ::unlink(spillName_.c_str());
   return true;
 }
 
@@ -202,9 +199,8 @@ void JsonSink::hold() {
   }
   std::size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = ::pwrite(spillFd_, pending_.data() + done, pending_.size() - done,
-                               static_cast<off_t>(spillSize_ + done));
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n =
+        platform::writeAt(spillFd_, pending_.data() + done, pending_.size() - done, spillSize_ + done);
     if (n <= 0) {
       spillError_ = n < 0 ? errno : ENOSPC;
       ok_ = false;
@@ -382,8 +378,7 @@ void JsonSink::endFile(const FileRecord& file, FileStatus status) {
   for (std::uint64_t at = 0; at < spillSize_;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), spillSize_ - at));
-    const ssize_t got = ::pread(spillFd_, block.data(), want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
+    const std::int64_t got = platform::readAt(spillFd_, block.data(), want, at);
     if (got <= 0) {
       // What was read back is written; the rest of the file's objects are
       // not, and the run says so.

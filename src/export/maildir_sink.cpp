@@ -1,16 +1,10 @@
 // Writing records as the messages of a Maildir.
 #include "export/maildir_sink.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "export/file_digest.h"
@@ -23,23 +17,17 @@ namespace {
 constexpr std::string_view kPrefix = "fileclerk-";
 
 bool isFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  platform::FileInfo info;
+  return platform::statPath(path, info) && info.folder();
 }
 
 bool makeFolder(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(path));
+  return platform::makeFolder(path) == 0 || (errno == EEXIST && isFolder(path));
 }
-
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(fd, bytes.data(), bytes.size());
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return false;
@@ -52,15 +40,16 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 MaildirFolder::Check MaildirFolder::check(const std::string& dir, bool force) const {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? Check::Usable : Check::Unusable;
-  if (!S_ISDIR(st.st_mode)) return Check::Unusable;
-  DirHandle d(::opendir(dir.c_str()));
-  if (!d) return Check::Unusable;
+  platform::FileInfo info;
+  if (!platform::statPath(dir, info)) return errno == ENOENT ? Check::Usable : Check::Unusable;
+  if (!info.folder()) return Check::Unusable;
+  const platform::Folder folder = platform::Folder::open(dir);
+  platform::FolderReader reader(folder);
+  if (!reader.isOpen()) return Check::Unusable;
   bool others = false;
-  while (const dirent* entry = ::readdir(d.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  platform::FolderEntry entry;
+  while (reader.next(entry)) {
+    const std::string_view name = entry.name;
     if ((name == "cur" || name == "new" || name == "tmp") && isFolder(dir + "/" + std::string(name)))
       continue;
     others = true;
@@ -78,9 +67,9 @@ MaildirFolder::Opened MaildirFolder::open(const std::string& dir, Notices* notic
   if (!makeFolder(dir_)) return Opened::Failed;
   // One run at a time: a second one would take the first one's files in
   // tmp/ for those of a broken run and remove them.
-  lockFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lockFd_ < 0) return Opened::Failed;
-  switch (lockFolder(lockFd_, "the Maildir " + dir_, lockWaitMs, notices)) {
+  lock_ = platform::Folder::open(dir_);
+  if (!lock_.isOpen()) return Opened::Failed;
+  switch (lockFolder(lock_, "the Maildir " + dir_, lockWaitMs, notices)) {
     case FolderLock::Held: break;
     case FolderLock::Busy: return Opened::Busy;
     // A file system without locks: the run goes on as runs did before.
@@ -91,59 +80,55 @@ MaildirFolder::Opened MaildirFolder::open(const std::string& dir, Notices* notic
   }
   // A run of ours that broke off leaves its files in tmp/; nobody else
   // writes names that begin like ours.
-  if (DirHandle d{::opendir((dir_ + "/tmp").c_str())}) {
-    while (const dirent* entry = ::readdir(d.get())) {
-      const std::string_view name = entry->d_name;
-      if (name.starts_with(kPrefix)) ::unlink((dir_ + "/tmp/" + std::string(name)).c_str());
+  {
+    const platform::Folder tmp = platform::Folder::open(dir_ + "/tmp");
+    platform::FolderReader reader(tmp);
+    platform::FolderEntry entry;
+    while (reader.next(entry)) {
+      if (entry.name.starts_with(kPrefix)) tmp.removeEntry(entry.name);
     }
   }
   for (const char* sub : {"/new", "/cur"}) {
-    DirHandle d{::opendir((dir_ + sub).c_str())};
-    if (!d) return Opened::Failed;
-    while (const dirent* entry = ::readdir(d.get())) {
-      const std::string_view name = entry->d_name;
+    const platform::Folder folder = platform::Folder::open(dir_ + sub);
+    platform::FolderReader reader(folder);
+    if (!reader.isOpen()) return Opened::Failed;
+    platform::FolderEntry entry;
+    while (reader.next(entry)) {
+      const std::string_view name = entry.name;
       if (!name.starts_with(kPrefix)) continue;
       names_.emplace(name.substr(0, name.find(':')));
     }
   }
-  const auto openFolder = [this](const char* sub) {
-    return ::open((dir_ + sub).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  };
-  tmpFd_ = openFolder("/tmp");
-  newFd_ = openFolder("/new");
-  curFd_ = openFolder("/cur");
+  tmp_ = platform::Folder::open(dir_ + "/tmp");
+  new_ = platform::Folder::open(dir_ + "/new");
+  cur_ = platform::Folder::open(dir_ + "/cur");
   std::array<char, 32> pid{};
-  std::snprintf(pid.data(), pid.size(), ".%ld", static_cast<long>(::getpid()));
+  std::snprintf(pid.data(), pid.size(), ".%ld", platform::processId());
   suffix_ = pid.data();
-  return tmpFd_ >= 0 && newFd_ >= 0 && curFd_ >= 0 ? Opened::Ok : Opened::Failed;
+  return tmp_.isOpen() && new_.isOpen() && cur_.isOpen() ? Opened::Ok : Opened::Failed;
 }
 
-MaildirFolder::~MaildirFolder() {
-  for (const int fd : {tmpFd_, newFd_, curFd_, lockFd_}) {
-    if (fd >= 0) ::close(fd);
-  }
-}
+MaildirFolder::~MaildirFolder() = default;
 
 bool MaildirFolder::deliver(const std::string& name, std::string_view bytes, bool seen) {
   const std::string temporary = name + suffix_;
-  const int fd = ::openat(tmpFd_, temporary.c_str(),
-                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = tmp_.createEntry(temporary, false);
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes);
   int error = errno;
-  if (::close(fd) != 0 && ok) {
+  if (!platform::closeFile(fd) && ok) {
     ok = false;
     error = errno;
   }
   // The names are ours alone (holds() has ruled out one that is there), so
   // the rename puts the message in place without replacing another's file.
   const std::string final = seen ? name + ":2,S" : name;
-  if (ok && ::renameat(tmpFd_, temporary.c_str(), seen ? curFd_ : newFd_, final.c_str()) != 0) {
+  if (ok && !tmp_.renameEntry(temporary, final, seen ? &cur_ : &new_)) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    ::unlinkat(tmpFd_, temporary.c_str(), 0);
+    tmp_.removeEntry(temporary);
     errno = error;
     return false;
   }

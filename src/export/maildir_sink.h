@@ -11,6 +11,7 @@
 #include "export/folder_lock.h"
 #include "export/mail_message.h"
 #include "export/mbox_sink.h"
+#include "platform/platform.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -55,10 +56,10 @@ class MaildirFolder {
 
  private:
   std::string dir_;
-  int lockFd_ = -1;  // the folder itself, locked while it is open
-  int tmpFd_ = -1;
-  int newFd_ = -1;
-  int curFd_ = -1;
+  platform::Folder lock_;  // the folder itself, locked while it is open
+  platform::Folder tmp_;
+  platform::Folder new_;
+  platform::Folder cur_;
   std::string suffix_;  // of the names in tmp/: the process id
   std::unordered_set<std::string> names_;
 };

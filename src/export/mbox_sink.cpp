@@ -1,19 +1,14 @@
 // Writing records as the messages of an mboxrd mailbox.
 #include "export/mbox_sink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "export/mail_format.h"
 #include "export/output_file.h"
+#include "platform/platform.h"
 #include "report/date_format.h"
 
 namespace fileclerk {
@@ -48,18 +43,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The permission bits of a new file as open(2) with 0666 would give them.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 MboxSink::~MboxSink() {
   close();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) platform::removeFile(temporary_);
 }
 
 void MboxSink::refuse(const std::string& why) {
@@ -71,7 +59,7 @@ Refusal MboxSink::open() {
   if (inMemory_) return Refusal::None;
   if (path_.empty()) return Refusal::CannotCreate;
   if (toStdout()) {
-    fd_ = STDOUT_FILENO;
+    fd_ = platform::kStandardOutput;
     // Into a pipe or a file every byte goes as it is; onto a terminal the
     // control characters are shown, as everything the run writes there.
     out_.toFd(fd_);
@@ -82,29 +70,28 @@ Refusal MboxSink::open() {
 }
 
 bool MboxSink::openReplace() {
-  struct stat st {};
+  platform::FileInfo st;
   final_ = path_;
   bool inPlace = false;
-  if (::lstat(path_.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
+  if (platform::statPath(path_, st, false)) {
+    if (st.kind == platform::Kind::Link) {
       // A link keeps pointing at the mailbox: the file it names is replaced.
-      char resolved[PATH_MAX];
-      if (::realpath(path_.c_str(), resolved) != nullptr && ::stat(resolved, &st) == 0 &&
-          S_ISREG(st.st_mode)) {
-        final_ = resolved;
+      const std::optional<std::string> resolved = platform::resolvedPath(path_);
+      if (resolved && platform::statPath(*resolved, st) && st.regular()) {
+        final_ = *resolved;
       } else {
         inPlace = true;
       }
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!st.regular()) {
       inPlace = true;  // a device or a pipe is written to as it is
     }
   }
-  const bool exists = !inPlace && ::stat(final_.c_str(), &st) == 0;
+  const bool exists = !inPlace && platform::statPath(final_, st);
   if (!inPlace) {
-    std::string name = final_ + ".fileclerk-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name = final_ + ".fileclerk-";
+    const int fd = platform::createUnique(name);
     if (fd >= 0) {
-      ::fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode());
+      platform::setPermissions(fd, exists ? st.permissions : platform::newFilePermissions());
       temporary_ = name;
       fd_ = fd;
       out_.toFd(fd_);
@@ -113,10 +100,9 @@ bool MboxSink::openReplace() {
     // A folder that takes no new file, but a mailbox that may be written.
     if (!(exists && errno == EACCES)) return false;
   }
-  int fd = -1;
-  do {
-    fd = ::open(path_.c_str(), O_CREAT | O_CLOEXEC | O_NOCTTY | O_TRUNC | O_WRONLY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  platform::OutputMode mode;
+  mode.truncate = true;
+  const int fd = platform::openOutput(path_, mode);
   if (fd < 0) return false;
   fd_ = fd;
   out_.toFd(fd_);
@@ -125,27 +111,26 @@ bool MboxSink::openReplace() {
 
 bool MboxSink::openAppend() {
   // Appending reads the mailbox first, where it may be read.
-  int fd = -1;
-  bool readable = true;
-  do {
-    fd = ::open(path_.c_str(),
-                O_CREAT | O_CLOEXEC | O_NOCTTY | O_APPEND | (readable ? O_RDWR : O_WRONLY), 0666);
-    if (fd < 0 && errno == EACCES && readable) {
-      readable = false;
-      errno = EINTR;
-    }
-  } while (fd < 0 && errno == EINTR);
+  platform::OutputMode mode;
+  mode.append = true;
+  mode.readable = true;
+  int fd = platform::openOutput(path_, mode);
+  if (fd < 0 && errno == EACCES) {
+    mode.readable = false;
+    fd = platform::openOutput(path_, mode);
+  }
+  const bool readable = mode.readable;
   if (fd < 0) return false;
   fd_ = fd;
-  struct stat st {};
-  if (!readable || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+  platform::FileInfo st;
+  if (!readable || !platform::statDescriptor(fd_, st) || !st.regular() || st.size == 0) {
     out_.toFd(fd_);
     return true;
   }
   if (!readHeldIds()) {
     refuse("the file is no mailbox (it does not begin with a \"From \" line); nothing was "
            "appended");
-    ::close(fd_);
+    platform::closeFile(fd_);
     fd_ = -1;
     return false;
   }
@@ -153,8 +138,8 @@ bool MboxSink::openAppend() {
   // A mailbox appended to must end in a blank line before the first "From "
   // line of ours, or its last message would take ours in.
   char tail[2] = {0, 0};
-  const off_t from = st.st_size >= 2 ? st.st_size - 2 : 0;
-  const ssize_t n = ::pread(fd_, tail, sizeof tail, from);
+  const std::uint64_t from = st.size >= 2 ? st.size - 2 : 0;
+  const std::int64_t n = platform::readAt(fd_, tail, sizeof tail, from);
   if (n == 2 && tail[1] == '\n' && tail[0] != '\n') {
     out_.raw('\n');
   } else if (n > 0 && tail[n - 1] != '\n') {
@@ -200,12 +185,11 @@ bool MboxSink::readHeldIds() {
     afterBlank = text.empty() || text == "\r";
     return true;
   };
-  off_t at = 0;
+  std::uint64_t at = 0;
   while (true) {
-    const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), at);
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::readAt(fd_, chunk.data(), chunk.size(), at);
     if (n <= 0) break;
-    at += n;
+    at += static_cast<std::uint64_t>(n);
     std::string_view data(chunk.data(), static_cast<std::size_t>(n));
     while (!data.empty()) {
       const std::size_t end = data.find('\n');
@@ -229,7 +213,7 @@ ExportEnd MboxSink::finish() {
   const bool readerGone = out_.brokenPipe();
   bool whole = close();
   if (whole && !temporary_.empty()) {
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
+    if (!platform::renameFile(temporary_, final_)) {
       whole = false;
       failure_ = errno;
     } else {
@@ -254,7 +238,7 @@ bool MboxSink::close() {
   bool ok = out_.flush();
   if (!ok) failure_ = out_.failure() != 0 ? out_.failure() : EIO;
   out_.toMemory(nullptr);
-  if (fd_ != STDOUT_FILENO && ::close(fd_) != 0 && ok) {
+  if (fd_ != platform::kStandardOutput && !platform::closeFile(fd_) && ok) {
     ok = false;
     failure_ = errno;
   }

@@ -1,11 +1,10 @@
 // The run's output as an export.
 #include "export/output_export.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "report/output.h"
 
 namespace fileclerk {
@@ -14,7 +13,7 @@ OutputExport::~OutputExport() {
   // A run that stopped before finishing leaves the file closed, not attached.
   if (file_.fd >= 0) {
     output_.sink.toMemory(nullptr);
-    ::close(file_.fd);
+    platform::closeFile(file_.fd);
   }
 }
 
@@ -29,7 +28,7 @@ Refusal OutputExport::open() {
 
 bool OutputExport::lost() const { return output_.sink.failed(); }
 
-int OutputExport::streamFd() const { return file_.fd >= 0 ? file_.fd : STDOUT_FILENO; }
+int OutputExport::streamFd() const { return file_.fd >= 0 ? file_.fd : platform::kStandardOutput; }
 
 ExportEnd OutputExport::finish() {
   ExportEnd end;

@@ -1,25 +1,11 @@
 // Opening, closing and removing the output file.
 #include "export/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "platform/paths.h"
+
 namespace fileclerk {
-
-namespace {
-
-int openRetrying(const std::string& name, int flags) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-}  // namespace
 
 bool openOutputFile(const std::string& name, bool append, OutputFile& file) {
   file = OutputFile{};
@@ -27,35 +13,43 @@ bool openOutputFile(const std::string& name, bool append, OutputFile& file) {
     errno = ENOENT;
     return false;
   }
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  platform::OutputMode mode;
+  mode.append = append;
+  mode.truncate = !append;
   // Made new only when nothing of that name is there, a symbolic link
-  // included; otherwise what is there is opened (through a link, too).
-  int fd = openRetrying(name, flags | O_CREAT | O_EXCL);
+  // included; otherwise what is there is opened (through a link, too). A
+  // device name ("NUL" on Windows) is never made: it is there already.
+  int fd = -1;
+  if (!isReservedDeviceName(pathNamePart(name))) {
+    mode.exclusive = true;
+    fd = platform::openOutput(name, mode);
+    mode.exclusive = false;
+  } else {
+    errno = EEXIST;
+  }
   file.created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = openRetrying(name, flags | O_CREAT);
+  if (fd < 0 && errno == EEXIST) fd = platform::openOutput(name, mode);
   if (fd < 0) return false;
   file.fd = fd;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    file.regular = S_ISREG(st.st_mode);
-    file.sizeAtOpen = static_cast<std::uint64_t>(st.st_size);
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
+  platform::FileInfo info;
+  if (platform::statDescriptor(fd, info)) {
+    file.regular = info.regular();
+    file.sizeAtOpen = info.size;
+    file.id = info.id;
   }
   return true;
 }
 
 bool closeOutputFile(const std::string& name, OutputFile& file, bool keepEmpty) {
   if (file.fd < 0) return true;
-  struct stat st {};
-  const bool empty = ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-  const bool closed = ::close(file.fd) == 0;
+  platform::FileInfo info;
+  const bool empty = platform::statDescriptor(file.fd, info) && info.regular() && info.size == 0;
+  const bool closed = platform::closeFile(file.fd);
   file.fd = -1;
   if (!closed || keepEmpty || !file.created || !empty) return closed;
-  struct stat now {};
-  if (::lstat(name.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == file.device &&
-      now.st_ino == file.inode)
-    ::unlink(name.c_str());
+  platform::FileInfo now;
+  if (platform::statPath(name, now, false) && now.regular() && now.id == file.id)
+    platform::removeFile(name);
   return true;
 }
 

@@ -3,11 +3,11 @@
 // then.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -16,8 +16,7 @@ struct OutputFile {
   bool created = false;     ///< this run created the file
   bool regular = false;     ///< a regular file (not a device or a pipe)
   std::uint64_t sizeAtOpen = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  platform::FileId id;  ///< which file it is
 
   /// Appending onto a file that already holds something.
   bool holdsData() const { return regular && sizeAtOpen > 0; }

@@ -1,15 +1,15 @@
 // Writing files, messages, recipients and items into the SQLite database.
 #include "export/sqlite_sink.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "export/output_file.h"
 #include "export/sqlite_schema.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
 #include "report/charset.h"
 #include "report/date_format.h"
 #include "report/output.h"
@@ -63,7 +63,7 @@ std::int64_t monotonicMs() {
 
 // The paths that a failed open leaves behind.
 void removeDatabaseFiles(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) platform::removeFile(path + suffix);
 }
 
 }  // namespace
@@ -340,8 +340,8 @@ bool SqliteSink::openPath(const std::string& path) {
   lockFailure_ = false;
   path_ = path;
   if (path.empty()) return false;
-  struct stat st {};
-  const bool existed = ::lstat(path.c_str(), &st) == 0;
+  platform::FileInfo info;
+  const bool existed = platform::statPath(path, info, false);
   // While another program sets up or changes the database, SQLite may say
   // it is busy without waiting (where waiting could deadlock): then the
   // whole opening is tried again, with no lock held, until the time is up.
@@ -992,13 +992,13 @@ std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolde
   std::vector<std::string> found;
   if (!reader_.isOpen() || canonicalFolder.empty()) return found;
   // The resolved paths of the folder's files lie between "folder/" and
-  // "folder0" ('0' follows '/'), with those of the folders below it, which
-  // are passed over unless asked for. Text and BLOB paths are looked for
-  // apart, as each sorts apart.
+  // "folder0" ('0' follows '/'; on Windows ']' follows '\'), with those of
+  // the folders below it, which are passed over unless asked for. Text and
+  // BLOB paths are looked for apart, as each sorts apart.
   std::string low = canonicalFolder;
-  if (low.back() != '/') low.push_back('/');
+  if (!isPathSeparator(low.back())) low.push_back(preferredSeparator());
   std::string high = low;
-  high.back() = '0';
+  high.back() = static_cast<char>(high.back() + 1);
   Statement& st = lookups_.filesInFolder;
   for (bool asBlob : {false, true}) {
     if (asBlob) {
@@ -1010,7 +1010,8 @@ std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolde
       const std::string_view bytes = st.columnBlob(0);
       if (bytes.size() <= low.size()) continue;
       std::string name(bytes.substr(low.size()));
-      if (!below && name.find('/') != std::string::npos) continue;
+      if (!below && std::any_of(name.begin(), name.end(), [](char c) { return isPathSeparator(c); }))
+        continue;
       found.push_back(std::move(name));
     }
     st.reset();

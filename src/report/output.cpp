@@ -3,14 +3,14 @@
 
 #include "report/charset.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace fileclerk {
 
@@ -32,7 +32,7 @@ void OutputSink::toFd(int fd) {
   failure_ = 0;
   brokenPipe_ = false;
   written_ = 0;
-  terminal_ = ::isatty(fd) == 1;
+  terminal_ = platform::isTerminal(fd);
   visibleControls_ = terminal_;
 }
 
@@ -52,13 +52,12 @@ void OutputSink::toMemory(std::string* target) {
 void OutputSink::drain() {
   std::size_t off = 0;
   while (off < used_ && !failed_) {
-    ssize_t n = ::write(fd_, buffer_.data() + off, used_ - off);
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = platform::writeSome(fd_, buffer_.data() + off, used_ - off);
     if (n <= 0) {
       failed_ = true;
       // A write of nothing at all is a full device as far as the run goes.
       failure_ = n < 0 ? errno : ENOSPC;
-      if (n < 0 && errno == EPIPE) brokenPipe_ = true;
+      if (platform::writeErrorKind(failure_) == platform::WriteError::ClosedPipe) brokenPipe_ = true;
       break;
     }
     off += static_cast<std::size_t>(n);
