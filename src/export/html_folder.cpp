@@ -425,10 +425,10 @@ bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& e
   if (!create(manifest)) return false;
   for (const auto& [name, record] : entries) manifest.text() += manifestLine(name, record);
   drain();
-  const int journal = std::exchange(journalFd_, -1);
-  const bool ok = commit(manifest, std::string(kArchiveManifest));
-  if (journal >= 0) platform::closeFile(journal);
-  return ok;
+  // The journal is the manifest that is replaced: closed first, as a file
+  // still open cannot be replaced everywhere.
+  if (journalFd_ >= 0) platform::closeFile(std::exchange(journalFd_, -1));
+  return commit(manifest, std::string(kArchiveManifest));
 }
 
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
@@ -535,11 +535,7 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
     ok = false;
   }
   file.fd = -1;
-  // The old file goes first: a rename that replaces a file makes some file
-  // systems (ext4) write the new one out at once, which made a second run
-  // over a corpus twice as slow as the first.
-  if (ok) folder_.removeEntry(name);
-  if (ok && !folder_.renameEntry(file.temporary, name)) {
+  if (ok && !folder_.replaceEntry(file.temporary, name)) {
     noteError(errno);
     ok = false;
   }

@@ -41,7 +41,8 @@ int errnoOfWindowsError(unsigned long code, bool onPipe) {
     case 87:                  // ERROR_INVALID_PARAMETER: on a pipe, its reader is gone
       return onPipe ? EPIPE : EINVAL;
     case 109:                 // ERROR_BROKEN_PIPE
-    case 232: return EPIPE;   // ERROR_NO_DATA: the pipe is being closed
+    case 232:                 // ERROR_NO_DATA: the pipe is being closed
+    case 233: return EPIPE;   // ERROR_PIPE_NOT_CONNECTED: no process at its other end
     case 145: return ENOTEMPTY;     // ERROR_DIR_NOT_EMPTY
     case 206: return ENAMETOOLONG;  // ERROR_FILENAME_EXCED_RANGE
     case 267: return ENOTDIR;       // ERROR_DIRECTORY

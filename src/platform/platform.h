@@ -184,6 +184,8 @@ class Folder {
   /// the system cannot do that, when it is closed.
   int createScratch(const std::string& name) const;
   bool removeEntry(const std::string& name) const;
+  /// Puts the entry from in the place of the entry to, which may be there.
+  bool replaceEntry(const std::string& from, const std::string& to) const;
   /// Renames the entry from to the entry to of folder into (this folder
   /// when null), replacing a file there.
   bool renameEntry(const std::string& from, const std::string& to,

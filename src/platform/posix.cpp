@@ -355,6 +355,14 @@ int Folder::createScratch(const std::string& name) const {
 
 bool Folder::removeEntry(const std::string& name) const { return ::unlinkat(fd_, name.c_str(), 0) == 0; }
 
+bool Folder::replaceEntry(const std::string& from, const std::string& to) const {
+  // The old file goes first: a rename that replaces a file makes some file
+  // systems (ext4) write the new one out at once, which made a second run
+  // over a corpus twice as slow as the first.
+  removeEntry(to);
+  return renameEntry(from, to);
+}
+
 bool Folder::renameEntry(const std::string& from, const std::string& to, const Folder* into) const {
   return ::renameat(fd_, from.c_str(), into != nullptr ? into->fd_ : fd_, to.c_str()) == 0;
 }

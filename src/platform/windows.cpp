@@ -267,7 +267,7 @@ std::string entryPath(const std::string& folder, const std::string& name) { retu
 void startUp() {
   // Every descriptor binary, the standard ones included: one LF byte stays
   // one LF byte.
-  ::_set_fmode(_O_BINARY);
+  _fmode = _O_BINARY;
   for (int fd = 0; fd <= 2; ++fd) ::_setmode(fd, _O_BINARY);
   // No dialog box for a drive without a disk: the call fails, and the run
   // says so.
@@ -628,6 +628,12 @@ int Folder::createScratch(const std::string& name) const {
 }
 
 bool Folder::removeEntry(const std::string& name) const { return removeFile(entryPath(path_, name)); }
+
+bool Folder::replaceEntry(const std::string& from, const std::string& to) const {
+  // One call: a file removed first would keep its name until every handle
+  // on it is closed, and the rename would find it in the way.
+  return renameEntry(from, to);
+}
 
 bool Folder::renameEntry(const std::string& from, const std::string& to, const Folder* into) const {
   return renameFile(entryPath(path_, from), entryPath(into != nullptr ? into->path_ : path_, to));
