@@ -3,7 +3,11 @@
 same files, with Python's sqlite3: the schema, and every row of every table
 in the order of its rowid.
 
-Usage: same_rows.py LINUX_DB WINDOWS_DB
+Usage: same_rows.py LINUX_DB WINDOWS_DB [LINUX_FOLDER WINDOWS_FOLDER]
+
+When the two builds read their files in folders of their own, the
+canonical paths of the Windows build are compared with WINDOWS_FOLDER at
+their front taken for LINUX_FOLDER.
 
 The full-text index is compared by the messages it finds for a few words,
 not by its own tables, whose layout belongs to the SQLite version.
@@ -20,12 +24,18 @@ import sqlite3
 import sys
 
 
+FOLDERS = None
+
+
 def canonical(value):
     if not isinstance(value, str):
         return value
     value = re.sub(r"^\\\\\?\\", "", value)
     value = re.sub(r"^[Zz]:", "", value)
-    return value.replace("\\", "/")
+    value = value.replace("\\", "/")
+    if FOLDERS and value.startswith(FOLDERS[1] + "/"):
+        value = FOLDERS[0] + value[len(FOLDERS[1]):]
+    return value
 
 
 def tables(db):
@@ -71,8 +81,11 @@ def rows_of(db, table):
 
 
 def main():
-    if len(sys.argv) != 3:
+    global FOLDERS
+    if len(sys.argv) not in (3, 5):
         sys.exit(__doc__)
+    if len(sys.argv) == 5:
+        FOLDERS = (sys.argv[3].rstrip("/"), sys.argv[4].rstrip("/"))
     linux = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True)
     windows = sqlite3.connect(f"file:{sys.argv[2]}?mode=ro", uri=True)
     a, b = tables(linux), tables(windows)

@@ -8,7 +8,7 @@
 # as it differs between any two runs); and the database's rows, read back
 # with Python's sqlite3 (tools/same_rows.py: the stored canonical paths are
 # compared with the drive and separators of Windows taken back to the
-# build machine's).
+# build machine's, and the folder of each build's run taken off).
 #
 # Both builds run in folders of their own with the same relative names, so
 # that every name they print is the same; the files' times are set to one
@@ -93,7 +93,7 @@ for set in "${sets[@]}"; do
   done
   same "--sqlite (run)" "$(runs_equal "$set-sqlite")"
   python3 "$here/tools/same_rows.py" "$work/linux/$set.db" "$work/windows/$set.db" \
-    >"$work/$set-rows.txt" 2>&1
+    "$work/linux" "$work/windows" >"$work/$set-rows.txt" 2>&1
   same "--sqlite (rows)" $? "$(head -c 300 "$work/$set-rows.txt")"
   same "--mbox (run)" "$(runs_equal "$set-mbox")"
   cmp -s "$work/linux/$set.mbox" "$work/windows/$set.mbox"

@@ -52,7 +52,10 @@ fi
 
 # A wine prefix of the build's own, made once; WINEDEBUG keeps wine's own
 # messages out of the outputs that are compared. The wine server of this
-# prefix stays up for the whole stage and is stopped at the end.
+# prefix and its service processes stay up for the whole stage (started
+# here with their output into /dev/null: a service started by a test
+# program would hold that test's output pipe open) and are stopped at the
+# end.
 export WINEPREFIX="$PWD/$build/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -62,8 +65,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   stage "a fresh wine prefix"
   wineboot -i >/dev/null 2>&1
 fi
-wineserver -p
+# (-p fails when the server of this prefix runs already: it is used then.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 stage "the tests under wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
