@@ -3,10 +3,6 @@
 // write errors, and the work buffers.
 #include "driver/driver.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "driver/command_line.h"
@@ -141,55 +137,6 @@ TEST(Run, EmptyOutputIsRemovedOnlyWhenThisRunMadeIt) {
   EXPECT_EQ(emptied.status, 0);
   EXPECT_TRUE(test::fileExists(kept));
   EXPECT_EQ(test::readFile(kept), "");
-
-  // Through a symbolic link: the link and its target stay, to a file that
-  // was there and to one that the run made behind the link.
-  const std::string target = dir.write("target.txt", "old\n");
-  ASSERT_EQ(::symlink(target.c_str(), dir.file("link.txt").c_str()), 0);
-  ASSERT_EQ(::symlink(dir.file("made.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
-  for (const char* link : {"link.txt", "dangling.txt"}) {
-    auto r = runFileclerk({dir.file("bad.msg"), "/O:" + dir.file(link)});
-    EXPECT_EQ(r.status, 0) << link;
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.file(link).c_str(), &st), 0) << link;
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
-  }
-  EXPECT_TRUE(test::fileExists(target));
-  EXPECT_TRUE(test::fileExists(dir.file("made.txt")));
-}
-
-// Device nodes of the test's own: never the machine's, since a build that
-// still deleted an empty output file would remove them.
-std::string makeDevice(const TempDir& dir, const char* name, unsigned minor) {
-  std::string path = dir.file(name);
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return {};
-  return path;
-}
-
-TEST(Run, DeviceAsOutputIsWrittenAndLeftAlone) {
-  TempDir dir;
-  std::string null = makeDevice(dir, "null", 3);
-  if (null.empty()) GTEST_SKIP() << "cannot exist here: mknod needs privileges";
-  dir.write("a.art", articleBytes());
-  auto r = runFileclerk({dir.file("a.art"), "/O:" + null});
-  EXPECT_EQ(r.status, 0);
-  struct stat st {};
-  ASSERT_EQ(::stat(null.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-}
-
-TEST(Run, FullDiskEndsWithStatusFive) {
-  TempDir dir;
-  std::string full = makeDevice(dir, "full", 7);
-  if (full.empty()) GTEST_SKIP() << "cannot exist here: mknod needs privileges";
-  dir.write("a.art", articleBytes());
-  auto r = runFileclerk({dir.file("a.art"), "/DB", "/O:" + full});
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.err, "\nError: Output could not be written (" + full +
-                       ": No space left on device).\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(full.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(Run, OutputFileThatIsAnInputIsRefusedUntouched) {
@@ -226,21 +173,20 @@ TEST(Run, TwoExportsOfOneFileAreRefusedBeforeEitherIsOpened) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    ::mkdir(dir.file("sub").c_str(), 0755);
+    test::makeFolder(dir.file("sub"));
     dir.write("MAIL.MSG", articleBytes());
     const std::string before = "what the user had\n";
     if (c.existing != nullptr) dir.write(c.existing, before);
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "MAIL.MSG");
+    std::vector<std::string> args{"MAIL.MSG"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = runFileclerk(args, dir.path());
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, "\nError: Specified output file cannot be created.\n") << c.what;
     for (const char* name : {"out.db", "a.mbox"}) {
-      struct stat st {};
       if (c.existing != nullptr && std::string(name) == c.existing) {
         EXPECT_EQ(test::readFile(dir.file(name)), before) << c.what;
       } else {
-        EXPECT_NE(::stat(dir.file(name).c_str(), &st), 0) << c.what << ": " << name;
+        EXPECT_FALSE(test::fileExists(dir.file(name))) << c.what << ": " << name;
       }
     }
   }

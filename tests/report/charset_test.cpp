@@ -5,7 +5,6 @@
 #include "report/charset.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <random>
@@ -121,7 +120,8 @@ TEST(Cp1252ToUtf8, HighBytesAtTheEdgesOfBlocks) {
           fileSink.text(text);
         }
         std::string read(expected.size() + 1, '\0');
-        read.resize(static_cast<std::size_t>(::pread(fileno(file), read.data(), read.size(), 0)));
+        std::rewind(file);
+        read.resize(std::fread(read.data(), 1, read.size(), file));
         std::fclose(file);
         EXPECT_EQ(read, expected) << length << " " << at;
       }

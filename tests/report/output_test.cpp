@@ -1,16 +1,14 @@
 // Tests of the output sink: the UTF-8 conversion of cabinet text into the
 // buffer of a file descriptor and into memory, at every alignment and across
-// buffer boundaries, the drawing characters, and a failed write.
+// buffer boundaries, and the drawing characters. (A failed write into a
+// pipe and a terminal's visible controls are in output_posix_test.cpp.)
 #include "report/output.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -40,16 +38,17 @@ template <typename Calls>
 std::string throughFile(TextEncoding encoding, Calls calls) {
   test::TempDir dir;
   const std::string path = dir.file("out");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_GE(fd, 0);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
   {
     OutputSink sink;
-    sink.toFd(fd);
+    sink.toFd(fileno(file));
     sink.setEncoding(encoding);
     calls(sink);
     EXPECT_TRUE(sink.flush());
   }
-  ::close(fd);
+  std::fclose(file);
   return test::readFile(path);
 }
 
@@ -157,29 +156,6 @@ TEST(OutputSinkGlyphs, RunsOfEveryLengthInEveryStyle) {
   }
 }
 
-TEST(OutputSink, FailedWriteIsRememberedAndCountsGoOn) {
-  // The write must fail with EPIPE instead of ending the test.
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
-  std::array<int, 2> fds{};
-  ASSERT_EQ(::pipe(fds.data()), 0);
-  ::close(fds[0]);  // nobody reads: every write fails
-  OutputSink sink;
-  sink.toFd(fds[1]);
-  sink.setEncoding(TextEncoding::Utf8);
-  const std::string text(200000, '\xE9');
-  sink.text(text);
-  sink.raw("tail");
-  EXPECT_FALSE(sink.flush());
-  EXPECT_TRUE(sink.failed());
-  EXPECT_TRUE(sink.brokenPipe());
-  EXPECT_EQ(sink.written(), 2 * text.size() + 4);
-  ::close(fds[1]);
-  ::sigaction(SIGPIPE, &before, nullptr);
-}
-
 // On a terminal no byte of a file may drive it: control characters are
 // shown as visible characters, in the style of the output's character set.
 TEST(OutputSinkOnATerminal, ControlCharactersAreShownVisibly) {
@@ -246,7 +222,7 @@ TEST(OutputSinkOnATerminal, DrawingAndBlanksStayAsTheyAre) {
   }
 }
 
-TEST(OutputSinkOnATerminal, OnlyATerminalGetsTheVisibleForm) {
+TEST(OutputSinkOnATerminal, IntoAFileEveryByteGoesOutAsItIs) {
   // Into a file every byte goes out as it is.
   const std::string raw = "a\x1B[2J\x9D\xC2\x9B";
   EXPECT_EQ(throughFile(TextEncoding::Ansi, [&](OutputSink& sink) {
@@ -256,19 +232,6 @@ TEST(OutputSinkOnATerminal, OnlyATerminalGetsTheVisibleForm) {
               sink.raw(raw);
             }),
             raw + raw);
-  // A pseudo-terminal is a terminal: the sink attached to it shows controls.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "cannot exist here: no pseudo-terminal";
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  {
-    OutputSink sink;
-    sink.toFd(slave);
-    EXPECT_TRUE(sink.terminal());
-    EXPECT_TRUE(sink.visibleControls());
-  }
-  ::close(slave);
-  ::close(master);
 }
 
 }  // namespace
