@@ -38,7 +38,7 @@ if ! (cd "$work" && timeout 180 npm pack --silent --loglevel=error "$package@$ve
   if grep -qiE 'ENOTFOUND|ECONNREFUSED|ETIMEDOUT|EAI_AGAIN|ENETUNREACH|network' "$work/pack.err" \
      || [ ! -s "$work/pack.err" ]; then
     echo "cannot exist here: the npm registry cannot be reached, so $package@$version could not be fetched"
-    sed 's/^/  /' "$work/pack.err"
+    head -3 "$work/pack.err" | sed 's/^/  /'
     exit 77
   fi
   echo "npm pack $package@$version failed:" >&2

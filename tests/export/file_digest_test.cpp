@@ -1,9 +1,8 @@
 // Tests of the SHA-256 of whole files: known digests, files that span the
 // reading buffer, one hasher over many files, and paths that are no regular
-// file (none of which is waited for).
+// file (a pipe or a device, none of which is waited for, in
+// file_digest_posix_test.cpp).
 #include "export/file_digest.h"
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -46,14 +45,11 @@ TEST(FileDigest, KnownDigestsAndTheReadingBuffer) {
   }
 }
 
-TEST(FileDigest, NoDigestOfWhatIsNoRegularFile) {
+TEST(FileDigest, NoDigestOfAFolderOrAMissingFile) {
   test::TempDir dir;
-  const std::string fifo = dir.file("pipe");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = dir.file("folder");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  // A pipe with no writer would block a reader that waits for one.
-  for (const std::string& path : {fifo, folder, dir.file("missing"), std::string("/dev/zero")}) {
+  ASSERT_TRUE(test::makeFolder(folder));
+  for (const std::string& path : {folder, dir.file("missing")}) {
     EXPECT_FALSE(FileHasher().sha256(path)) << path;
     EXPECT_FALSE(sha256OfFile(path)) << path;
   }
