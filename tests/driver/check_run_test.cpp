@@ -1,7 +1,5 @@
 // The check of a run's files as a user runs it: the line of every file, the
 // verbose form, the exit statuses, and that nothing else is written.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -29,7 +27,7 @@ TEST(CheckRun, OneLinePerFileAndTheExitStatusOfTheWorst) {
   ASSERT_TRUE(writeExamples(dir.path()));
   const std::string whole = forumWithText("A whole text.\r\n");
   dir.write("CUT.MSG", whole.substr(0, whole.size() - 4));
-  dir.write("NUL.MSG", forumWithText(std::string("Before\0after.\r\n", 15)));
+  dir.write("NULL.MSG", forumWithText(std::string("Before\0after.\r\n", 15)));
   dir.write("TAIL.MSG", whole + "junk");
   dir.write("OTHER.TXT", "just a text file\n");
 
@@ -42,14 +40,14 @@ TEST(CheckRun, OneLinePerFileAndTheExitStatusOfTheWorst) {
   EXPECT_EQ(good.err, "");
 
   const std::size_t textAt = whole.size() - 15;
-  auto bad = runFileclerk({"/check", "CUT.MSG", "NUL.MSG", "TAIL.MSG", "OTHER.TXT", "GONE.MSG",
+  auto bad = runFileclerk({"/check", "CUT.MSG", "NULL.MSG", "TAIL.MSG", "OTHER.TXT", "GONE.MSG",
                            "FORUM.MSG"},
                           dir.path());
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out,
             "CUT.MSG: damaged: message 1, offset " + std::to_string(textAt) +
                 ": the text is cut short (11 of its 15 bytes)\n"
-                "NUL.MSG: damaged: message 1, offset " + std::to_string(textAt + 6) +
+                "NULL.MSG: damaged: message 1, offset " + std::to_string(textAt + 6) +
                 ": a NUL byte ends the text after 6 of its 15 bytes\n"
                 "TAIL.MSG: damaged: message 1, offset " + std::to_string(whole.size()) +
                 ": 4 bytes after the text that belong to no record\n"
@@ -136,8 +134,8 @@ TEST(CheckRun, UsageErrorsAndWhatTheCheckReplaces) {
 // one (other files that the walk comes upon pass without a word).
 TEST(CheckRun, FolderTrees) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("tree").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(dir.file("tree/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(test::makeFolder(dir.file("tree")));
+  ASSERT_TRUE(test::makeFolder(dir.file("tree/sub")));
   const std::string whole = forumWithText("Text.\r\n");
   dir.write("tree/A.MSG", whole);
   dir.write("tree/sub/B.MSG", whole.substr(0, 40));

@@ -1,12 +1,11 @@
 // The rows of a database as text, and reading one file into a database of
 // its own through the record path of a run.
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <filesystem>
 #include <stdexcept>
 
 #include "driver/driver.h"
@@ -90,8 +89,9 @@ void appendRows(sqlite3* db, const char* table, const char* order, std::string& 
 }  // namespace
 
 std::uint64_t fileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::string queryRows(const std::string& dbPath, const std::string& sql) {
@@ -136,11 +136,15 @@ std::string databaseRows(const std::string& dbPath) {
 }
 
 DatabaseRun runIntoDatabase(FileType kind, const std::string& path, bool withTexts) {
-  struct tm parts {};
-  if (::strptime(kDatabaseFileTime, "%Y-%m-%d %H:%M:%S", &parts) == nullptr)
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (std::sscanf(kDatabaseFileTime, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) != 6)
     throw std::runtime_error("bad kDatabaseFileTime");
-  const std::array<timespec, 2> times{{{::timegm(&parts), 0}, {::timegm(&parts), 0}}};
-  ::utimensat(AT_FDCWD, path.c_str(), times.data(), 0);
+  using namespace std::chrono;
+  const sys_seconds time = sys_days{year{y} / month{static_cast<unsigned>(mo)} /
+                                    day{static_cast<unsigned>(d)}} +
+                           hours{h} + minutes{mi} + seconds{sec};
+  std::error_code ec;
+  std::filesystem::last_write_time(path, file_clock::from_sys(time), ec);
 
   TempDir dir;
   const std::string dbPath = dir.file("rows.db");

@@ -36,6 +36,8 @@ class TempDir {
 /// Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+/// Makes the folder at path (its parent must exist); false when it cannot.
+bool makeFolder(const std::string& path);
 
 /// An output and a standard error that write into strings, with the
 /// character set and drawing style that the command line cl resolves to and

@@ -172,10 +172,17 @@ inline void expectDatabaseRows(FileType kind, const std::string& path, std::stri
                                bool withTexts = true) {
   const DatabaseRun run = runIntoDatabase(kind, path, withTexts);
   EXPECT_EQ(run.status, expectedStatus) << what;
-  std::string expected = expand(rows, kUtf8, path, 79, std::to_string(fileSize(path)));
+  // The rows write a backslash (a separator on Windows) doubled.
+  const auto asInRows = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  };
+  std::string expected =
+      expand(rows, kUtf8, asInRows(path), 79, std::to_string(fileSize(path)));
   const std::optional<Sha256> digest = sha256OfFile(path);
   const std::pair<std::string, std::string> fields[] = {
-      {"{canonical}", canonicalPath(path)},
+      {"{canonical}", asInRows(canonicalPath(path))},
       {"{sha256}", digest ? hexDigits(*digest) : "(no digest)"},
       {"{written_by}", SqliteSink::writerStamp(withTexts)},
   };
