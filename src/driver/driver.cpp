@@ -435,8 +435,8 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, Output
 int runProgram(const std::vector<std::string>& args) {
   OutputSink out;
   OutputSink err;
-  out.toFd(STDOUT_FILENO);
-  err.toFd(STDERR_FILENO);
+  out.toFd(platform::kStandardOutput);
+  err.toFd(platform::kStandardError);
   CommandLine cl = parseCommandLine(args);
   switch (cl.action) {
     case CommandAction::Usage:

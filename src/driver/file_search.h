@@ -66,7 +66,8 @@ std::vector<std::string> findMatchingFiles(const std::string& pattern);
 /// The paths that each pattern names, as findMatchingFiles gives them.
 std::vector<std::vector<std::string>> findAllMatchingFiles(const std::vector<std::string>& patterns);
 
-/// The part of a path after its last "/".
+/// The part of a path after its last separator (on Windows "\" as well as
+/// "/"), and after a drive or a network share that begins it.
 std::string_view fileNamePart(std::string_view path);
 
 }  // namespace fileclerk

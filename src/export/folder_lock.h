@@ -1,8 +1,8 @@
 // One run at a time in an output folder (the HTML archive, a Maildir): the
-// folder's own descriptor is locked for the run, so that two runs never read
-// its list of files at the same time and then delete each other's. The lock
-// is the system's (flock): it goes when the run ends, however it ends, and
-// leaves nothing behind in the folder.
+// folder is locked for the run, so that two runs never read its list of
+// files at the same time and then delete each other's. The lock is the
+// system's (see platform::Folder::tryLock): it goes when the run ends,
+// however it ends, and leaves nothing behind in the folder.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ enum class FolderLock {
   Failed,    ///< the folder cannot be locked: its file system has no locks
 };
 
-/// Locks the folder open at dirFd for as long as the descriptor stays open.
+/// Locks the open folder for as long as it stays open.
 /// When another run holds it, tells notices once ("Waiting for another run
 /// that writes <what> (at most N seconds)...") and waits for up to waitMs.
 FolderLock lockFolder(platform::Folder& folder, const std::string& what, int waitMs, Notices* notices);

@@ -193,8 +193,12 @@ class Folder {
 
   enum class LockResult { Held, Busy, Failed };
   /// Tries once to lock the folder for this process (released when the
-  /// folder is closed): Busy when another holds it, Failed when its file
-  /// system has no locks.
+  /// folder is closed, or the process ends): Busy when another holds it,
+  /// Failed when it cannot be locked. flock of the folder's descriptor on
+  /// POSIX (Failed: a file system without locks); on Windows, where a folder
+  /// takes no lock and a lock file would be a file in it, a mutex of the
+  /// system named after the folder's resolved path (which holds for the
+  /// runs of one machine only).
   LockResult tryLock();
 
  private:

@@ -172,27 +172,27 @@ HANDLE openForFacts(const std::wstring& name, bool followLinks) {
 
 bool statWide(const std::string& path, FileInfo& info, bool followLinks) {
   // A device name is never opened to be looked at: a port may answer late.
-  if (isReservedDeviceName(pathNamePart(path))) {
+  const std::string_view last = pathNamePart(path);
+  if (isReservedDeviceName(last)) {
+    // One device is one file wherever it is named ("NUL", "C:\x\nul.txt"):
+    // its identity is its name, on a volume of no disk.
     info = FileInfo{};
     info.kind = Kind::Other;
+    info.id.volume = std::numeric_limits<std::uint64_t>::max();
+    info.id.index = 14695981039346656037ull;
+    for (char c : last.substr(0, last.find('.'))) {
+      if (c == ' ') break;
+      info.id.index = (info.id.index ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) *
+                      1099511628211ull;
+    }
     return true;
   }
   const std::wstring name = widePath(path);
   const HANDLE h = openForFacts(name, followLinks);
+  // Reading a file's attributes is allowed whoever holds it open; a file
+  // whose identity cannot be had is not taken for any other.
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = ::GetLastError();
-    // A file that no one may open (a page file, one held without sharing)
-    // is still there: its attributes tell what it is.
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if ((code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) &&
-        ::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-      info = FileInfo{};
-      info.kind = kindOfAttributes(data.dwFileAttributes);
-      info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-      setTime(data.ftLastWriteTime, info);
-      return true;
-    }
-    setErrno(code);
+    setErrno(::GetLastError());
     return false;
   }
   const bool ok = statHandle(h, info, !followLinks);
@@ -206,6 +206,14 @@ UINT savedOutputCodePage = 0;
 
 void restoreConsole() {
   if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
+}
+
+// Ctrl+C and a closed console window end the process without its exit
+// functions: the console gets its code page back here, and the ending goes
+// on as it would.
+BOOL WINAPI restoreOnBreak(DWORD) {
+  restoreConsole();
+  return FALSE;
 }
 
 // ---- SHA-256 ----------------------------------------------------------------
@@ -277,6 +285,7 @@ void startUp() {
   if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
     savedOutputCodePage = current;
     std::atexit(restoreConsole);
+    ::SetConsoleCtrlHandler(restoreOnBreak, TRUE);
   }
 }
 
