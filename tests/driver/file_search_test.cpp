@@ -106,10 +106,10 @@ class FolderTree : public ::testing::Test {
   // The paths found for argument, each with "*" behind it when it was
   // found by walking a folder.
   std::vector<std::string> found(const std::string& argument, bool recursive) {
-    std::vector<ArgumentFiles> all = findFiles({argument}, recursive);
+    const FoundFiles all = findFiles({argument}, recursive);
     EXPECT_EQ(all.size(), 1u);
     std::vector<std::string> paths;
-    for (const FoundFile& file : all.front().files)
+    for (const FoundFile& file : all[0].files)
       paths.push_back(file.path.substr(base.size()) + (file.walked ? "*" : ""));
     return paths;
   }
@@ -131,7 +131,7 @@ TEST_F(FolderTree, NamedFolderIsWalkedOnlyWhenRecursive) {
                                          "tree/readme.txt*",   "tree/z.msg*"};
   EXPECT_EQ(found(base + "tree", true), tree);
   EXPECT_EQ(found(base + "tree/", true), tree);
-  EXPECT_TRUE(findFiles({base + "tree"}, true).front().folder.empty());
+  EXPECT_TRUE(findFiles({base + "tree"}, true)[0].folder.empty());
   EXPECT_TRUE(found(base + "tree/empty", true).empty());
 }
 
@@ -161,8 +161,8 @@ TEST_F(FolderTree, FoldersNamedOnTheCommandLineAreEnteredWhateverTheyAre) {
   // The sizes of the files come with them, for the progress of the run.
   dir.write("tree/b/d/e.msg", "12345");
   const auto all = findFiles({base + "tree/b/d"}, true);
-  ASSERT_EQ(all.front().files.size(), 1u);
-  EXPECT_EQ(all.front().files.front().size, 5u);
+  ASSERT_EQ(all[0].files.size(), 1u);
+  EXPECT_EQ(all[0].files[0].size, 5u);
 }
 
 TEST(FindMatchingFiles, BareNamesInTheCurrentFolder) {
