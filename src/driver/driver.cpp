@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
@@ -466,7 +467,7 @@ int runProgram(const std::vector<std::string>& args) {
 
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
-  if (result == RUN_OK) result = processFiles(resolveSettings(cl), buffers, out, err);
+  if (result == RUN_OK) result = processFiles(resolveSettings(std::move(cl)), buffers, out, err);
   if (const char* message = runResultMessage(result)) {
     err.raw(message);
     err.flush();
