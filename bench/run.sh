@@ -2,8 +2,10 @@
 # The whole-run benchmark: fileclerk over a corpus of every kind of file in
 # its main modes, against cat of the same files, output to /dev/null.
 #   bench/run.sh [RUNS]        (CORPUS=dir to use another corpus; SMALL=N adds
-#                              the database rows for N small files; DATABASE_ONLY=1
-#                              gives the database rows alone)
+#                              the database rows for N small files and the peak
+#                              memory of every mode over them, in one folder and
+#                              in a tree; DATABASE_ONLY=1 gives the database rows
+#                              alone, MEMORY_ONLY=1 with SMALL=N the memory alone)
 # FILECLERK=program (or BIN=program) times another build of fileclerk over
 # the same corpus (built from this tree when not given); SINK=file sends the
 # output of every run into a file (replaced by each run) in place of
@@ -75,7 +77,7 @@ row() {
     "$(calc "$size / 1000000 / $t")" "$(calc "$t / $base")" "$(calc "$out / 1000000")" \
     "$(peak "$@")"
 }
-if [ -z "${DATABASE_ONLY:-}" ]; then
+if [ -z "${DATABASE_ONLY:-}${MEMORY_ONLY:-}" ]; then
 row "cat" all "$cat_all" "$bytes" cat "${all[@]}"
 row "report (UTF-8)" all "$cat_all" "$bytes" "$bin" "${all[@]}"
 row "/CP437" all "$cat_all" "$bytes" "$bin" "${all[@]}" /CP437
@@ -154,9 +156,11 @@ database_rows() {  # database_rows LABEL FILES...
     "$(calc "$t_again / $t_csv")" "$t_refresh" "$(calc "$t_refresh / $t_csv")" "$temp" \
     "$first_size" "$sizes" "$first_peak" "$again_peak" "$refresh_peak" "$nom_peak"
 }
+if [ -z "${MEMORY_ONLY:-}" ]; then
 printf '\n| database | /DB into a file s | first import s (x CSV) | re-run s | --refresh s | temp writes MB | db MB, after 5 refreshes | peak MB: first / re-run / refresh / /NOM |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
 database_rows "${#all[@]} files" "${all[@]}"
+fi
 if [ -n "${SMALL:-}" ]; then
   small="$build/corpus-small-$SMALL"
   if [ ! -d "$small" ]; then
@@ -165,5 +169,39 @@ if [ -n "${SMALL:-}" ]; then
   fi
   # Too many names for one command line: the folder's wildcard, expanded by
   # fileclerk itself.
-  database_rows "$SMALL small files" "$small/*"
+  [ -n "${MEMORY_ONLY:-}" ] || database_rows "$SMALL small files" "$small/*"
+  # The same files linked into a tree of 100 x 10 folders, for --recursive.
+  tree="$build/corpus-small-$SMALL-tree"
+  if [ ! -d "$tree" ]; then
+    python3 - "$small" "$tree" <<'PY'
+import os, sys
+small, tree = sys.argv[1], sys.argv[2]
+for k, name in enumerate(sorted(os.listdir(small))):
+    folder = os.path.join(tree, "d%02d" % ((k // 1000) % 100), "e%d" % ((k // 100) % 10))
+    os.makedirs(folder, exist_ok=True)
+    os.link(os.path.join(small, name), os.path.join(folder, name))
+PY
+  fi
+  # memory_row LABEL ARGS...: the peak memory of every mode over ARGS
+  memory_row() {
+    local label=$1 db="$site/memory.db"
+    shift
+    local cells=() mode
+    for mode in "" /DB --check --json --mbox=/dev/null /MAP; do
+      cells+=(" $(peak "$bin" "$@" $mode) ")
+    done
+    rm -rf "$site/memory-archive"
+    cells+=(" $(peak "$bin" "$@" --html="$site/memory-archive") ")
+    rm -f "$db" "$db-wal" "$db-shm"
+    cells+=(" $(peak "$bin" "$@" --sqlite="$db") / $(peak "$bin" "$@" --sqlite="$db") ")
+    rm -f "$db" "$db-wal" "$db-shm"
+    cells+=(" $(peak "$bin" "$@" --sqlite="$db" /NOM) ")
+    rm -f "$db" "$db-wal" "$db-shm"
+    local IFS='|'
+    printf '| %s |%s|\n' "$label" "${cells[*]}"
+  }
+  printf '\n| peak MB, %s small files | report | /DB | --check | --json | --mbox | /MAP | --html | --sqlite first / re-run | /NOM |\n' "$SMALL"
+  printf '|---|---|---|---|---|---|---|---|---|---|\n'
+  memory_row "one folder" "$small/*"
+  memory_row "tree, --recursive" "$tree" --recursive
 fi

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cabinet/common.h"
 #include "driver/command_line.h"
@@ -31,19 +32,19 @@ namespace {
 // writing would destroy them. A folder walk comes upon the output of an
 // earlier run, though, which is no filing-cabinet file: that one is left out
 // of the files, and the run goes on.
-bool outputIsInput(const std::string& outputName, std::vector<ArgumentFiles>& matches) {
+bool outputIsInput(const std::string& outputName, FoundFiles& matches) {
   platform::FileInfo out;
   if (!platform::statPath(outputName, out)) return false;
-  for (ArgumentFiles& found : matches) {
-    for (auto file = found.files.begin(); file != found.files.end();) {
-      platform::FileInfo in;
-      if (!platform::statPath(file->path, in) || in.id != out.id) {
-        ++file;
-        continue;
-      }
-      if (!file->walked || detectFileType(file->path) != FILE_NOT_CABINET) return true;
-      file = found.files.erase(file);
+  std::string path;
+  for (std::size_t i = 0; i < matches.all().size();) {
+    matches.pathOf(i, path);
+    platform::FileInfo in;
+    if (!platform::statPath(path, in) || in.id != out.id) {
+      ++i;
+      continue;
     }
+    if (!matches.file(i).walked || detectFileType(path) != FILE_NOT_CABINET) return true;
+    matches.remove(i);
   }
   return false;
 }
@@ -83,7 +84,7 @@ RunResult refusalResult(Refusal refusal) {
 // Opens the exports, after checking every file they would write against the
 // inputs and against each other: no export is opened when one of them
 // cannot be written.
-RunResult openExports(ExportSet& exports, std::vector<ArgumentFiles>& matches) {
+RunResult openExports(ExportSet& exports, FoundFiles& matches) {
   std::vector<std::string> targets;
   for (const auto& output : exports.exports()) {
     for (const std::string& target : output->targets()) {
@@ -205,14 +206,12 @@ FileStatus statusOfUnknown(FileType type, const std::string& path) {
 // Reads every file that the arguments found, into the report (written to
 // out) or the exports, until an export is lost; the status lines and the
 // progress go to err.
-void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& matches,
-               ExportSet& exports, WorkBuffers& buffers, OutputSink& out, OutputSink& err) {
+void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet& exports,
+               WorkBuffers& buffers, OutputSink& out, OutputSink& err) {
   std::uint64_t filesFound = 0, bytesFound = 0;
-  for (const ArgumentFiles& found : matches) {
-    for (const FoundFile& file : found.files) {
-      filesFound += file.unreadable ? 0 : 1;
-      bytesFound += file.size;
-    }
+  for (const FoundFile& file : matches.all()) {
+    filesFound += file.unreadable ? 0 : 1;
+    bytesFound += file.size;
   }
   Progress progress(err, progressWanted(settings.quiet, exports.streamFd()), filesFound,
                     bytesFound);
@@ -221,7 +220,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
   // of the files from there on.
   std::size_t stopArgument = matches.size(), stopFile = 0;
   for (std::size_t i = 0; i < matches.size() && !exports.lost(); ++i) {
-    const ArgumentFiles& found = matches[i];
+    const ArgumentFiles found = matches[i];
     // The files the exports hold that the argument names, or its wildcards
     // match, but that are gone.
     std::vector<VanishedFile> gone;
@@ -234,7 +233,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
     if (!found.folder.empty() || (found.files.empty() && gone.empty())) {
       progress.clear();
       const bool folder = !found.folder.empty();
-      const std::string& name = folder ? found.folder : settings.files[i];
+      const std::string_view name = folder ? found.folder : std::string_view(settings.files[i]);
       const FileStatus status = folder ? STATUS_IS_FOLDER : STATUS_NOT_FOUND;
       if (ownStatuses)
         exports.unreadable(name, status);
@@ -293,8 +292,10 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
   for (const auto& output : exports.exports()) {
     if (!output->lost()) continue;
     for (std::size_t i = stopArgument; i < matches.size(); ++i) {
-      for (std::size_t j = i == stopArgument ? stopFile : 0; j < matches[i].files.size(); ++j) {
-        if (!matches[i].files[j].unreadable) output->notRead(matches[i].files[j].path);
+      const FoundRange files = matches[i].files;
+      for (std::size_t j = i == stopArgument ? stopFile : 0; j < files.size(); ++j) {
+        const FoundFile file = files[j];
+        if (!file.unreadable) output->notRead(file.path);
       }
     }
   }
@@ -423,7 +424,7 @@ RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, Output
 
   // The files are found before any output is opened, so that an output that
   // is one of them is refused before it is truncated.
-  std::vector<ArgumentFiles> matches = findFiles(settings.files, settings.recursive);
+  FoundFiles matches = findFiles(settings.files, settings.recursive);
   ErrorNotices notices(out, err);
   RunOutput output{out};
   ExportSet exports(buildExports(settings, matches, output, notices));
@@ -461,7 +462,7 @@ int runProgram(const std::vector<std::string>& args) {
 
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
-  if (result == RUN_OK) result = processFiles(resolveSettings(cl), buffers, out, err);
+  if (result == RUN_OK) result = processFiles(resolveSettings(std::move(cl)), buffers, out, err);
   if (const char* message = runResultMessage(result)) {
     err.raw(message);
     err.flush();

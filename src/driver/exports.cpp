@@ -21,15 +21,12 @@ namespace {
 // The files the run hands on, in order. A file the walk of a folder came
 // upon is left out when it is no filing-cabinet file, as the run leaves it
 // out.
-std::vector<std::string> handedOn(const std::vector<ArgumentFiles>& matches) {
+std::vector<std::string> handedOn(const FoundFiles& matches) {
   std::vector<std::string> paths;
-  for (const ArgumentFiles& found : matches) {
-    if (!found.folder.empty()) continue;
-    for (const FoundFile& file : found.files) {
-      if (file.unreadable) continue;
-      if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
-      paths.push_back(file.path);
-    }
+  for (FoundFile file : matches.all()) {
+    if (file.unreadable) continue;
+    if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
+    paths.push_back(std::move(file.path));
   }
   return paths;
 }
@@ -37,7 +34,7 @@ std::vector<std::string> handedOn(const std::vector<ArgumentFiles>& matches) {
 }  // namespace
 
 std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
-                                                  const std::vector<ArgumentFiles>& matches,
+                                                  const FoundFiles& matches,
                                                   RunOutput& output, Notices& notices) {
   std::vector<std::unique_ptr<Export>> exports;
   // The archive's pages are named after the files, in order.

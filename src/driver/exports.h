@@ -17,7 +17,7 @@ namespace fileclerk {
 /// that write the run's output write into output; matches are the files the
 /// run found.
 std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
-                                                  const std::vector<ArgumentFiles>& matches,
+                                                  const FoundFiles& matches,
                                                   RunOutput& output, Notices& notices);
 
 }  // namespace fileclerk

@@ -2,6 +2,7 @@
 #include "driver/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fileclerk {
 
@@ -81,6 +82,14 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.report.wrap = cl.wrap;
   s.report.map = cl.map;
   s.report.translate = s.translate();
+  return s;
+}
+
+RunSettings resolveSettings(CommandLine&& cl) {
+  std::vector<std::string> files = std::move(cl.files);
+  cl.files.clear();
+  RunSettings s = resolveSettings(std::as_const(cl));
+  s.files = std::move(files);
   return s;
 }
 

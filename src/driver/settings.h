@@ -104,5 +104,8 @@ struct RunSettings {
 ///   code page 437 with /CP437, else UTF-8; rules and tree lines are ASCII
 ///   with /ANSI, else in the text's character set.
 RunSettings resolveSettings(const CommandLine& cl);
+/// The same, taking over the file arguments of cl rather than copying them:
+/// a shell's expansion of a large folder gives a great many.
+RunSettings resolveSettings(CommandLine&& cl);
 
 }  // namespace fileclerk

@@ -106,10 +106,10 @@ class FolderTree : public ::testing::Test {
   // The paths found for argument, each with "*" behind it when it was
   // found by walking a folder.
   std::vector<std::string> found(const std::string& argument, bool recursive) {
-    std::vector<ArgumentFiles> all = findFiles({argument}, recursive);
+    const FoundFiles all = findFiles({argument}, recursive);
     EXPECT_EQ(all.size(), 1u);
     std::vector<std::string> paths;
-    for (const FoundFile& file : all.front().files)
+    for (const FoundFile& file : all[0].files)
       paths.push_back(file.path.substr(base.size()) + (file.walked ? "*" : ""));
     return paths;
   }
@@ -131,7 +131,7 @@ TEST_F(FolderTree, NamedFolderIsWalkedOnlyWhenRecursive) {
                                          "tree/readme.txt*",   "tree/z.msg*"};
   EXPECT_EQ(found(base + "tree", true), tree);
   EXPECT_EQ(found(base + "tree/", true), tree);
-  EXPECT_TRUE(findFiles({base + "tree"}, true).front().folder.empty());
+  EXPECT_TRUE(findFiles({base + "tree"}, true)[0].folder.empty());
   EXPECT_TRUE(found(base + "tree/empty", true).empty());
 }
 
@@ -161,8 +161,106 @@ TEST_F(FolderTree, FoldersNamedOnTheCommandLineAreEnteredWhateverTheyAre) {
   // The sizes of the files come with them, for the progress of the run.
   dir.write("tree/b/d/e.msg", "12345");
   const auto all = findFiles({base + "tree/b/d"}, true);
-  ASSERT_EQ(all.front().files.size(), 1u);
-  EXPECT_EQ(all.front().files.front().size, 5u);
+  ASSERT_EQ(all[0].files.size(), 1u);
+  EXPECT_EQ(all[0].files[0].size, 5u);
+}
+
+// Names whose order depends on comparing bytes as unsigned: upper case
+// before lower case, "-" before ".", a folder between the files of its
+// neighbouring names, and bytes above 0x7F after every ASCII character.
+class SortedTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"t", "t/a", "t/a/Z", "t/\xE4", "t/B"})
+      ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0) << folder;
+    for (const char* file : {"t/a.msg", "t/a-b.msg", "t/A.MSG", "t/b.msg", "t/_.msg", "t/0.msg",
+                             "t/\xE4.msg", "t/z.msg", "t/a/y.msg", "t/a/Z/x.msg", "t/a/Y.msg",
+                             "t/\xE4/\xC4.msg", "t/\xE4/a.msg", "t/B/c.msg"})
+      dir.write(file, "x");
+    base = dir.path() + "/";
+  }
+
+  // Each argument's paths from base, with "*" behind those found by walking.
+  std::vector<std::vector<std::string>> found(const std::vector<std::string>& arguments,
+                                              bool recursive) {
+    std::vector<std::string> full;
+    for (const std::string& argument : arguments) full.push_back(base + argument);
+    const FoundFiles all = findFiles(full, recursive);
+    std::vector<std::vector<std::string>> paths;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      std::vector<std::string>& these = paths.emplace_back();
+      for (const FoundFile& file : all[i].files)
+        these.push_back(file.path.substr(base.size()) + (file.walked ? "*" : ""));
+    }
+    return paths;
+  }
+
+  test::TempDir dir;
+  std::string base;
+};
+
+TEST_F(SortedTree, WalkOrderIsByUnsignedBytesDepthFirst) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool recursive;
+    std::vector<std::vector<std::string>> expected;
+  } cases[] = {
+      {{"t"},
+       true,
+       {{"t/0.msg*", "t/A.MSG*", "t/B/c.msg*", "t/_.msg*", "t/a/Y.msg*", "t/a/Z/x.msg*",
+         "t/a/y.msg*", "t/a-b.msg*", "t/a.msg*", "t/b.msg*", "t/z.msg*", "t/\xE4/a.msg*",
+         "t/\xE4/\xC4.msg*", "t/\xE4.msg*"}}},
+      // The argument's own folder by its wildcard, the folders below by the
+      // walk; "A*" matches both cases.
+      {{"t/a*"}, true, {{"t/A.MSG", "t/a-b.msg", "t/a.msg", "t/\xE4/a.msg*"}}},
+      {{"t/*.msg"},
+       true,
+       {{"t/0.msg", "t/A.MSG", "t/B/c.msg*", "t/_.msg", "t/a/Y.msg*", "t/a/Z/x.msg*",
+         "t/a/y.msg*", "t/a-b.msg", "t/a.msg", "t/b.msg", "t/z.msg", "t/\xE4/a.msg*",
+         "t/\xE4/\xC4.msg*", "t/\xE4.msg"}}},
+      // A name without wildcards: each name equal to it but for case (only
+      // ASCII letters fold), in byte order; arguments of one folder share
+      // its listing and keep their own files.
+      {{"t/A.msg", "t/a/y.MSG", "t/\xC4.MSG", "t/B.MSG", "t/a.msg"},
+       false,
+       {{"t/A.MSG", "t/a.msg"}, {"t/a/Y.msg", "t/a/y.msg"}, {}, {"t/b.msg"},
+        {"t/A.MSG", "t/a.msg"}}},
+      // A named folder without --recursive finds nothing, beside others that do.
+      {{"t/B/*", "t", "t/z.msg"}, false, {{"t/B/c.msg"}, {}, {"t/z.msg"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(found(c.arguments, c.recursive), c.expected) << c.arguments.front();
+  }
+}
+
+TEST_F(SortedTree, ListKeepsEveryArgumentsFilesWhenOneIsTakenOut) {
+  FoundFiles all = findFiles({base + "t/a", base + "t", base + "t/B/c.msg"}, true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].folder, "");
+  ASSERT_EQ(all.all().size(), 3u + 14u + 1u);
+  // Each walked file is named from the folder its argument named.
+  EXPECT_EQ(all[0].files[2].statusName(), "y.msg");
+  EXPECT_EQ(all[1].files[5].statusName(), "a/Z/x.msg");
+  EXPECT_EQ(all[2].files[0].statusName(), "c.msg");
+  EXPECT_FALSE(all[2].files[0].walked);
+
+  // Taking out a file of the first argument moves nothing else.
+  const auto paths = [&] {
+    std::vector<std::string> these;
+    for (const FoundFile& file : all.all()) these.push_back(file.path);
+    return these;
+  };
+  std::vector<std::string> before = paths();
+  all.remove(1);
+  before.erase(before.begin() + 1);
+  EXPECT_EQ(paths(), before);
+  EXPECT_EQ(all[0].files.size(), 2u);
+  EXPECT_EQ(all[1].files.size(), 14u);
+  EXPECT_EQ(all[1].files[0].path, base + "t/0.msg");
+  EXPECT_EQ(all[2].files[0].path, base + "t/B/c.msg");
+  std::string path;
+  all.pathOf(all.all().size() - 1, path);
+  EXPECT_EQ(path, base + "t/B/c.msg");
 }
 
 TEST(FindMatchingFiles, BareNamesInTheCurrentFolder) {
