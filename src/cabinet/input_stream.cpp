@@ -23,9 +23,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 // The buffer of the last stream destroyed, for the next one: a run opens its
 // files one after the other, and a fresh 64 KiB block per file made the
-// allocator sort its free lists each time. Constant-initialised, so it
-// outlives every stream.
-std::unique_ptr<char[]> spareBuffer;
+// allocator sort its free lists each time. One per thread, as each worker
+// of a run opens its own files; it outlives every stream of its thread.
+thread_local std::unique_ptr<char[]> spareBuffer;
 }  // namespace
 
 int openRegularFile(const std::string& path) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "driver/cores.h"
+
 namespace fileclerk {
 
 namespace {
@@ -41,6 +43,7 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.files = cl.files;
   s.recursive = cl.recursive;
   s.quiet = cl.quiet;
+  s.jobs = cl.jobs == JOBS_DEFAULT ? availableCores() : cl.jobs;
   s.htmlDir = cl.htmlDir;
   s.htmlForce = cl.force;
   if (cl.check) {
