@@ -156,7 +156,7 @@ constexpr OptionRow kOptions[] = {
         .line("no progress line and no summary lines")
         .in(Section::Output),
     shortNumber("--jobs", "-j", &CommandLine::jobs, JOBS_MIN, JOBS_MAX)
-        .line("read and write the files on n threads (default: one per core)")
+        .line("read the files on n threads (default: one per core)")
         .in(Section::Files),
     note("-o -", "output to the screen, also --output=- and /O:-").in(Section::Output),
     namedTarget("--html", "/HTML:", "dir", &CommandLine::htmlDir)

@@ -43,7 +43,7 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.files = cl.files;
   s.recursive = cl.recursive;
   s.quiet = cl.quiet;
-  s.jobs = cl.jobs == JOBS_DEFAULT ? availableCores() : cl.jobs;
+  s.jobs = cl.jobs == JOBS_DEFAULT ? availableCores() : std::clamp(cl.jobs, JOBS_MIN, JOBS_MAX);
   s.htmlDir = cl.htmlDir;
   s.htmlForce = cl.force;
   if (cl.check) {
