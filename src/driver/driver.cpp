@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "export/export.h"
 #include "export/export_set.h"
 #include "export/file_facts.h"
+#include "export/sink_set.h"
 #include "report/line_name.h"
 #include "report/output.h"
 #include "views/article_view.h"
@@ -243,6 +245,8 @@ class ReadAhead {
         collects_(exports.collectsFindings()),
         layout_(settings.layout),
         visibleControls_(out.visibleControls()),
+        exports_(exports),
+        rendered_(rendersPerFile(exports)),
         buffers_(static_cast<std::size_t>(settings.jobs)) {
     for (WorkBuffers& b : buffers_) {
       // A worker without its buffers grows them as it goes.
@@ -258,11 +262,38 @@ class ReadAhead {
   }
 
   FileJobs& pool() { return *pool_; }
+  /// The workers write the records into the output themselves.
+  bool rendered() const { return rendered_; }
 
  private:
+  // Whether every export writes a file's records as a worker can, into
+  // memory and without keeping anything for the next file.
+  static bool rendersPerFile(const ExportSet& exports) {
+    OutputSink probe;
+    RunOutput into{probe};
+    return std::all_of(exports.exports().begin(), exports.exports().end(),
+                       [&](const auto& e) { return e->fileRenderer(into) != nullptr; });
+  }
+
   void read(const FileJob& job, std::size_t worker, FileWork& work) {
     work.type = detectFileType(*job.path);
     if (job.walked && work.type == FILE_NOT_CABINET) return;
+    if (settings_.writesRecords() && rendered_) {
+      OutputSink sink;
+      sink.toMemory(&work.output);
+      sink.setLayout(layout_);
+      sink.setVisibleControls(visibleControls_);
+      RunOutput into{sink};
+      std::vector<std::unique_ptr<RecordSink>> renderers;
+      SinkSet all;
+      for (const auto& e : exports_.exports()) {
+        renderers.push_back(e->fileRenderer(into));
+        all.add(*renderers.back());
+      }
+      work.status = recordFile(work.type, *job.path, buffers_[worker], settings_.translate(), all);
+      sink.flush();
+      return;
+    }
     if (settings_.writesRecords()) {
       work.tape = std::make_unique<RecordTape>(demand_, collects_);
       work.status = readRecords(work.type, *job.path, buffers_[worker], settings_.translate(),
@@ -283,6 +314,8 @@ class ReadAhead {
   bool collects_;
   OutputLayout layout_;
   bool visibleControls_;
+  const ExportSet& exports_;
+  bool rendered_;
   std::vector<WorkBuffers> buffers_;
   std::unique_ptr<FileJobs> pool_;
 };
@@ -357,7 +390,7 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
         continue;
       }
       FileStatus status = STATUS_OK;
-      if (readAhead && settings.writesRecords()) {
+      if (readAhead && settings.writesRecords() && !ahead->rendered()) {
         const FileRecord record{file.path, type, work->tape->findings()};
         const std::optional<FileStatus> known = exports.unchangedStatus(record);
         status = known ? *known : work->tape->play(record, exports);
