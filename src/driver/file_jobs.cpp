@@ -63,8 +63,15 @@ void FileJobs::run(std::size_t worker) {
     }
     held_ += cost;
     states_[k] = State::Working;
-    lock.unlock();
     FileWork& result = results_[k];
+    // The memory of an output written before, kept: a fresh one would be
+    // grown from nothing, with a copy at each step.
+    if (!spare_.empty()) {
+      spareBytes_ -= spare_.back().capacity();
+      result.output = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
     result.left = false;
     work_(jobs_[k], worker, result);
     lock.lock();
@@ -92,6 +99,11 @@ void FileJobs::done(std::size_t k) {
   results_[k] = FileWork{};
   const std::lock_guard lock(mutex_);
   if (!spent.left) held_ -= costOf(jobs_[k]);
+  if (spent.output.capacity() > 0 && spareBytes_ + spent.output.capacity() <= budget_ / 4) {
+    spent.output.clear();
+    spareBytes_ += spent.output.capacity();
+    spare_.push_back(std::move(spent.output));
+  }
   writerAt_ = k + 1;
   roomy_.notify_all();
   // spent goes after the lock is given up.

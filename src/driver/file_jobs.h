@@ -88,6 +88,8 @@ class FileJobs {
   std::size_t writerAt_ = 0;        // the job the writer waits for or writes
   std::uint64_t held_ = 0;          // the cost of the results begun and not done
   bool stopped_ = false;
+  std::vector<std::string> spare_;  // emptied outputs, for the next files
+  std::uint64_t spareBytes_ = 0;    // their capacity, at most a quarter of the budget
   std::vector<std::thread> threads_;
 };
 

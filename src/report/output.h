@@ -186,6 +186,7 @@ class OutputSink {
   void textVisible(std::string_view bytes);
   void glyphRun(Glyph glyph, std::size_t count);
   void drain();
+  void writeOut(const char* data, std::size_t size);
 
   int fd_ = -1;
   std::string* memory_ = nullptr;
