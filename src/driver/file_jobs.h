@@ -79,8 +79,12 @@ class FileJobs {
   Work work_;
   std::uint64_t budget_;
   std::uint64_t share_;
+  std::size_t slots_;               // results kept at once; job k in slot k % slots_
   std::vector<FileWork> results_;
   std::vector<State> states_;
+  std::vector<std::size_t> slotJob_;  // the job a slot was last given to
+  FileWork leftOver_;                 // what take gives for a job no worker began
+  std::vector<std::uint64_t> costs_;  // what each ready result holds
   std::mutex mutex_;
   std::condition_variable ready_;   // a result is ready
   std::condition_variable roomy_;   // the writer moved on
