@@ -57,7 +57,7 @@ void FileJobs::run(std::size_t worker) {
     const std::size_t slot = k % slots_;
     // Its slot is free once the writer is through with the job before it
     // there.
-    roomy_.wait(lock, [&] { return stopped_ || k < writerAt_ + slots_; });
+    waitForRoom(lock, [&] { return stopped_ || k < writerAt_ + slots_; });
     if (stopped_) break;
     slotJob_[slot] = k;
     const std::uint64_t cost = costOf(jobs_[k]);
@@ -65,12 +65,12 @@ void FileJobs::run(std::size_t worker) {
     if (cost > share_) {
       // Too large to be held: the writer reads it on its turn.
       states_[slot] = State::Ready;
-      ready_.notify_all();
+      if (k == writerAt_) ready_.notify_one();
       continue;
     }
     // The file the writer waits for is always begun, so that the run moves
     // on whatever the others hold.
-    roomy_.wait(lock, [&] { return stopped_ || k == writerAt_ || held_ + cost <= budget_; });
+    waitForRoom(lock, [&] { return stopped_ || k == writerAt_ || held_ + cost <= budget_; });
     if (stopped_) {
       states_[slot] = State::Ready;
       ready_.notify_all();
@@ -97,15 +97,18 @@ void FileJobs::run(std::size_t worker) {
     held_ = held_ - cost + holds;
     costs_[slot] = holds;
     states_[slot] = State::Ready;
-    ready_.notify_all();
+    // Only the writer waits for results, and only for the one at writerAt_.
+    if (k == writerAt_) ready_.notify_one();
   }
   ready_.notify_all();
 }
 
 FileWork& FileJobs::take(std::size_t k) {
   std::unique_lock lock(mutex_);
-  writerAt_ = k;
-  roomy_.notify_all();
+  if (writerAt_ != k) {
+    writerAt_ = k;
+    if (roomWaiters_ > 0) roomy_.notify_all();
+  }
   const std::size_t slot = k % slots_;
   const auto ours = [&](State state) { return slotJob_[slot] == k && states_[slot] == state; };
   // Once the run has stopped, a job that no worker has begun never will be:
@@ -121,7 +124,7 @@ void FileJobs::done(std::size_t k) {
   FileWork spent;
   const std::lock_guard lock(mutex_);
   writerAt_ = k + 1;
-  roomy_.notify_all();
+  if (roomWaiters_ > 0) roomy_.notify_all();
   if (slotJob_[slot] != k || states_[slot] != State::Ready) return;
   spent = std::move(results_[slot]);
   results_[slot] = FileWork{};

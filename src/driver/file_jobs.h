@@ -74,6 +74,14 @@ class FileJobs {
   enum class State : std::uint8_t { Waiting, Working, Ready };
   void run(std::size_t worker);
   std::uint64_t costOf(const FileJob& job) const;
+  // Waits on roomy_ until done(), counted in roomWaiters_ so that the writer
+  // wakes the workers only when one waits.
+  template <typename Done>
+  void waitForRoom(std::unique_lock<std::mutex>& lock, Done done) {
+    ++roomWaiters_;
+    roomy_.wait(lock, done);
+    --roomWaiters_;
+  }
 
   const std::vector<FileJob>& jobs_;
   Work work_;
@@ -92,6 +100,7 @@ class FileJobs {
   std::size_t writerAt_ = 0;        // the job the writer waits for or writes
   std::uint64_t held_ = 0;          // the cost of the results begun and not done
   bool stopped_ = false;
+  int roomWaiters_ = 0;             // workers waiting on roomy_
   std::vector<std::string> spare_;  // emptied outputs, for the next files
   std::uint64_t spareBytes_ = 0;    // their capacity, at most a quarter of the budget
   std::vector<std::thread> threads_;
