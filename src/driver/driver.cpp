@@ -232,6 +232,10 @@ std::vector<FileJob> jobsOf(const std::vector<ArgumentFiles>& matches) {
   return jobs;
 }
 
+// The most workers that read ahead of exports that take the records on the
+// writer's thread (the database, the mailbox, the archive, the JSON Lines).
+constexpr std::size_t kTapeWorkers = 2;
+
 // The workers of a run of several: each reads a file into memory as the
 // writer would write it (the report with the output's layout, or the tape of
 // its records), with work buffers of its own.
@@ -247,7 +251,12 @@ class ReadAhead {
         visibleControls_(out.visibleControls()),
         exports_(exports),
         rendered_(rendersPerFile(exports)),
-        buffers_(static_cast<std::size_t>(settings.jobs)) {
+        // Where every record goes to the exports on the writer, the writer
+        // sets the pace: more readers ahead of it only take the machine
+        // from it.
+        buffers_(settings.writesRecords() && !rendered_
+                     ? std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), kTapeWorkers)
+                     : static_cast<std::size_t>(settings.jobs)) {
     for (WorkBuffers& b : buffers_) {
       // A worker without its buffers grows them as it goes.
       (void)allocWorkBuffers(b);

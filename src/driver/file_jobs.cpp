@@ -70,7 +70,11 @@ void FileJobs::run(std::size_t worker) {
     }
     // The file the writer waits for is always begun, so that the run moves
     // on whatever the others hold.
-    waitForRoom(lock, [&] { return stopped_ || k == writerAt_ || held_ + cost <= budget_; });
+    // The outputs kept for reuse count too: together they stay within the
+    // budget.
+    waitForRoom(lock, [&] {
+      return stopped_ || k == writerAt_ || held_ + spareBytes_ + cost <= budget_;
+    });
     if (stopped_) {
       states_[slot] = State::Ready;
       ready_.notify_all();
@@ -130,7 +134,7 @@ void FileJobs::done(std::size_t k) {
   results_[slot] = FileWork{};
   if (!spent.left) held_ -= costs_[slot];
   states_[slot] = State::Waiting;
-  if (spent.output.capacity() > 0 && spareBytes_ + spent.output.capacity() <= budget_ / 4) {
+  if (spent.output.capacity() > 0 && spareBytes_ + spent.output.capacity() <= budget_ / 8) {
     spent.output.clear();
     spareBytes_ += spent.output.capacity();
     spare_.push_back(std::move(spent.output));

@@ -102,7 +102,7 @@ class FileJobs {
   bool stopped_ = false;
   int roomWaiters_ = 0;             // workers waiting on roomy_
   std::vector<std::string> spare_;  // emptied outputs, for the next files
-  std::uint64_t spareBytes_ = 0;    // their capacity, at most a quarter of the budget
+  std::uint64_t spareBytes_ = 0;    // their capacity, at most an eighth of the budget
   std::vector<std::thread> threads_;
 };
 
