@@ -349,7 +349,11 @@ void readFiles(const RunSettings& settings, const std::vector<ArgumentFiles>& ma
   // of the files from there on.
   std::size_t stopArgument = matches.size(), stopFile = 0;
   std::optional<ReadAhead> ahead;
-  if (settings.jobs > 1) ahead.emplace(settings, matches, exports, out);
+  // An export that holds files unchanged decides on each file's turn
+  // whether it is read at all: workers would read them all ahead.
+  const bool skipsUnchanged = std::any_of(exports.exports().begin(), exports.exports().end(),
+                                          [](const auto& e) { return e->skipsUnchangedFiles(); });
+  if (settings.jobs > 1 && !skipsUnchanged) ahead.emplace(settings, matches, exports, out);
   std::size_t jobIndex = 0;
   const auto stopped = [&] { return exports.lost() || stopRequested(); };
   for (std::size_t i = 0; i < matches.size() && !stopped(); ++i) {

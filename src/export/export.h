@@ -106,6 +106,9 @@ class Export : public RecordSink {
     (void)name;
     (void)status;
   }
+  /// It may hold files of the run unchanged (unchangedStatus): the run then
+  /// reads each file on its turn, so that such a file is not read at all.
+  virtual bool skipsUnchangedFiles() const { return false; }
   /// The descriptor through which it writes the run's output stream, or -1:
   /// the progress line keeps off a terminal that the output is shown on.
   virtual int streamFd() const { return -1; }
