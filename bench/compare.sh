@@ -8,6 +8,8 @@
 # archive and compares the two folders with `diff -r`. None of these holds a
 # time of the run, so nothing is normalised.
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [CORPUS]
+# EXTRA="--jobs 8" adds options to every run of the candidate (not of the
+# reference), to show that they change no byte.
 # Prints one line per mode, "same" or "DIFFER"; exits non-zero when any mode
 # differs.
 set -uo pipefail
@@ -15,6 +17,12 @@ ref=$1
 new=$2
 corpus=${3:-build-release/corpus}
 all=("$corpus"/*)
+# shellcheck disable=SC2206  # the extra options are several words
+extra=(${EXTRA:-})
+# The options of a run of binary $1: the extra ones for the candidate.
+extras() {
+  if [ "$1" = "$new" ]; then printf '%s\n' "${extra[@]}"; fi
+}
 modes=(
   ""
   "/CP437"
@@ -43,7 +51,9 @@ sums() {
   local dest=$1 bin=$2
   shift 2
   local out
-  out=$("$bin" "${all[@]}" "$@" 2>"$dest.err" | tee >(wc -c >"$dest.size") | sha256sum | cut -c1-16)
+  local more
+  mapfile -t more < <(extras "$bin")
+  out=$("$bin" "${all[@]}" "$@" "${more[@]}" 2>"$dest.err" | tee >(wc -c >"$dest.size") | sha256sum | cut -c1-16)
   local rc=${PIPESTATUS[0]}
   wait
   printf '%s %s %s %s\n' "$out" "$(sha256sum <"$dest.err" | cut -c1-16)" "$rc" \
@@ -62,7 +72,9 @@ wait
 dbsums() {
   local dest=$1 bin=$2
   shift 2
-  "$bin" "${all[@]}" --sqlite="$dest.db" "$@" 2>"$dest.err"
+  local more
+  mapfile -t more < <(extras "$bin")
+  "$bin" "${all[@]}" --sqlite="$dest.db" "$@" "${more[@]}" 2>"$dest.err"
   local rc=$?
   printf '%s %s %s\n' "$(sqlite3 "$dest.db" .dump | sha256sum | cut -c1-16)" \
     "$(sha256sum <"$dest.err" | cut -c1-16)" "$rc" >"$dest"
@@ -82,7 +94,9 @@ sha16() {
 # standard error, and the exit status.
 mboxsums() {
   local dest=$1 bin=$2
-  "$bin" "${all[@]}" --mbox="$dest.mbox" >"$dest.out" 2>"$dest.err"
+  local more
+  mapfile -t more < <(extras "$bin")
+  "$bin" "${all[@]}" --mbox="$dest.mbox" "${more[@]}" >"$dest.out" 2>"$dest.err"
   local rc=$?
   printf '%s %s %s %s\n' "$(sha16 "$dest.mbox")" "$(sha16 "$dest.out")" "$(sha16 "$dest.err")" \
     "$rc" >"$dest"
@@ -94,7 +108,9 @@ mboxsums "$tmp/newmbox" "$new" &
 # status; the folders themselves are compared below with diff -r.
 htmlsums() {
   local dest=$1 bin=$2
-  "$bin" "${all[@]}" --html="$dest.html" >"$dest.out" 2>"$dest.err"
+  local more
+  mapfile -t more < <(extras "$bin")
+  "$bin" "${all[@]}" --html="$dest.html" "${more[@]}" >"$dest.out" 2>"$dest.err"
   local rc=$?
   # The manifest ends each line in the page's inode and time, which differ
   # between any two runs: the folders are compared without them.

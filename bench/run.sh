@@ -98,6 +98,22 @@ row "--maildir" all "$cat_all" "$bytes" bash -c 'rm -rf "$1"; shift; exec "$@"' 
   "$site/Maildir" "$bin" "${all[@]}" --maildir="$site/Maildir"
 row "cat" threads "$cat_threads" "$thread_bytes" cat "${threads[@]}"
 row "/MAP" threads "$cat_threads" "$thread_bytes" "$bin" "${threads[@]}" /MAP
+
+# The workers: the report and the CSV on 1, 2, 4 and 8 of them (JOBS="1 3"
+# for others), against cat, and the peak memory. The rows above run with the
+# program's default, one worker per core. Left out for a build without
+# --jobs.
+if "$bin" --list-options 2>/dev/null | grep -q -- '^--jobs'; then
+  printf '\n| workers | report s | x cat | /DB s | x cat | peak MB report / /DB |\n'
+  printf '|---|---|---|---|---|---|\n'
+  for n in ${JOBS:-1 2 4 8}; do
+    t_report=$(median "$bin" "${all[@]}" --jobs "$n")
+    t_csv=$(median "$bin" "${all[@]}" /DB --jobs "$n")
+    printf '| %s | %.3f | %.2f | %.3f | %.2f | %s / %s |\n' "$n" "$t_report" \
+      "$(calc "$t_report / $cat_all")" "$t_csv" "$(calc "$t_csv / $cat_all")" \
+      "$(peak "$bin" "${all[@]}" --jobs "$n")" "$(peak "$bin" "${all[@]}" /DB --jobs "$n")"
+  done
+fi
 fi
 
 # The database against the CSV written into a file (on the same file system

@@ -19,7 +19,7 @@ _fileclerk()
             _filedir -d
             return
             ;;
-        --margin | --line-length)
+        --margin | --line-length | --jobs | -j)
             return
             ;;
     esac
@@ -40,7 +40,7 @@ _fileclerk()
                 --map --db --iso-dates --sqlite= --mbox= --maildir= --seen --json --html= --force --check
                 --verbose --utf8 --cp437 --ansi
                 --margin= --line-length= --no-wrap --output= -o --append
-                --recursive -r --quiet -q --refresh -h --help -V --version' -- "$cur"))
+                --recursive -r --jobs= -j --quiet -q --refresh -h --help -V --version' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;

@@ -12,6 +12,9 @@
 inline constexpr unsigned FILE_FUZZ_CHOICES = 20;      ///< 19 sets of switches and the check
 inline constexpr unsigned DATABASE_FUZZ_CHOICES = 2;   ///< with or without the texts
 inline constexpr unsigned MAIL_FUZZ_CHOICES = 3;       ///< the mailbox, the JSON Lines, both
+/// The whole-file target also takes from the first byte the workers of a
+/// whole run over the file: 1 + (first byte / FILE_FUZZ_CHOICES) modulo this.
+inline constexpr unsigned FILE_FUZZ_WORKERS = 4;
 
 /// The setting an input picks, and the file that is left.
 struct FuzzChoice {

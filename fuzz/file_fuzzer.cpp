@@ -11,7 +11,9 @@
 // size must stay within outputBound. The check (verbose, every finding
 // written) has lines within a bound of their own. The exports of the file
 // have targets of their own (database, archive, mail), so that each runs as
-// fast as its output allows.
+// fast as its output allows. The first byte also picks how many workers a
+// whole run over the file (three times) has: with more than one, that run
+// must write what the run on one thread writes, byte for byte.
 #include <fcntl.h>
 
 #include <array>
@@ -90,6 +92,33 @@ RunSettings resolved(const Settings& s) {
   return resolveSettings(cl);
 }
 
+// The workers of the whole run: 1 to 4, from the first byte beyond the
+// choice of the settings.
+unsigned workersOf(const std::uint8_t* data, std::size_t size) {
+  return size == 0 ? 1 : 1 + data[0] / FILE_FUZZ_CHOICES % FILE_FUZZ_WORKERS;
+}
+
+// Standard output and standard error of a whole run over the file, three
+// times named, with settings on jobs workers.
+std::string wholeRun(RunSettings settings, const std::string& path, int jobs,
+                     WorkBuffers& buffers) {
+  settings.files = {path, path, path};
+  settings.jobs = jobs;
+  // No progress line: it would tell the two runs apart by their speed.
+  settings.quiet = true;
+  std::string out, err;
+  {
+    OutputSink outSink, errSink;
+    outSink.toMemory(&out);
+    errSink.toMemory(&err);
+    const RunResult result = processFiles(settings, buffers, outSink, errSink);
+    outSink.flush();
+    errSink.flush();
+    out += "\nresult " + std::to_string(static_cast<int>(result)) + "\n";
+  }
+  return out + err;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,6 +187,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     if (out.empty() || out.size() > 2 * Findings::kKeep * 400 + 1024) {
       std::fprintf(stderr, "check output of %zu bytes\n", out.size());
+      std::abort();
+    }
+  }
+  if (const unsigned workers = workersOf(data, size); workers > 1) {
+    static const RunSettings checkRun = resolved({"--check --verbose"});
+    const RunSettings& run = choice.pick < kSettings.size() ? runs[choice.pick] : checkRun;
+    if (wholeRun(run, file.path(), 1, buffers) !=
+        wholeRun(run, file.path(), static_cast<int>(workers), buffers)) {
+      std::fprintf(stderr, "a run on %u workers wrote other bytes than a run on one\n", workers);
       std::abort();
     }
   }

@@ -53,7 +53,7 @@ class Seeds {
     // The targets of a whole file's exports start from the whole-path
     // target's seeds.
     if (target == "file") {
-      putChoices("file", FILE_FUZZ_CHOICES, name, bytes);
+      putChoices("file", FILE_FUZZ_CHOICES, name, bytes, FILE_FUZZ_WORKERS);
       putChoices("database", DATABASE_FUZZ_CHOICES, name, bytes);
       putOne("archive", name, bytes);
       putChoices("mail", MAIL_FUZZ_CHOICES, name, bytes);
@@ -61,11 +61,16 @@ class Seeds {
     }
     putOne(target, name, bytes);
   }
-  /// The file once for each setting of a target, behind its first byte.
+  /// The file once for each setting of a target, behind its first byte;
+  /// where the byte picks a number of workers as well (workers choices), the
+  /// settings take them in turn.
   void putChoices(const std::string& target, unsigned choices, const std::string& name,
-                  const std::string& bytes) {
-    for (unsigned pick = 0; pick < choices; ++pick)
-      putOne(target, name + "-" + std::to_string(pick), std::string(1, static_cast<char>(pick)) + bytes);
+                  const std::string& bytes, unsigned workers = 1) {
+    for (unsigned pick = 0; pick < choices; ++pick) {
+      const unsigned first = pick + choices * (pick % workers);
+      putOne(target, name + "-" + std::to_string(pick),
+             std::string(1, static_cast<char>(first)) + bytes);
+    }
   }
   void putOne(const std::string& target, const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(dir_ / target);

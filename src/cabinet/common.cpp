@@ -58,7 +58,7 @@ FileType detectFileType(const std::string& path) {
   const int fd = openRegularFile(path);
   if (fd < 0) return FILE_CANNOT_OPEN;
   // Only the ten bytes of the head are read, not a buffer's worth: the view
-  // opens the file again and reads it from the start.
+  // reads the file from the start, through this descriptor, kept for it.
   std::array<char, 10> head{};
   std::size_t got = 0;
   while (got < head.size()) {
@@ -66,7 +66,7 @@ FileType detectFileType(const std::string& path) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  platform::closeFile(fd);
+  holdOpenFile(path, fd);
   if (got < head.size()) return FILE_NOT_CABINET;
   // The comparison is exact: a file that begins with lower-case "vis" is none.
   if (std::memcmp(head.data(), "VIS", 3) != 0) return FILE_NOT_CABINET;

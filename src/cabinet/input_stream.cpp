@@ -18,10 +18,31 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 // The buffer of the last stream destroyed, for the next one: a run opens its
 // files one after the other, and a fresh 64 KiB block per file made the
-// allocator sort its free lists each time. Constant-initialised, so it
-// outlives every stream.
-std::unique_ptr<char[]> spareBuffer;
+// allocator sort its free lists each time. One per thread, as each worker
+// of a run opens its own files; it outlives every stream of its thread.
+thread_local std::unique_ptr<char[]> spareBuffer;
+
+// The file that holdOpenFile keeps for the next stream of this thread.
+struct HeldFile {
+  std::string path;
+  int fd = -1;
+  ~HeldFile() {
+    if (fd >= 0) platform::closeFile(fd);
+  }
+};
+thread_local HeldFile heldFile;
 }  // namespace
+
+void holdOpenFile(const std::string& path, int fd) {
+  releaseHeldFile();
+  heldFile.path = path;
+  heldFile.fd = fd;
+}
+
+void releaseHeldFile() {
+  if (heldFile.fd >= 0) platform::closeFile(heldFile.fd);
+  heldFile.fd = -1;
+}
 
 int openRegularFile(const std::string& path) { return platform::openRegular(path); }
 
@@ -32,7 +53,13 @@ InputStream::~InputStream() {
 
 bool InputStream::open(const std::string& path) {
   close();
-  const int fd = openRegularFile(path);
+  int fd = -1;
+  if (heldFile.fd >= 0 && heldFile.path == path) {
+    fd = heldFile.fd;
+    heldFile.fd = -1;
+  } else {
+    fd = openRegularFile(path);
+  }
   if (fd < 0) return false;
   fd_ = fd;
   // Left uninitialised: a view opens its file once, and clearing a buffer

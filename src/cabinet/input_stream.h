@@ -19,6 +19,16 @@ namespace fileclerk {
 /// for the system is opened one folder at a time.
 int openRegularFile(const std::string& path);
 
+/// Keeps fd, opened by openRegularFile for the file at path, for the next
+/// InputStream::open of the same path on this thread, which then reads
+/// through it instead of opening the file again: the detection of a file's
+/// kind and the view that reads it share one open. The stream takes it as
+/// it is (at any position; it reads with pread). A descriptor kept before
+/// and not taken is closed; one thread keeps at most one.
+void holdOpenFile(const std::string& path, int fd);
+/// Closes the descriptor that holdOpenFile keeps on this thread, if any.
+void releaseHeldFile();
+
 /// Reads a filing-cabinet file from its start to its end. Reads deliver what
 /// the file still holds; a move forward past the end succeeds (as a seek on a
 /// file does), so the next read then finds nothing. The stream is only ever

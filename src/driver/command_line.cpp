@@ -82,6 +82,14 @@ constexpr OptionRow number(std::string_view longName, std::string_view switchNam
           .high = high};
 }
 
+// A clamped number that also has a short form ("-j 4").
+constexpr OptionRow shortNumber(std::string_view longName, std::string_view shortName,
+                                int CommandLine::*field, int low, int high) {
+  OptionRow row = number(longName, "", field, low, high);
+  row.shortName = shortName;
+  return row;
+}
+
 constexpr OptionRow request(std::string_view longName, std::string_view shortName,
                             CommandAction action) {
   return {.longName = longName,
@@ -147,6 +155,9 @@ constexpr OptionRow kOptions[] = {
     flag("--quiet", "", "-q", &CommandLine::quiet)
         .line("no progress line and no summary lines")
         .in(Section::Output),
+    shortNumber("--jobs", "-j", &CommandLine::jobs, JOBS_MIN, JOBS_MAX)
+        .line("read the files on n threads (default: one per core)")
+        .in(Section::Files),
     note("-o -", "output to the screen, also --output=- and /O:-").in(Section::Output),
     namedTarget("--html", "/HTML:", "dir", &CommandLine::htmlDir)
         .line("write a static HTML archive into dir")

@@ -18,6 +18,10 @@ inline constexpr int MARGIN_DEFAULT = 0;
 inline constexpr int LINE_LENGTH_MIN = 65;
 inline constexpr int LINE_LENGTH_MAX = 255;
 inline constexpr int LINE_LENGTH_DEFAULT = 80;
+inline constexpr int JOBS_MIN = 1;
+inline constexpr int JOBS_MAX = 256;
+/// --jobs not given: one worker per core available to the process.
+inline constexpr int JOBS_DEFAULT = 0;
 
 /// What the command line asks for.
 enum class CommandAction {
@@ -53,6 +57,7 @@ struct CommandLine {
   bool refresh = false;    ///< --refresh: import unchanged files again
   int margin = MARGIN_DEFAULT;           ///< /M:, --margin; clamped
   int lineLength = LINE_LENGTH_DEFAULT;  ///< /L:, --line-length; clamped
+  int jobs = JOBS_DEFAULT;               ///< --jobs, -j; clamped
   /// /O:, --output, -o; case kept. "-" (and no name at all) is standard output.
   std::optional<std::string> outputName{};
   std::optional<std::string> databaseName{};  ///< /SQL:, --sqlite; case kept

@@ -1,6 +1,7 @@
 // The file processing driver and the program entry.
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,14 @@
 #include "cabinet/common.h"
 #include "driver/command_line.h"
 #include "driver/exports.h"
+#include "driver/file_jobs.h"
 #include "driver/file_search.h"
 #include "driver/progress.h"
+#include "driver/record_tape.h"
 #include "export/export.h"
 #include "export/export_set.h"
 #include "export/file_facts.h"
+#include "export/sink_set.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "report/line_name.h"
@@ -203,9 +207,136 @@ FileStatus statusOfUnknown(FileType type, const std::string& path) {
   return type == FILE_CANNOT_OPEN ? cannotOpenStatus(path) : STATUS_INVALID_FORMAT;
 }
 
+// Hands the file at path to the view of type, which hands its messages on
+// to sink between beginFile and endFile; returns its status. The findings go
+// to noted.
+FileStatus readRecords(FileType type, const std::string& path, WorkBuffers& buffers,
+                       bool translate, RecordSink& sink, Findings* noted);
+
+// The files of the arguments that the run reads, in the order it reads them:
+// the order in which the workers take them.
+std::vector<FileJob> jobsOf(const FoundFiles& matches) {
+  std::vector<FileJob> jobs;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const ArgumentFiles found = matches[i];
+    const std::size_t count = found.files.size();
+    if (found.folder.empty()) {
+      for (std::size_t j = 0; j < count; ++j) {
+        const FoundFile file = matches.file(first + j);
+        if (!file.unreadable) jobs.push_back({first + j, file.size, file.walked});
+      }
+    }
+    first += count;
+  }
+  return jobs;
+}
+
+// The most workers that read ahead of exports that take the records on the
+// writer's thread (the database, the mailbox, the archive, the JSON Lines).
+constexpr std::size_t kTapeWorkers = 2;
+
+// The workers of a run of several: each reads a file into memory as the
+// writer would write it (the report with the output's layout, or the tape of
+// its records), with work buffers of its own.
+class ReadAhead {
+ public:
+  ReadAhead(const RunSettings& settings, const FoundFiles& matches, const ExportSet& exports,
+            const OutputSink& out)
+      : settings_(settings),
+        matches_(matches),
+        jobs_(jobsOf(matches)),
+        demand_(exports.textDemand()),
+        collects_(exports.collectsFindings()),
+        layout_(settings.layout),
+        visibleControls_(out.visibleControls()),
+        exports_(exports),
+        rendered_(rendersPerFile(exports)),
+        // Where every record goes to the exports on the writer, the writer
+        // sets the pace: more readers ahead of it only take the machine
+        // from it.
+        buffers_(settings.writesRecords() && !rendered_
+                     ? std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), kTapeWorkers)
+                     : static_cast<std::size_t>(settings.jobs)) {
+    for (WorkBuffers& b : buffers_) {
+      // A worker without its buffers grows them as it goes.
+      (void)allocWorkBuffers(b);
+    }
+    pool_ = std::make_unique<FileJobs>(
+        jobs_, buffers_.size(),
+        [this](const FileJob& job, std::size_t worker, FileWork& work) { read(job, worker, work); });
+  }
+  ~ReadAhead() {
+    pool_.reset();
+    for (WorkBuffers& b : buffers_) freeWorkBuffers(b);
+  }
+
+  FileJobs& pool() { return *pool_; }
+  /// The workers write the records into the output themselves.
+  bool rendered() const { return rendered_; }
+
+ private:
+  // Whether every export writes a file's records as a worker can, into
+  // memory and without keeping anything for the next file.
+  static bool rendersPerFile(const ExportSet& exports) {
+    OutputSink probe;
+    RunOutput into{probe};
+    return std::all_of(exports.exports().begin(), exports.exports().end(),
+                       [&](const auto& e) { return e->fileRenderer(into) != nullptr; });
+  }
+
+  void read(const FileJob& job, std::size_t worker, FileWork& work) {
+    std::string path;
+    matches_.pathOf(job.file, path);
+    work.type = detectFileType(path);
+    if (job.walked && work.type == FILE_NOT_CABINET) return;
+    if (settings_.writesRecords() && rendered_) {
+      OutputSink sink;
+      sink.toMemory(&work.output);
+      sink.setLayout(layout_);
+      sink.setVisibleControls(visibleControls_);
+      RunOutput into{sink};
+      std::vector<std::unique_ptr<RecordSink>> renderers;
+      SinkSet all;
+      for (const auto& e : exports_.exports()) {
+        renderers.push_back(e->fileRenderer(into));
+        all.add(*renderers.back());
+      }
+      work.status = recordFile(work.type, path, buffers_[worker], settings_.translate(), all);
+      sink.flush();
+      return;
+    }
+    if (settings_.writesRecords()) {
+      work.tape = std::make_unique<RecordTape>(demand_, collects_);
+      work.status = readRecords(work.type, path, buffers_[worker], settings_.translate(),
+                                *work.tape, work.tape->findings());
+      return;
+    }
+    OutputSink sink;
+    sink.toMemory(&work.output);
+    sink.setLayout(layout_);
+    sink.setVisibleControls(visibleControls_);
+    work.status = reportFile(sink, work.type, path, buffers_[worker], settings_.report);
+    sink.flush();
+  }
+
+  const RunSettings& settings_;
+  const FoundFiles& matches_;
+  std::vector<FileJob> jobs_;
+  TextDemand demand_;
+  bool collects_;
+  OutputLayout layout_;
+  bool visibleControls_;
+  const ExportSet& exports_;
+  bool rendered_;
+  std::vector<WorkBuffers> buffers_;
+  std::unique_ptr<FileJobs> pool_;
+};
+
 // Reads every file that the arguments found, into the report (written to
-// out) or the exports, until an export is lost; the status lines and the
-// progress go to err.
+// out) or the exports, until an export is lost or the run is told to stop;
+// the status lines and the progress go to err. With several jobs the files
+// are read ahead by workers and put out here in order.
 void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet& exports,
                WorkBuffers& buffers, OutputSink& out, OutputSink& err) {
   std::uint64_t filesFound = 0, bytesFound = 0;
@@ -219,7 +350,15 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
   // Where the run stopped, when it did: the exports that were lost are told
   // of the files from there on.
   std::size_t stopArgument = matches.size(), stopFile = 0;
-  for (std::size_t i = 0; i < matches.size() && !exports.lost(); ++i) {
+  std::optional<ReadAhead> ahead;
+  // An export that holds files unchanged decides on each file's turn
+  // whether it is read at all: workers would read them all ahead.
+  const bool skipsUnchanged = std::any_of(exports.exports().begin(), exports.exports().end(),
+                                          [](const auto& e) { return e->skipsUnchangedFiles(); });
+  if (settings.jobs > 1 && !skipsUnchanged) ahead.emplace(settings, matches, exports, out);
+  std::size_t jobIndex = 0;
+  const auto stopped = [&] { return exports.lost() || platform::stopRequested(); };
+  for (std::size_t i = 0; i < matches.size() && !stopped(); ++i) {
     const ArgumentFiles found = matches[i];
     // The files the exports hold that the argument names, or its wildcards
     // match, but that are gone.
@@ -254,17 +393,32 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
         continue;
       }
       progress.begin(file.path, file.size);
-      const FileType type = detectFileType(file.path);
+      FileWork* work = ahead ? &ahead->pool().take(jobIndex) : nullptr;
+      const bool readAhead = work != nullptr && !work->left;
+      const FileType type = readAhead ? work->type : detectFileType(file.path);
       // A folder holds other files besides filing-cabinet files; those that
       // the walk came upon pass without a word.
       if (file.walked && type == FILE_NOT_CABINET) {
         progress.done();
+        if (ahead) ahead->pool().done(jobIndex);
+        ++jobIndex;
         continue;
       }
-      const FileStatus status =
-          settings.writesRecords()
-              ? recordFile(type, file.path, buffers, settings.translate(), exports)
-              : reportFile(out, type, file.path, buffers, settings.report);
+      FileStatus status = STATUS_OK;
+      if (readAhead && settings.writesRecords() && !ahead->rendered()) {
+        const FileRecord record{file.path, type, work->tape->findings()};
+        const std::optional<FileStatus> known = exports.unchangedStatus(record);
+        status = known ? *known : work->tape->play(record, exports);
+      } else if (readAhead) {
+        out.prepared(work->output);
+        status = work->status;
+      } else {
+        status = settings.writesRecords()
+                     ? recordFile(type, file.path, buffers, settings.translate(), exports)
+                     : reportFile(out, type, file.path, buffers, settings.report);
+      }
+      if (ahead) ahead->pool().done(jobIndex);
+      ++jobIndex;
       progress.done();
       if (status != STATUS_OK) progress.clear();
       // The name of a file that the walk came upon is the walk's, not the
@@ -273,13 +427,13 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
         const std::string_view name = file.statusName();
         reportFileStatus(out, err, status, file.walked ? lineName(name) : std::string(name));
       }
-      if (exports.lost()) {
+      if (stopped()) {
         stopArgument = i;
         stopFile = j + 1;
         break;
       }
     }
-    if (exports.lost()) break;
+    if (stopped()) break;
     for (const VanishedFile& file : gone) {
       progress.clear();
       reportFileStatus(
@@ -288,6 +442,8 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
           fileNamePart(file.path));
     }
   }
+  // The workers stop before the exports hear of the files not read.
+  ahead.reset();
   progress.clear();
   for (const auto& output : exports.exports()) {
     if (!output->lost()) continue;
@@ -386,6 +542,14 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   Findings* noted = sink.collectsFindings() ? &findings : nullptr;
   const FileRecord file{path, type, noted};
   if (const std::optional<FileStatus> known = sink.unchangedStatus(file)) return *known;
+  return readRecords(type, path, buffers, translate, sink, noted);
+}
+
+namespace {
+
+FileStatus readRecords(FileType type, const std::string& path, WorkBuffers& buffers,
+                       bool translate, RecordSink& sink, Findings* noted) {
+  const FileRecord file{path, type, noted};
   const RecordSettings settings{translate, sink.textDemand(), noted};
   sink.beginFile(file);
   FileStatus status = statusOfUnknown(type, path);
@@ -410,6 +574,8 @@ FileStatus recordFile(FileType type, const std::string& path, WorkBuffers& buffe
   sink.endFile(file, status);
   return status;
 }
+
+}  // namespace
 
 RunResult processFiles(const RunSettings& settings, WorkBuffers& buffers, OutputSink& out,
                        OutputSink& err) {
@@ -462,6 +628,7 @@ int runProgram(const std::vector<std::string>& args) {
 
   WorkBuffers buffers;
   RunResult result = allocWorkBuffers(buffers);
+  platform::catchStopSignals();
   if (result == RUN_OK) result = processFiles(resolveSettings(std::move(cl)), buffers, out, err);
   if (const char* message = runResultMessage(result)) {
     err.raw(message);
@@ -469,6 +636,7 @@ int runProgram(const std::vector<std::string>& args) {
   }
   freeWorkBuffers(buffers);
   out.flush();
+  platform::endByStopSignal();
   return exitStatus(result);
 }
 

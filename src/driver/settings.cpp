@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/platform.h"
+
+
 namespace fileclerk {
 
 namespace {
@@ -42,6 +45,8 @@ RunSettings resolveSettings(const CommandLine& cl) {
   s.files = cl.files;
   s.recursive = cl.recursive;
   s.quiet = cl.quiet;
+  s.jobs = cl.jobs == JOBS_DEFAULT ? platform::availableCores()
+                                   : std::clamp(cl.jobs, JOBS_MIN, JOBS_MAX);
   s.htmlDir = cl.htmlDir;
   s.htmlForce = cl.force;
   if (cl.check) {

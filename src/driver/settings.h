@@ -69,6 +69,9 @@ struct RunSettings {
   bool recursive = false;
   /// No progress line and no summary lines (--quiet).
   bool quiet = false;
+  /// The worker threads that read and render the files (--jobs); 1 reads
+  /// every file on the thread of the run.
+  int jobs = 1;
 
   /// Whether the views hand message records to sinks instead of printing.
   bool writesRecords() const {

@@ -3,6 +3,7 @@
 // fields and the preparation of the body for its quoted field all live here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,11 @@ class CsvSink final : public Export {
   void beginFile(const FileRecord& file) override { path_ = file.path; }
   bool addMessage(const MessageRecord& message) override;
   void endFile(const FileRecord&, FileStatus) override { path_ = {}; }
+  /// Another CSV export into into: the records of a file are all the CSV
+  /// keeps.
+  std::unique_ptr<RecordSink> fileRenderer(RunOutput& into) const override {
+    return std::make_unique<CsvSink>(into, isoDates_);
+  }
 
  private:
   void writeRecord(const MessageRecord& message, std::string_view toName, std::string_view toId,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace fileclerk {
 
 class OutputSink;
+struct RunOutput;
 
 /// Why an export cannot be written; found before any file is read.
 enum class Refusal : std::uint8_t {
@@ -104,11 +106,24 @@ class Export : public RecordSink {
     (void)name;
     (void)status;
   }
+  /// It may hold files of the run unchanged (unchangedStatus): the run then
+  /// reads each file on its turn, so that such a file is not read at all.
+  virtual bool skipsUnchangedFiles() const { return false; }
   /// The descriptor through which it writes the run's output stream, or -1:
   /// the progress line keeps off a terminal that the output is shown on.
   virtual int streamFd() const { return -1; }
   /// Writes out what it holds and closes it.
   virtual ExportEnd finish() = 0;
+  /// A sink that writes the records of one file into into as this export
+  /// would write them into the run's output, for an export that keeps
+  /// nothing from one file to the next: a worker then writes a file into
+  /// memory ahead of its turn. nullptr for an export that keeps something
+  /// (a count, a database, a folder): it takes every file in the order of
+  /// the run. Called on the workers' threads: it reads only settings.
+  virtual std::unique_ptr<RecordSink> fileRenderer(RunOutput& into) const {
+    (void)into;
+    return nullptr;
+  }
 };
 
 /// "1 file", "2 files": count and noun, in the plural but for one.

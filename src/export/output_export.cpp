@@ -26,6 +26,24 @@ Refusal OutputExport::open() {
   return Refusal::None;
 }
 
+namespace {
+
+// The records of a file as the output export takes them: not at all.
+class NoRecords final : public RecordSink {
+ public:
+  TextDemand textDemand() const override { return TextDemand::None; }
+  void beginFile(const FileRecord&) override {}
+  bool addMessage(const MessageRecord&) override { return true; }
+  void endFile(const FileRecord&, FileStatus) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<RecordSink> OutputExport::fileRenderer(RunOutput& into) const {
+  (void)into;
+  return std::make_unique<NoRecords>();
+}
+
 bool OutputExport::lost() const { return output_.sink.failed(); }
 
 int OutputExport::streamFd() const { return file_.fd >= 0 ? file_.fd : platform::kStandardOutput; }

@@ -35,6 +35,9 @@ class OutputExport final : public Export {
   void beginFile(const FileRecord&) override {}
   bool addMessage(const MessageRecord&) override { return true; }
   void endFile(const FileRecord&, FileStatus) override {}
+  /// Takes nothing of the records: the exports that write into the output
+  /// render them.
+  std::unique_ptr<RecordSink> fileRenderer(RunOutput& into) const override;
 
  private:
   RunOutput& output_;

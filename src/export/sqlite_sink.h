@@ -76,6 +76,8 @@ class SqliteSink final : public Export {
   /// of its row, written by this version with the same storing switches;
   /// with DatabaseOptions::refresh, of a file whose digest is that of its row.
   std::optional<FileStatus> unchangedStatus(const FileRecord& file) override;
+  /// A database that held files when it was opened.
+  bool skipsUnchangedFiles() const override { return heldFiles_; }
   /// A file starts its rows: its facts and digest are taken now; its rows
   /// replace those of the same file when it is written.
   void beginFile(const FileRecord& file) override;

@@ -133,6 +133,23 @@ bool utcParts(std::time_t seconds, std::tm& parts);
 
 long processId();
 
+/// The number of cores this process may run on (its affinity mask where the
+/// system has one), at least 1.
+int availableCores();
+
+// ---- Stopping a run ----------------------------------------------------------
+
+/// From here on SIGINT and SIGTERM (on Windows: Ctrl+C, Ctrl+Break and the
+/// console window closed) are noted, once each: a second one ends the
+/// process at once. A run told to stop ends after the file it is at, with
+/// its outputs ended as after a lost output.
+void catchStopSignals();
+/// A stop signal came.
+bool stopRequested();
+/// When a stop signal came: ends the process by it, as it would have ended
+/// without stopping first. Else returns.
+void endByStopSignal();
+
 // ---- Folders ---------------------------------------------------------------
 
 /// One entry of a folder listing. kind is Unknown where the listing does

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace fileclerk {
@@ -267,6 +269,47 @@ std::string currentFolder() {
 bool utcParts(std::time_t seconds, std::tm& parts) { return ::gmtime_r(&seconds, &parts) != nullptr; }
 
 long processId() { return static_cast<long>(::getpid()); }
+
+int availableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+// ---- Stopping a run ---------------------------------------------------------
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void noteStop(int signal) { caughtSignal = signal; }
+
+}  // namespace
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteStop;
+  sigemptyset(&action.sa_mask);
+  // The handler goes after one signal: a second one ends the run at once.
+  // A write that the signal comes upon goes on.
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stopRequested() { return caughtSignal != 0; }
+
+void endByStopSignal() {
+  const int signal = caughtSignal;
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 // ---- Folders ----------------------------------------------------------------
 

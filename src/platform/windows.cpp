@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace fileclerk {
@@ -494,6 +495,42 @@ std::string currentFolder() {
 bool utcParts(std::time_t seconds, std::tm& parts) { return ::gmtime_s(&parts, &seconds) == 0; }
 
 long processId() { return static_cast<long>(::GetCurrentProcessId()); }
+
+int availableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+    int count = 0;
+    for (DWORD_PTR mask = process; mask != 0; mask &= mask - 1) ++count;
+    return count;
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+// ---- Stopping a run ---------------------------------------------------------
+
+namespace {
+
+std::atomic<int> stopsSeen{0};
+
+// Ctrl+C, Ctrl+Break and a closed console window: the first is noted and
+// the run stops after its file; a second one ends the process as the
+// system would (the handler after this one gives the console its code page
+// back).
+BOOL WINAPI noteStop(DWORD) { return stopsSeen.fetch_add(1) == 0 ? TRUE : FALSE; }
+
+}  // namespace
+
+void catchStopSignals() { ::SetConsoleCtrlHandler(noteStop, TRUE); }
+
+bool stopRequested() { return stopsSeen.load() != 0; }
+
+void endByStopSignal() {
+  if (stopsSeen.load() == 0) return;
+  // The exit status of a process that Ctrl+C ended; exit() runs the exit
+  // functions, which give the console its code page back.
+  std::exit(static_cast<int>(0xC000013Au));
+}
 
 // ---- Folders ----------------------------------------------------------------
 

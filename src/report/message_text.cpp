@@ -29,7 +29,7 @@ constexpr std::size_t TAB_WIDTH = 8;
 // with the text: the two buffers trade places from message to message, so
 // that after the first few texts no pass allocates.
 WorkBuffer& scratchBuffer() {
-  static WorkBuffer scratch;
+  thread_local WorkBuffer scratch;
   scratch.clear();
   return scratch;
 }

@@ -50,9 +50,14 @@ void OutputSink::toMemory(std::string* target) {
 }
 
 void OutputSink::drain() {
+  writeOut(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void OutputSink::writeOut(const char* data, std::size_t size) {
   std::size_t off = 0;
-  while (off < used_ && !failed_) {
-    const std::int64_t n = platform::writeSome(fd_, buffer_.data() + off, used_ - off);
+  while (off < size && !failed_) {
+    const std::int64_t n = platform::writeSome(fd_, data + off, size - off);
     if (n <= 0) {
       failed_ = true;
       // A write of nothing at all is a full device as far as the run goes.
@@ -62,7 +67,6 @@ void OutputSink::drain() {
     }
     off += static_cast<std::size_t>(n);
   }
-  used_ = 0;
 }
 
 void OutputSink::putSlow(const char* data, std::size_t n) {
@@ -85,6 +89,15 @@ void OutputSink::putBytes(const char* data, std::size_t n) {
   while (n > 0) {
     if (used_ == buffer_.size()) drain();
     if (failed_) return;
+    // A whole buffer's worth into an empty buffer, with more behind it, is
+    // written from where it is: the same writes at the same moments as
+    // through the buffer (a full buffer is written when more comes).
+    if (used_ == 0 && n > buffer_.size()) {
+      writeOut(data, buffer_.size());
+      data += buffer_.size();
+      n -= buffer_.size();
+      continue;
+    }
     std::size_t take = std::min(n, buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, data, take);
     used_ += take;

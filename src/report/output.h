@@ -138,6 +138,10 @@ class OutputSink {
   /// A platform string or a literal: written as it is.
   void raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
   void raw(char c) { put(&c, 1); }
+  /// What another sink of the same layout and the same choice of visible
+  /// controls wrote into memory: every byte is in its final form already
+  /// and goes out as it is.
+  void prepared(std::string_view bytes) { putBytes(bytes.data(), bytes.size()); }
   /// Cabinet text: converted according to the encoding.
   void text(std::string_view bytes);
   /// count drawing characters in the sink's style.
@@ -182,6 +186,7 @@ class OutputSink {
   void textVisible(std::string_view bytes);
   void glyphRun(Glyph glyph, std::size_t count);
   void drain();
+  void writeOut(const char* data, std::size_t size);
 
   int fd_ = -1;
   std::string* memory_ = nullptr;

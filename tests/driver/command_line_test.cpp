@@ -36,8 +36,8 @@ std::string describe(const CommandLine& cl) {
   };
   std::string d = "action=" + std::to_string(static_cast<int>(cl.action)) + " flags=" +
                   flagsOf(cl) + " margin=" + std::to_string(cl.margin) +
-                  " lineLength=" + std::to_string(cl.lineLength) + " output=" +
-                  text(cl.outputName) + " database=" + text(cl.databaseName) +
+                  " lineLength=" + std::to_string(cl.lineLength) +
+                  " jobs=" + std::to_string(cl.jobs) + " output=" + text(cl.outputName) + " database=" + text(cl.databaseName) +
                   " html=" + text(cl.htmlDir) + " mbox=" + text(cl.mboxName) +
                   " maildir=" + text(cl.maildirDir) + " files=";
   for (const std::string& f : cl.files) d += f + ",";
@@ -400,6 +400,7 @@ TEST(UsageText, TheFixedBlockThenTheSections) {
       "      --refresh : store every file in the database again, also unchanged ones\n"
       "      Files\n"
       "      /S      : search folders with their subfolders (--recursive, -r)\n"
+      "      -j n    : read the files on n threads (default: one per core) (--jobs=n)\n"
       "      Output\n"
       "      /UTF8   : write text as UTF-8, the default (--utf8)\n"
       "      /CP437  : write text in code page 437, the PC character set (--cp437)\n"

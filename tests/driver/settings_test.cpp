@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "support/test_support.h"
 
 namespace fileclerk {
 namespace {
@@ -250,6 +251,31 @@ TEST(ResolveSettings, ClampsWhatItIsGiven) {
     const RunSettings s = resolveSettings(cl);
     EXPECT_EQ(s.layout.margin, c.wantMargin) << c.margin;
     EXPECT_EQ(s.layout.lineLength, c.wantLength) << c.lineLength;
+  }
+}
+
+// The workers: as many as given, clamped, in every form of the option; one
+// per core that the process may use when not given (as nproc counts them,
+// affinity and all).
+TEST(ResolveSettings, JobsAsGivenOrOnePerCore) {
+  const int cores = std::stoi(test::commandOutput("nproc"));
+  struct JobsCase {
+    std::vector<std::string> args;
+    int jobs;
+  } cases[] = {
+      {{"f"}, cores},
+      {{"-j", "3", "f"}, 3},
+      {{"-j3", "f"}, 3},
+      {{"-qj", "2", "f"}, 2},
+      {{"--jobs=1", "f"}, 1},
+      {{"--jo", "7", "f"}, 7},
+      {{"--jobs=0", "f"}, 1},
+      {{"--jobs=100000", "f"}, JOBS_MAX},
+  };
+  for (const JobsCase& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    ASSERT_EQ(cl.action, CommandAction::Run) << joined(c.args);
+    EXPECT_EQ(resolveSettings(cl).jobs, c.jobs) << joined(c.args);
   }
 }
 
