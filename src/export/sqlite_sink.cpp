@@ -149,6 +149,9 @@ Refusal SqliteSink::open() {
   // A copy: opening starts by forgetting what the sink held.
   const std::string path = path_;
   if (!openPath(path)) return Refusal::CannotCreate;
+  // Without a thread of its own, the index is built from the rows at the
+  // end.
+  if (firstImport_ && !indexer_.start()) rebuildIndex_ = true;
   startWriter();
   return Refusal::None;
 }
@@ -246,6 +249,10 @@ bool SqliteSink::openDatabase(const std::string& path) {
   }
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
+  if (queryValue(db_, "PRAGMA user_version", 0) == kUnfinishedVersion) {
+    leftUnfinished_ = true;
+    return false;
+  }
   if (!schemaStep(checkSchemaVersion)) return false;
   newDatabase_ = queryValue(db_, "SELECT count(*) FROM sqlite_master", 1) == 0;
   // Large pages suit the long message texts: far fewer overflow pages, and
@@ -260,9 +267,38 @@ bool SqliteSink::openDatabase(const std::string& path) {
   // written, which a re-run writes again (a file is committed whole or not
   // at all, and a file not stored is simply imported by the next run). The
   // cache stays small: a commit's pages are written to the log anyway.
-  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
-      !exec("PRAGMA cache_size = -8192") || !schemaStep(upgradeSchema))
+  //
+  // A new database is filled without either, by the memory's journal (a
+  // batch that fails can still be rolled back) and without waiting for the
+  // disk: this writes every page once instead of twice. Meanwhile the run
+  // holds the lock throughout, so that no other program sees the database
+  // half made, and its schema version says that it is not complete yet: a
+  // database whose first import was killed is known and made anew.
+  const bool fresh = newDatabase_;
+  if (fresh) {
+    if (!exec("PRAGMA locking_mode = EXCLUSIVE") || !exec("PRAGMA journal_mode = TRUNCATE") ||
+        !exec("PRAGMA synchronous = OFF"))
+      return false;
+  } else if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) {
     return false;
+  }
+  if (!exec("PRAGMA cache_size = -8192")) return false;
+  int startedFrom = -1;
+  std::string reason;
+  if (!upgradeSchema(db_, reason, &startedFrom)) {
+    noteError(reason.c_str());
+    return false;
+  }
+  if (fresh && startedFrom != 0) {
+    // Another program gave it its schema first: it is opened as any other.
+    openAgain_ = true;
+    return false;
+  }
+  if (fresh) {
+    const std::string unfinished = "PRAGMA user_version = " + std::to_string(kUnfinishedVersion);
+    if (!exec(unfinished.c_str()) || !schemaStep(dropIndexTriggers)) return false;
+    firstImport_ = true;
+  }
   // Foreign keys, and with them the cascades, are a setting of each
   // connection in SQLite.
   if (!exec("PRAGMA foreign_keys = ON")) return false;
@@ -338,23 +374,43 @@ bool SqliteSink::openPath(const std::string& path) {
   ok_ = true;
   error_.clear();
   lockFailure_ = false;
+  firstImport_ = leftUnfinished_ = openAgain_ = rebuildIndex_ = false;
   path_ = path;
   if (path.empty()) return false;
   struct stat st {};
-  const bool existed = ::lstat(path.c_str(), &st) == 0;
-  // While another program sets up or changes the database, SQLite may say
-  // it is busy without waiting (where waiting could deadlock): then the
-  // whole opening is tried again, with no lock held, until the time is up.
-  const std::int64_t start = monotonicMs();
-  while (!openDatabase(path) && lockedOut()) {
-    if (monotonicMs() - start >= options_.busyTimeoutMs) break;
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  bool madeAnew = false;
+  for (int attempt = 0;; ++attempt) {
+    // While another program sets up or changes the database, SQLite may say
+    // it is busy without waiting (where waiting could deadlock): then the
+    // whole opening is tried again, with no lock held, until the time is up.
+    const std::int64_t start = monotonicMs();
+    while (!openDatabase(path) && lockedOut()) {
+      if (monotonicMs() - start >= options_.busyTimeoutMs) break;
+      releaseHandle();
+      tellWaiting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ok_ = true;
+      error_.clear();
+    }
+    if (!leftUnfinished_ && !openAgain_ && ok_ && db_.isOpen()) return true;
+    if (attempt > 4 || !(leftUnfinished_ || openAgain_)) break;
     releaseHandle();
-    tellWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (leftUnfinished_ && !madeAnew) {
+      // Nobody holds it (its maker held the lock to the end): the run that
+      // made it stopped before its end, and what it wrote may be broken.
+      removeDatabaseFiles(path);
+      existed = false;
+      madeAnew = true;
+      if (notices_ != nullptr)
+        notices_->tell("Database " + path +
+                       ": its first import stopped before its end; it is made anew.\n");
+    }
+    leftUnfinished_ = openAgain_ = false;
     ok_ = true;
     error_.clear();
   }
-  if (ok_ && db_.isOpen()) return true;
+  if (leftUnfinished_ || openAgain_) noteError("its first import stopped before its end");
   if (notices_ != nullptr) notices_->tell("Error: Database " + path + ": " + error_ + "\n");
   const bool locked = lockedOut();
   releaseHandle();
@@ -663,7 +719,7 @@ void SqliteSink::writerLoop() {
   }
 }
 
-void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
+void SqliteSink::take(std::shared_ptr<Chunk> chunk) {
   Chunk& c = *chunk;
   if (!ok_) {
     // After a failure nothing more is written.
@@ -695,6 +751,7 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
       failBatch(c.path);
       return;
     }
+    handToIndexer(chunk);
     pendingBytes_ += c.text.size();
     pendingRowBytes_ += c.weight() - c.text.size();
     batch_.push_back(std::move(chunk));
@@ -705,6 +762,7 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
       failBatch(bigFile_);
       return;
     }
+    handToIndexer(chunk);
     if (!c.last) return;
   }
   // A file's rows always commit together; files are grouped into one
@@ -714,8 +772,8 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
     const bool good = commit();
     bigFile_.clear();
     // A moment without the lock, in which another writer that waits for it
-    // can take its turn.
-    if (good) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // can take its turn (a first import keeps it to its end).
+    if (good && !firstImport_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -772,7 +830,11 @@ bool SqliteSink::writeStart(const Chunk& c) {
     if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
     if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
     if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
-    if (db_.changes() > 0) replaced_ = true;
+    if (db_.changes() > 0) {
+      replaced_ = true;
+      // The index being built holds those rows: it cannot forget them.
+      rebuildIndex_ = true;
+    }
     // A file's findings are those of its last reading only.
     if (!run(sql_.deleteFindings.bind(1, *known))) return false;
   }
@@ -840,7 +902,16 @@ bool SqliteSink::writeRows(const Chunk& c) {
     bindOptional(st, 14, m.threadId);
     if (!run(st)) return false;
     const std::int64_t messageRow = db_.lastInsertRowid();
-    if (firstUnindexed_ == 0) firstUnindexed_ = messageRow;
+    if (firstImport_) {
+      if (!rebuildIndex_) {
+        const auto column = [&](const Chunk::Span& span) {
+          return span.present ? c.view(span) : std::string_view();
+        };
+        indexEntries_.push_back({messageRow, column(m.subject), column(m.fromName), column(m.body)});
+      }
+    } else if (firstUnindexed_ == 0) {
+      firstUnindexed_ = messageRow;
+    }
     for (std::int64_t pos = 1; recipient < m.recipientsEnd; ++recipient, ++pos) {
       const Chunk::Recipient& r = c.recipients[recipient];
       Statement& row = sql_.insertRecipient;
@@ -902,11 +973,15 @@ void SqliteSink::failBatch(const std::string& failing) {
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
   inTransaction_ = false;
   firstUnindexed_ = 0;
+  // Rows that the index being built holds are gone, and their ids may be
+  // given to others.
+  rebuildIndex_ = true;
+  indexEntries_.clear();
   pendingBytes_ = 0;
   pendingRowBytes_ = 0;
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   filesInBatch_.clear();
-  std::vector<std::unique_ptr<Chunk>> before = std::move(batch_);
+  std::vector<std::shared_ptr<Chunk>> before = std::move(batch_);
   batch_.clear();
   if (!bigFile_.empty()) {
     if (bigFile_ != failing) notStored(bigFile_);
@@ -957,6 +1032,7 @@ bool SqliteSink::commit() {
     vanished_ += pendingVanished_;
   } else {
     if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+    rebuildIndex_ = true;
     for (const auto& file : batch_) notStored(file->path);
     if (!bigFile_.empty()) notStored(bigFile_);
   }
@@ -964,6 +1040,40 @@ bool SqliteSink::commit() {
   filesInBatch_.clear();
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   return good;
+}
+
+void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
+  if (indexEntries_.empty()) return;
+  if (!rebuildIndex_) indexer_.add(chunk, std::move(indexEntries_));
+  indexEntries_.clear();
+}
+
+// The end of a first import: the search index built beside it goes into the
+// database (or, when rows it held were replaced or rolled back, the index
+// is built from the stored rows), the schema version says that the
+// database is complete, and it is shared again with the write-ahead log.
+bool SqliteSink::finishFirstImport() {
+  firstImport_ = false;
+  const bool built = indexer_.finish() && !rebuildIndex_;
+  std::string reason;
+  bool good = exec("BEGIN IMMEDIATE");
+  if (good && built) {
+    good = indexer_.copyInto(db_, reason);
+    if (!good) noteError(reason.c_str());
+  } else if (good) {
+    good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
+  }
+  const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  good = good && schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT");
+  indexer_.close();
+  if (!good) {
+    if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+    return false;
+  }
+  // The lock goes with the next access in the normal mode.
+  exec("PRAGMA locking_mode = NORMAL");
+  queryValue(db_, "SELECT count(*) FROM sqlite_master", 0);
+  return exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = NORMAL");
 }
 
 // Replacing rows leaves their old entries in the search index until its
@@ -1062,6 +1172,7 @@ bool SqliteSink::commitRun() {
   if (waitingNoticed_) tellWaiting();
   if (!bigFile_.empty()) failBatch("");
   commit();
+  if (firstImport_) finishFirstImport();
   if (ok_ && replaced_) {
     replaced_ = false;
     tidyIndex();

@@ -24,6 +24,7 @@
 #include "export/file_digest.h"
 #include "export/file_facts.h"
 #include "export/sqlite_db.h"
+#include "export/sqlite_search_builder.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -181,7 +182,7 @@ class SqliteSink final : public Export {
   void startWriter();
   void stopWriter();
   void writerLoop();
-  void take(std::unique_ptr<Chunk> chunk);
+  void take(std::shared_ptr<Chunk> chunk);
   bool writeStart(const Chunk& c);
   bool writeRows(const Chunk& c);
   bool writeEnd(const Chunk& c);
@@ -192,6 +193,8 @@ class SqliteSink final : public Export {
   void failBatch(const std::string& failing);
   bool commit();
   bool indexPending();
+  void handToIndexer(const std::shared_ptr<Chunk>& chunk);
+  bool finishFirstImport();
   bool tidyIndex();
 
   DatabaseOptions options_;
@@ -205,6 +208,11 @@ class SqliteSink final : public Export {
   bool newDatabase_ = false;  // it had no schema yet
   bool heldFiles_ = false;    // it held files when opened
   bool legacyRows_ = false;   // rows of schema version 1 without a resolved path
+  // The run fills the database that it made: without a journal, holding the
+  // lock from start to end, with the search index built beside it.
+  bool firstImport_ = false;
+  bool leftUnfinished_ = false;  // the database is one whose first import never ended
+  bool openAgain_ = false;       // another program made it meanwhile
 
   FileHasher hasher_;
   std::string factsPath_;  // the path that facts_ belong to
@@ -235,7 +243,7 @@ class SqliteSink final : public Export {
   std::vector<std::string> notHandedOn_;
 
   // The writer's: what is written but not committed yet.
-  std::vector<std::unique_ptr<Chunk>> batch_;  // whole files, to write again after a failure
+  std::vector<std::shared_ptr<Chunk>> batch_;  // whole files, to write again after a failure
   std::string bigFile_;  // a file written in parts, in a transaction of its own
   std::int64_t fileId_ = 0;
   std::int64_t position_ = 0;
@@ -246,6 +254,12 @@ class SqliteSink final : public Export {
   std::uint64_t pendingBytes_ = 0;     // text of the commit
   std::uint64_t pendingRowBytes_ = 0;  // and what its rows take besides
   std::int64_t firstUnindexed_ = 0;  // first message row not in the search index yet
+  // The search index of a first import, and the messages of the chunk being
+  // written for it; once rows that it indexed are rolled back or replaced,
+  // the index is built from the stored rows at the end instead.
+  SearchIndexBuilder indexer_;
+  std::vector<SearchIndexBuilder::Entry> indexEntries_;
+  bool rebuildIndex_ = false;
   std::uint64_t pendingFiles_ = 0, pendingMessages_ = 0, pendingCopies_ = 0,
                 pendingVanished_ = 0;
 
