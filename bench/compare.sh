@@ -72,7 +72,8 @@ dbsums() {
     sqlite3 "$dest.db" "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"
     sqlite3 "$dest.db" ".dump files messages recipients items findings"
     sqlite3 "$dest.db" "INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1)" 2>&1
-    for search in the sailing '"the boat"' 'NEAR(teak deck, 5)' 'cafe' 'e*' 'subject:re'; do
+    for search in uber '"forum reply"' 'NEAR(printer baud, 5)' 'subject:thread' 'libr*' \
+      'night NOT disk'; do
       sqlite3 "$dest.db" "SELECT count(*), sum(rowid), group_concat(rowid) FROM (SELECT rowid FROM
         messages_fts WHERE messages_fts MATCH '$search' ORDER BY rank, rowid LIMIT 500)"
     done
