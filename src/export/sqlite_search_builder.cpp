@@ -17,7 +17,7 @@ constexpr std::size_t kQueueBytes = 2u << 20;
 constexpr const char* kIndexSql =
     "PRAGMA journal_mode = OFF;"
     "PRAGMA synchronous = OFF;"
-    "PRAGMA cache_size = -2048;"
+    "PRAGMA cache_size = -1024;"
     "CREATE VIRTUAL TABLE messages_fts USING fts5(subject, from_name, body, content='');"
     "BEGIN;";
 

@@ -282,7 +282,7 @@ bool SqliteSink::openDatabase(const std::string& path) {
   } else if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) {
     return false;
   }
-  if (!exec("PRAGMA cache_size = -8192")) return false;
+  if (!exec(fresh ? "PRAGMA cache_size = -4096" : "PRAGMA cache_size = -8192")) return false;
   int startedFrom = -1;
   std::string reason;
   if (!upgradeSchema(db_, reason, &startedFrom)) {
