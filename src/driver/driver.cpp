@@ -144,13 +144,13 @@ std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::str
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
-    for (const std::string& held : holder->heldFilesIn(resolved)) {
-      if (!matchesPattern(name, held)) continue;
-      std::string path = dirPart + held;
+    holder->heldFilesIn(resolved, [&](std::string_view held) {
+      if (!matchesPattern(name, held)) return;
+      std::string path = dirPart + std::string(held);
       struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;
       gone.push_back({holder.get(), std::move(path)});
-    }
+    });
   }
   return gone;
 }
@@ -166,19 +166,19 @@ std::vector<VanishedFile> vanishedBelow(const ExportSet& exports, const std::str
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
-    for (const std::string& held : holder->heldFilesBelow(resolved)) {
-      if (!matchesPattern(pattern, fileNamePart(held))) continue;
+    holder->heldFilesBelow(resolved, [&](std::string_view held) {
+      if (!matchesPattern(pattern, fileNamePart(held))) return;
       // A walk leaves out the folders whose names begin with ".".
       bool hidden = held.empty() || held[0] == '.';
-      for (std::size_t at = held.find('/'); !hidden && at != std::string::npos;
+      for (std::size_t at = held.find('/'); !hidden && at != std::string_view::npos;
            at = held.find('/', at + 1))
         hidden = at + 1 < held.size() && held[at + 1] == '.';
-      if (hidden) continue;
-      std::string path = dirPart + held;
+      if (hidden) return;
+      std::string path = dirPart + std::string(held);
       struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;
       gone.push_back({holder.get(), std::move(path)});
-    }
+    });
   }
   return gone;
 }

@@ -1090,17 +1090,16 @@ bool SqliteSink::tidyIndex() {
   return false;
 }
 
-std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
-  return heldFiles(canonicalFolder, false);
+void SqliteSink::heldFilesIn(const std::string& canonicalFolder, const HeldFile& each) {
+  heldFiles(canonicalFolder, false, each);
 }
 
-std::vector<std::string> SqliteSink::heldFilesBelow(const std::string& canonicalFolder) {
-  return heldFiles(canonicalFolder, true);
+void SqliteSink::heldFilesBelow(const std::string& canonicalFolder, const HeldFile& each) {
+  heldFiles(canonicalFolder, true, each);
 }
 
-std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolder, bool below) {
-  std::vector<std::string> found;
-  if (!reader_.isOpen() || canonicalFolder.empty()) return found;
+void SqliteSink::heldFiles(const std::string& canonicalFolder, bool below, const HeldFile& each) {
+  if (!reader_.isOpen() || canonicalFolder.empty()) return;
   // The resolved paths of the folder's files lie between "folder/" and
   // "folder0" ('0' follows '/'), with those of the folders below it, which
   // are passed over unless asked for. Text and BLOB paths are looked for
@@ -1119,13 +1118,12 @@ std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolde
     while (st.step() == SQLITE_ROW) {
       const std::string_view bytes = st.columnBlob(0);
       if (bytes.size() <= low.size()) continue;
-      std::string name(bytes.substr(low.size()));
-      if (!below && name.find('/') != std::string::npos) continue;
-      found.push_back(std::move(name));
+      const std::string_view name = bytes.substr(low.size());
+      if (!below && name.find('/') != std::string_view::npos) continue;
+      each(name);
     }
     st.reset();
   }
-  return found;
 }
 
 ExportEnd SqliteSink::finish() {

@@ -92,9 +92,11 @@ class SqliteSink final : public Export {
 
   /// The files that the database holds directly in the folder canonicalFolder
   /// (a resolved path), by the last part of their path.
-  std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) override;
+  /// They are read one by one: the names of a folder are never all in
+  /// memory at once.
+  void heldFilesIn(const std::string& canonicalFolder, const HeldFile& each) override;
   /// The same below it too, as relative paths.
-  std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) override;
+  void heldFilesBelow(const std::string& canonicalFolder, const HeldFile& each) override;
   bool lost() const override { return !ok_; }
 
   /// Commits what is written, tidies the search index when rows were
@@ -188,7 +190,7 @@ class SqliteSink final : public Export {
   bool writeEnd(const Chunk& c);
   bool writeWhole(const Chunk& c);
   bool touch(const Chunk& c);
-  std::vector<std::string> heldFiles(const std::string& canonicalFolder, bool below);
+  void heldFiles(const std::string& canonicalFolder, bool below, const HeldFile& each);
   bool handDownRows(std::int64_t file);
   void failBatch(const std::string& failing);
   bool commit();
