@@ -181,11 +181,11 @@ CREATE VIEW thread_messages AS
 // in bulk before each commit (see indexPending); deleted and changed ones
 // leave it through these triggers.
 constexpr const char* kIndexTriggers = R"sql(
-CREATE TRIGGER messages_fts_delete AFTER DELETE ON messages BEGIN
+CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN
   INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
   VALUES ('delete', old.id, old.subject, old.from_name, old.body);
 END;
-CREATE TRIGGER messages_fts_update AFTER UPDATE OF subject, from_name, body ON messages BEGIN
+CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE OF subject, from_name, body ON messages BEGIN
   INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
   VALUES ('delete', old.id, old.subject, old.from_name, old.body);
   INSERT INTO messages_fts(rowid, subject, from_name, body)
@@ -218,7 +218,9 @@ bool isKnown(int version, std::string& error) {
 }  // namespace
 
 bool dropIndexTriggers(Connection& db, std::string& error) {
-  return db.exec("DROP TRIGGER messages_fts_delete; DROP TRIGGER messages_fts_update;", error);
+  return db.exec("DROP TRIGGER IF EXISTS messages_fts_delete; "
+                 "DROP TRIGGER IF EXISTS messages_fts_update;",
+                 error);
 }
 
 bool createIndexTriggers(Connection& db, std::string& error) {

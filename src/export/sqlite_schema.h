@@ -19,6 +19,12 @@ inline constexpr int kSchemaVersion = 4;
 /// made, and set back to kSchemaVersion when the import is complete.
 inline constexpr int kUnfinishedVersion = 0x46430000 + kSchemaVersion;
 
+/// The schema version of a database whose rows are whole but whose search
+/// index is to be built from them: while a run that replaces most of its
+/// messages writes them without indexing them one by one. Whoever opens it
+/// builds the index first.
+inline constexpr int kReindexVersion = 0x46430100 + kSchemaVersion;
+
 /// Reads the database's schema version; the first access to the file, so
 /// that a file which is no database fails here. False, with the reason in
 /// error, when it cannot be read or is newer than kSchemaVersion.

@@ -249,9 +249,16 @@ bool SqliteSink::openDatabase(const std::string& path) {
   }
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
-  if (queryValue(db_, "PRAGMA user_version", 0) == kUnfinishedVersion) {
+  const std::int64_t version = queryValue(db_, "PRAGMA user_version", 0);
+  if (version == kUnfinishedVersion) {
     leftUnfinished_ = true;
     return false;
+  }
+  if (version == kReindexVersion) {
+    if (!exec("PRAGMA journal_mode = WAL") || !buildIndexAgain()) return false;
+    if (notices_ != nullptr)
+      notices_->tell("Database " + path + ": a run that replaced most of its messages stopped " +
+                     "before its end; its search index is built again.\n");
   }
   if (!schemaStep(checkSchemaVersion)) return false;
   newDatabase_ = queryValue(db_, "SELECT count(*) FROM sqlite_master", 1) == 0;
@@ -303,6 +310,8 @@ bool SqliteSink::openDatabase(const std::string& path) {
   // connection in SQLite.
   if (!exec("PRAGMA foreign_keys = ON")) return false;
   heldFiles_ = queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files)", 1) != 0;
+  messagesAtOpen_ = heldFiles_ ? queryValue(db_, "SELECT count(*) FROM messages", 0) : 0;
+  messagesDeleted_ = 0;
   legacyRows_ =
       queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files WHERE canonical_path IS NULL)", 1) != 0;
   sql_.findFile = prepare("SELECT id, status FROM files WHERE canonical_path = ?1");
@@ -374,7 +383,7 @@ bool SqliteSink::openPath(const std::string& path) {
   ok_ = true;
   error_.clear();
   lockFailure_ = false;
-  firstImport_ = leftUnfinished_ = openAgain_ = rebuildIndex_ = false;
+  firstImport_ = leftUnfinished_ = openAgain_ = rebuildIndex_ = reindexing_ = false;
   path_ = path;
   if (path.empty()) return false;
   struct stat st {};
@@ -829,7 +838,11 @@ bool SqliteSink::writeStart(const Chunk& c) {
     // are indexed first.
     if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
     if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
+    if (ok_ && !firstImport_ && !reindexing_ && messagesDeleted_ * 2 > messagesAtOpen_ &&
+        messagesAtOpen_ > 0 && !startReindexing())
+      return false;
     if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
+    messagesDeleted_ += db_.changes();
     if (db_.changes() > 0) {
       replaced_ = true;
       // The index being built holds those rows: it cannot forget them.
@@ -909,7 +922,7 @@ bool SqliteSink::writeRows(const Chunk& c) {
         };
         indexEntries_.push_back({messageRow, column(m.subject), column(m.fromName), column(m.body)});
       }
-    } else if (firstUnindexed_ == 0) {
+    } else if (!reindexing_ && firstUnindexed_ == 0) {
       firstUnindexed_ = messageRow;
     }
     for (std::int64_t pos = 1; recipient < m.recipientsEnd; ++recipient, ++pos) {
@@ -1076,6 +1089,39 @@ bool SqliteSink::finishFirstImport() {
   return exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = NORMAL");
 }
 
+// Most of the messages that the database held are gone: taking each of the
+// rest out of the search index (which tokenizes its old text again) and
+// putting each new one in costs more than building the index once from the
+// rows at the end. The index is emptied and its triggers go, in a commit of
+// their own, after which the schema version says that the index is to be
+// built: a run stopped meanwhile leaves whole rows, whose index the next run
+// builds.
+bool SqliteSink::startReindexing() {
+  if (!commit() || !exec("BEGIN IMMEDIATE")) return false;
+  inTransaction_ = true;
+  const std::string version = "PRAGMA user_version = " + std::to_string(kReindexVersion);
+  if (!schemaStep(dropIndexTriggers) ||
+      !exec("INSERT INTO messages_fts(messages_fts) VALUES ('delete-all')") ||
+      !exec(version.c_str()) || !commit())
+    return false;
+  reindexing_ = true;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  inTransaction_ = true;
+  return true;
+}
+
+// The search index built from the stored rows, with its triggers, in one
+// transaction that also marks the database whole again.
+bool SqliteSink::buildIndexAgain() {
+  const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (exec("BEGIN IMMEDIATE") &&
+      exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')") &&
+      schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT"))
+    return true;
+  if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+  return false;
+}
+
 // Replacing rows leaves their old entries in the search index until its
 // segments are merged: the index would grow with every run. One that
 // replaced rows merges the whole index into one segment at its end, and
@@ -1171,6 +1217,14 @@ bool SqliteSink::commitRun() {
   if (!bigFile_.empty()) failBatch("");
   commit();
   if (firstImport_) finishFirstImport();
+  if (reindexing_) {
+    // Built once from the rows, the index needs no merging of its own.
+    reindexing_ = false;
+    if (buildIndexAgain()) {
+      replaced_ = false;
+      db_.execQuietly("PRAGMA incremental_vacuum");
+    }
+  }
   if (ok_ && replaced_) {
     replaced_ = false;
     tidyIndex();

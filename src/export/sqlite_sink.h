@@ -197,6 +197,8 @@ class SqliteSink final : public Export {
   bool indexPending();
   void handToIndexer(const std::shared_ptr<Chunk>& chunk);
   bool finishFirstImport();
+  bool startReindexing();
+  bool buildIndexAgain();
   bool tidyIndex();
 
   DatabaseOptions options_;
@@ -262,6 +264,11 @@ class SqliteSink final : public Export {
   SearchIndexBuilder indexer_;
   std::vector<SearchIndexBuilder::Entry> indexEntries_;
   bool rebuildIndex_ = false;
+  // Once most of the messages it held at the start are deleted, the run
+  // writes the rest without indexing them and builds the index at the end.
+  std::int64_t messagesAtOpen_ = 0;
+  std::int64_t messagesDeleted_ = 0;
+  bool reindexing_ = false;
   std::uint64_t pendingFiles_ = 0, pendingMessages_ = 0, pendingCopies_ = 0,
                 pendingVanished_ = 0;
 

@@ -1,6 +1,8 @@
-// The first import into a new database: its search index, built beside the
-// rows, answers as one brought up to date file by file, and a database whose
-// first import was killed is never taken for a whole one.
+// The search index when it is built in one go: by the first import into a
+// new database, beside the rows, and by a run that replaces most of the
+// stored messages, from the rows at its end. Either answers as an index
+// brought up to date file by file, and a database whose run was killed
+// meanwhile is never taken for a whole one.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -183,6 +185,52 @@ TEST(SqliteFirstImport, AKilledFirstImportIsMadeAnew) {
   auto third = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(third.err, "0 files and 0 messages written to the database.\n"
                        "3000 unchanged files left as stored (--refresh stores them again).\n");
+}
+
+// A run that replaces most of the stored messages builds the index once at
+// its end; stopped before it, it leaves a database whose next run builds it.
+TEST(SqliteReplacingMost, TheIndexIsBuiltOnceAndAfterAStopByTheNextRun) {
+  TempDir dir;
+  writeMails(dir, 60);
+  const std::string db = dir.file("a.db");
+  ASSERT_EQ(runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path()).status, 0);
+  // Two thirds of the files change their texts: "teak" becomes "oak" there.
+  for (int i = 0; i < 40; ++i)
+    dir.write("M" + std::to_string(i) + ".MSG",
+              mailWith("Changed " + std::to_string(i), "Message " + std::to_string(i) +
+                                                           ": the oak deck, caf\xE9 au lait.\r\n"));
+  auto r = runFileclerk({"*.MSG", "--sqlite=" + db, "--refresh"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "40 files and 40 messages written to the database.\n"
+                   "20 unchanged files left as stored (the same bytes as stored).\n");
+  const std::string check =
+      "INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1); "
+      "PRAGMA user_version; "
+      "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'; "
+      "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'teak'; "
+      "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH '\"oak deck\"'; "
+      "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'cafe';";
+  const std::string whole = std::to_string(kSchemaVersion) + "\n2\n20\n40\n" +
+                            std::to_string(40 + 7 + 4 - 2) + "\n";  // the changed, and 40..59 by 3 and 5
+  EXPECT_EQ(shell(db, check), whole);
+  // The triggers work again: a message deleted by hand leaves the index.
+  EXPECT_EQ(shell(db, "DELETE FROM messages WHERE subject = 'Changed 0'; " + check),
+            std::to_string(kSchemaVersion) + "\n2\n20\n39\n" + std::to_string(40 + 7 + 4 - 2 - 1) + "\n");
+
+  // What such a run leaves when it stops before its end: whole rows, no
+  // triggers, an empty index, and the schema version that says so.
+  EXPECT_EQ(shell(db, "DROP TRIGGER messages_fts_delete; DROP TRIGGER messages_fts_update; "
+                      "INSERT INTO messages_fts(messages_fts) VALUES ('delete-all'); "
+                      "PRAGMA user_version = " + std::to_string(kReindexVersion) + ";"),
+            "");
+  auto next = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.err, "Database " + db + ": a run that replaced most of its messages stopped "
+                      "before its end; its search index is built again.\n"
+                      "0 files and 0 messages written to the database.\n"
+                      "60 unchanged files left as stored (--refresh stores them again).\n");
+  EXPECT_EQ(shell(db, check), std::to_string(kSchemaVersion) + "\n2\n20\n39\n" +
+                                  std::to_string(40 + 7 + 4 - 2 - 1) + "\n");
 }
 
 }  // namespace
