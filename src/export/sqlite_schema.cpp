@@ -227,6 +227,20 @@ bool createIndexTriggers(Connection& db, std::string& error) {
   return db.exec(kIndexTriggers, error);
 }
 
+// The indexes whose entries go to places all over them (by date, by forum):
+// a first import writes its rows without them and sorts them in at its end,
+// rather than touching pages all over them for every message.
+bool dropLateIndexes(Connection& db, std::string& error) {
+  return db.exec("DROP INDEX IF EXISTS messages_created; DROP INDEX IF EXISTS messages_forum;",
+                 error);
+}
+
+bool createLateIndexes(Connection& db, std::string& error) {
+  return db.exec("CREATE INDEX IF NOT EXISTS messages_created ON messages(created); "
+                 "CREATE INDEX IF NOT EXISTS messages_forum ON messages(forum, created);",
+                 error);
+}
+
 bool checkSchemaVersion(Connection& db, std::string& error) {
   const int version = readVersion(db, error);
   return version >= 0 && isKnown(version, error);

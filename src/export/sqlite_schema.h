@@ -45,4 +45,10 @@ bool upgradeSchema(Connection& db, std::string& error, int* startedFrom = nullpt
 bool dropIndexTriggers(Connection& db, std::string& error);
 bool createIndexTriggers(Connection& db, std::string& error);
 
+/// The indexes of the messages by date and by forum: left out while a first
+/// import writes its rows, made when it ends (one sort is cheaper than an
+/// entry put in place for each message).
+bool dropLateIndexes(Connection& db, std::string& error);
+bool createLateIndexes(Connection& db, std::string& error);
+
 }  // namespace fileclerk

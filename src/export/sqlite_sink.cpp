@@ -243,6 +243,13 @@ std::int64_t queryValue(Connection& db, const char* sql, std::int64_t fallback) 
 }  // namespace
 
 bool SqliteSink::openDatabase(const std::string& path) {
+  // SQLite sorts (the indexes that a first import makes at its end) in
+  // memory up to 250 pages by default, 16 MB with the large pages: a tenth
+  // of that is plenty before it goes on in a temporary file. A setting of
+  // the whole library, taken before its first use (later it is refused, and
+  // the default stays).
+  static const bool sortMemorySet = sqlite3_config(SQLITE_CONFIG_PMASZ, 24) == SQLITE_OK;
+  (void)sortMemorySet;
   if (!db_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
     noteError(db_.isOpen() ? db_.errorMessage() : "out of memory");
     return false;
@@ -303,7 +310,9 @@ bool SqliteSink::openDatabase(const std::string& path) {
   }
   if (fresh) {
     const std::string unfinished = "PRAGMA user_version = " + std::to_string(kUnfinishedVersion);
-    if (!exec(unfinished.c_str()) || !schemaStep(dropIndexTriggers)) return false;
+    if (!exec(unfinished.c_str()) || !schemaStep(dropIndexTriggers) ||
+        !schemaStep(dropLateIndexes))
+      return false;
     firstImport_ = true;
   }
   // Foreign keys, and with them the cascades, are a setting of each
@@ -1077,7 +1086,8 @@ bool SqliteSink::finishFirstImport() {
     good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
   }
   const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  good = good && schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT");
+  good = good && schemaStep(createIndexTriggers) && schemaStep(createLateIndexes) &&
+         exec(complete.c_str()) && exec("COMMIT");
   indexer_.close();
   if (!good) {
     if (db_.inTransaction()) db_.execQuietly("ROLLBACK");

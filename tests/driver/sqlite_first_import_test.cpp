@@ -110,6 +110,12 @@ TEST(SqliteFirstImport, ItsIndexAnswersAsOneFilledFileByFile) {
                                search + "'"),
               count)
         << search;
+  // The indexes and triggers that the import left out while it wrote are
+  // there when it is done.
+  EXPECT_EQ(query(fresh, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                         "WHERE type IN ('index', 'trigger') AND name NOT LIKE 'sqlite%' ORDER BY name)"),
+            "files_copy_of files_path files_sha256 findings_file items_message messages_created "
+            "messages_file messages_forum messages_fts_delete messages_fts_update recipients_message");
   for (const std::string& db : {fresh, grown}) {
     EXPECT_EQ(shell(db, "INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1); "
                         "PRAGMA user_version; PRAGMA journal_mode"),
