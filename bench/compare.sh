@@ -67,8 +67,12 @@ for i in "${!modes[@]}"; do
   sums "$tmp/new$i" "$new" ${modes[$i]} &
 done
 wait
-# The database of each build, by its dump: the same files must give the same
-# rows. The dump holds no time of the run.
+# The database of each build, by the dump of its schema and of its tables of
+# rows, and by what its search index answers: the same files must give the
+# same rows and the same hits in the same order. The bytes of the index's own
+# tables depend on how it was filled (in one go or commit by commit), so they
+# are compared by FTS5's check against the stored texts instead. The dump
+# holds no time of the run.
 dbsums() {
   local dest=$1 bin=$2
   shift 2
@@ -76,8 +80,17 @@ dbsums() {
   mapfile -t more < <(extras "$bin")
   "$bin" "${all[@]}" --sqlite="$dest.db" "$@" "${more[@]}" 2>"$dest.err"
   local rc=$?
-  printf '%s %s %s\n' "$(sqlite3 "$dest.db" .dump | sha256sum | cut -c1-16)" \
-    "$(sha256sum <"$dest.err" | cut -c1-16)" "$rc" >"$dest"
+  {
+    sqlite3 "$dest.db" "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"
+    sqlite3 "$dest.db" ".dump files messages recipients items findings"
+    sqlite3 "$dest.db" "INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1)" 2>&1
+    for search in uber '"forum reply"' 'NEAR(printer baud, 5)' 'subject:thread' 'libr*' \
+      'night NOT disk'; do
+      sqlite3 "$dest.db" "SELECT count(*), sum(rowid), group_concat(rowid) FROM (SELECT rowid FROM
+        messages_fts WHERE messages_fts MATCH '$search' ORDER BY rank, rowid LIMIT 500)"
+    done
+  } | sha256sum | cut -c1-16 >"$dest.rows"
+  printf '%s %s %s\n' "$(cat "$dest.rows")" "$(sha256sum <"$dest.err" | cut -c1-16)" "$rc" >"$dest"
 }
 dbmodes=("" "/NOM")
 for i in "${!dbmodes[@]}"; do

@@ -118,8 +118,12 @@ fi
 
 # The database against the CSV written into a file (on the same file system
 # as the database): the first import into a new database, a re-run over the
-# unchanged files, a refresh of them, SQLite's writes into temporary files
-# during a first import (strace), and the size after five refreshes.
+# unchanged files, a refresh of them, a refresh after every file changed
+# (made so by the stored digests: every file is read again and its rows
+# replaced), SQLite's writes into temporary files during a first import
+# (strace), the size after the first import, after 16 refreshes of the
+# unchanged files and after 1 and 16 refreshes of changed ones, and the peak
+# memory of each.
 # temp_writes CMD...: the MB that CMD writes into SQLite's temporary files
 temp_writes() {
   if ! command -v strace >/dev/null; then
@@ -148,7 +152,8 @@ PY
 database_rows() {  # database_rows LABEL FILES...
   local label=$1
   shift
-  local db="$site/bench.db" csv="$site/bench.csv" t_csv t_first t_again t_refresh sizes=""
+  local db="$site/bench.db" csv="$site/bench.csv" t_csv t_first t_again t_refresh t_changed sizes=""
+  local changed=(sh -c 'sqlite3 "$1" "UPDATE files SET sha256 = '"'changed'"'"; shift; exec "$@"' - "$db")
   t_csv=$(median "$bin" "$@" /DB /O:"$csv")
   t_first=$(median sh -c 'rm -f "$1" "$1-wal" "$1-shm"; shift; exec "$@"' - "$db" "$bin" "$@" \
     --sqlite="$db")
@@ -158,23 +163,34 @@ database_rows() {  # database_rows LABEL FILES...
   first_size=$(calc "$(stat -c %s "$db") / 1000000")
   t_again=$(median "$bin" "$@" --sqlite="$db")
   t_refresh=$(median "$bin" "$@" --sqlite="$db" --refresh)
-  for ((k = 0; k < 5; k++)); do "$bin" "$@" --sqlite="$db" --refresh >/dev/null 2>&1 || true; done
+  for ((k = 0; k < 16; k++)); do "$bin" "$@" --sqlite="$db" --refresh >/dev/null 2>&1 || true; done
   sizes=$(calc "$(stat -c %s "$db") / 1000000")
-  local again_peak refresh_peak nom_peak temp
+  local again_peak refresh_peak changed_peak nom_peak temp size_changed1 size_changed16
   again_peak=$(peak "$bin" "$@" --sqlite="$db")
   refresh_peak=$(peak "$bin" "$@" --sqlite="$db" --refresh)
+  changed_peak=$(peak "${changed[@]}" "$bin" "$@" --sqlite="$db" --refresh)
+  size_changed1=$(calc "$(stat -c %s "$db") / 1000000")
+  t_changed=$(median "${changed[@]}" "$bin" "$@" --sqlite="$db" --refresh)
+  for ((k = runs + 1; k < 16; k++)); do
+    "${changed[@]}" "$bin" "$@" --sqlite="$db" --refresh >/dev/null 2>&1 || true
+  done
+  size_changed16=$(calc "$(stat -c %s "$db") / 1000000")
   rm -f "$db" "$db-wal" "$db-shm"
   nom_peak=$(peak "$bin" "$@" --sqlite="$db" /NOM)
   rm -f "$db" "$db-wal" "$db-shm"
   temp=$(temp_writes "$bin" "$@" --sqlite="$db")
-  printf '| %s | %.3f | %.3f (%.2fx) | %.3f (%.2fx) | %.3f (%.2fx) | %s | %.1f → %.1f | %s / %s / %s / %s |\n' \
+  local csv_peak
+  csv_peak=$(peak "$bin" "$@" /DB /O:"$csv")
+  printf '| %s | %.3f | %.3f (%.2fx) | %.3f (%.2fx) | %.3f (%.2fx) | %.3f (%.2fx) | %s | %.1f → %.1f; %.1f → %.1f | %s / %s / %s / %s / %s / %s |\n' \
     "$label" "$t_csv" "$t_first" "$(calc "$t_first / $t_csv")" "$t_again" \
-    "$(calc "$t_again / $t_csv")" "$t_refresh" "$(calc "$t_refresh / $t_csv")" "$temp" \
-    "$first_size" "$sizes" "$first_peak" "$again_peak" "$refresh_peak" "$nom_peak"
+    "$(calc "$t_again / $t_csv")" "$t_refresh" "$(calc "$t_refresh / $t_csv")" \
+    "$t_changed" "$(calc "$t_changed / $t_csv")" "$temp" \
+    "$first_size" "$sizes" "$size_changed1" "$size_changed16" \
+    "$csv_peak" "$first_peak" "$again_peak" "$refresh_peak" "$changed_peak" "$nom_peak"
 }
 if [ -z "${MEMORY_ONLY:-}" ]; then
-printf '\n| database | /DB into a file s | first import s (x CSV) | re-run s | --refresh s | temp writes MB | db MB, after 5 refreshes | peak MB: first / re-run / refresh / /NOM |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
+printf '\n| database | /DB into a file s | first import s (x CSV) | re-run s | --refresh s | --refresh, all changed s | temp writes MB | db MB: first → 16 refreshes; 1 → 16 changed | peak MB: CSV / first / re-run / refresh / changed / /NOM |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
 database_rows "${#all[@]} files" "${all[@]}"
 fi
 if [ -n "${SMALL:-}" ]; then

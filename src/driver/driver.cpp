@@ -147,13 +147,13 @@ std::vector<VanishedFile> vanishedFiles(const ExportSet& exports, const std::str
   const std::string folder = dirPart.empty() ? std::string(".") : withoutTrailingSeparators(dirPart);
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
-    for (const std::string& held : holder->heldFilesIn(resolved)) {
-      if (!matchesPattern(name, held)) continue;
-      std::string path = dirPart + held;
+    holder->heldFilesIn(resolved, [&](std::string_view held) {
+      if (!matchesPattern(name, held)) return;
+      std::string path = dirPart + std::string(held);
       platform::FileInfo info;
-      if (platform::statPath(path, info) && info.regular()) continue;
+      if (platform::statPath(path, info) && info.regular()) return;
       gone.push_back({holder.get(), std::move(path)});
-    }
+    });
   }
   return gone;
 }
@@ -168,18 +168,18 @@ std::vector<VanishedFile> vanishedBelow(const ExportSet& exports, const std::str
   const std::string folder = dirPart.empty() ? std::string(".") : withoutTrailingSeparators(dirPart);
   const std::string resolved = canonicalPath(folder);
   for (const auto& holder : exports.exports()) {
-    for (const std::string& held : holder->heldFilesBelow(resolved)) {
-      if (!matchesPattern(pattern, fileNamePart(held))) continue;
+    holder->heldFilesBelow(resolved, [&](std::string_view held) {
+      if (!matchesPattern(pattern, fileNamePart(held))) return;
       // A walk leaves out the folders whose names begin with ".".
       bool hidden = held.empty() || held[0] == '.';
       for (std::size_t at = 0; !hidden && at + 1 < held.size(); ++at)
         hidden = isPathSeparator(held[at]) && held[at + 1] == '.';
-      if (hidden) continue;
-      std::string path = dirPart + held;
+      if (hidden) return;
+      std::string path = dirPart + std::string(held);
       platform::FileInfo info;
-      if (platform::statPath(path, info) && info.regular()) continue;
+      if (platform::statPath(path, info) && info.regular()) return;
       gone.push_back({holder.get(), std::move(path)});
-    }
+    });
   }
   return gone;
 }

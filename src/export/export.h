@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,16 +87,19 @@ class Export : public RecordSink {
   /// those that its arguments name but that are gone on to this export
   /// alone, as files that cannot be opened, so that it stops claiming their
   /// messages.
-  virtual std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) {
+  /// The names go to each one by one, as they are read (a folder may hold
+  /// very many), valid for the call only.
+  using HeldFile = std::function<void(std::string_view name)>;
+  virtual void heldFilesIn(const std::string& canonicalFolder, const HeldFile& each) {
     (void)canonicalFolder;
-    return {};
+    (void)each;
   }
   /// The same for the folder canonicalFolder and every folder below it, as
   /// paths relative to it ("NAME", "SUB/NAME"): a recursive run stops
   /// claiming the messages of the files that are gone from a tree it walks.
-  virtual std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) {
+  virtual void heldFilesBelow(const std::string& canonicalFolder, const HeldFile& each) {
     (void)canonicalFolder;
-    return {};
+    (void)each;
   }
   /// It writes a line for every file and argument itself, status and all, in
   /// place of the status lines on standard error.

@@ -13,6 +13,7 @@ namespace {
 struct SchemaStep {
   int version;
   const char* sql;
+  const char* more = nullptr;  // run after sql
 };
 
 constexpr const char* kVersion1 = R"sql(
@@ -160,18 +161,6 @@ CREATE INDEX files_copy_of ON files(copy_of);
 CREATE VIRTUAL TABLE messages_fts USING fts5(
   subject, from_name, body, content="messages", content_rowid="id");
 INSERT INTO messages_fts(messages_fts) VALUES ('rebuild');
--- New messages enter the search index in bulk before each commit (see
--- indexPending); deleted and changed ones leave it through these triggers.
-CREATE TRIGGER messages_fts_delete AFTER DELETE ON messages BEGIN
-  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
-  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
-END;
-CREATE TRIGGER messages_fts_update AFTER UPDATE OF subject, from_name, body ON messages BEGIN
-  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
-  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
-  INSERT INTO messages_fts(rowid, subject, from_name, body)
-  VALUES (new.id, new.subject, new.from_name, new.body);
-END;
 CREATE VIEW message_files AS
   SELECT m.id AS message, f.path AS file, f.kind AS file_kind, m.position, m.forum,
     m.section, m.thread_id, m.message_id, m.parent_id, m.subject, m.from_name, m.from_id,
@@ -188,8 +177,24 @@ CREATE VIEW thread_messages AS
   ORDER BY m.file_id, m.position;
 )sql";
 
+// The triggers of the search index since version 4: new messages enter it
+// in bulk before each commit (see indexPending); deleted and changed ones
+// leave it through these triggers.
+constexpr const char* kIndexTriggers = R"sql(
+CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE OF subject, from_name, body ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, subject, from_name, body)
+  VALUES ('delete', old.id, old.subject, old.from_name, old.body);
+  INSERT INTO messages_fts(rowid, subject, from_name, body)
+  VALUES (new.id, new.subject, new.from_name, new.body);
+END;
+)sql";
+
 constexpr std::array<SchemaStep, 4> kSchemaSteps = {
-    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}, {4, kVersion4}}};
+    {{1, kVersion1}, {2, kVersion2}, {3, kVersion3}, {4, kVersion4, kIndexTriggers}}};
 static_assert(kSchemaSteps.back().version == kSchemaVersion,
               "the last schema step makes the version that the program writes");
 
@@ -212,13 +217,38 @@ bool isKnown(int version, std::string& error) {
 
 }  // namespace
 
+bool dropIndexTriggers(Connection& db, std::string& error) {
+  return db.exec("DROP TRIGGER IF EXISTS messages_fts_delete; "
+                 "DROP TRIGGER IF EXISTS messages_fts_update;",
+                 error);
+}
+
+bool createIndexTriggers(Connection& db, std::string& error) {
+  return db.exec(kIndexTriggers, error);
+}
+
+// The indexes whose entries go to places all over them (by date, by forum):
+// a first import writes its rows without them and sorts them in at its end,
+// rather than touching pages all over them for every message.
+bool dropLateIndexes(Connection& db, std::string& error) {
+  return db.exec("DROP INDEX IF EXISTS messages_created; DROP INDEX IF EXISTS messages_forum;",
+                 error);
+}
+
+bool createLateIndexes(Connection& db, std::string& error) {
+  return db.exec("CREATE INDEX IF NOT EXISTS messages_created ON messages(created); "
+                 "CREATE INDEX IF NOT EXISTS messages_forum ON messages(forum, created);",
+                 error);
+}
+
 bool checkSchemaVersion(Connection& db, std::string& error) {
   const int version = readVersion(db, error);
   return version >= 0 && isKnown(version, error);
 }
 
-bool upgradeSchema(Connection& db, std::string& error) {
+bool upgradeSchema(Connection& db, std::string& error, int* startedFrom) {
   int current = readVersion(db, error);
+  if (startedFrom != nullptr) *startedFrom = current;
   if (current < 0 || !isKnown(current, error)) return false;
   if (current == kSchemaVersion) return true;
   // Another program may have brought the schema up to date meanwhile: the
@@ -226,11 +256,13 @@ bool upgradeSchema(Connection& db, std::string& error) {
   if (!db.exec("PRAGMA foreign_keys = OFF", error) || !db.exec("BEGIN IMMEDIATE", error))
     return false;
   current = readVersion(db, error);
+  if (startedFrom != nullptr) *startedFrom = current;
   bool good = current >= 0 && isKnown(current, error);
   for (const SchemaStep& step : kSchemaSteps) {
     if (!good || step.version <= current) continue;
     const std::string setVersion = "PRAGMA user_version = " + std::to_string(step.version);
-    good = db.exec(step.sql, error) && db.exec(setVersion.c_str(), error);
+    good = db.exec(step.sql, error) && (step.more == nullptr || db.exec(step.more, error)) &&
+           db.exec(setVersion.c_str(), error);
   }
   if (good && db.exec("COMMIT", error)) return true;
   if (db.inTransaction()) db.execQuietly("ROLLBACK");

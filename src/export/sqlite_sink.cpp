@@ -149,6 +149,9 @@ Refusal SqliteSink::open() {
   // A copy: opening starts by forgetting what the sink held.
   const std::string path = path_;
   if (!openPath(path)) return Refusal::CannotCreate;
+  // Without a thread of its own, the index is built from the rows at the
+  // end.
+  if (firstImport_ && !indexer_.start()) rebuildIndex_ = true;
   startWriter();
   return Refusal::None;
 }
@@ -240,12 +243,30 @@ std::int64_t queryValue(Connection& db, const char* sql, std::int64_t fallback) 
 }  // namespace
 
 bool SqliteSink::openDatabase(const std::string& path) {
+  // SQLite sorts (the indexes that a first import makes at its end) in
+  // memory up to 250 pages by default, 16 MB with the large pages: a tenth
+  // of that is plenty before it goes on in a temporary file. A setting of
+  // the whole library, taken before its first use (later it is refused, and
+  // the default stays).
+  static const bool sortMemorySet = sqlite3_config(SQLITE_CONFIG_PMASZ, 24) == SQLITE_OK;
+  (void)sortMemorySet;
   if (!db_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
     noteError(db_.isOpen() ? db_.errorMessage() : "out of memory");
     return false;
   }
   sqlite3_extended_result_codes(db_.handle(), 1);
   sqlite3_busy_handler(db_.handle(), &SqliteSink::onBusy, this);
+  const std::int64_t version = queryValue(db_, "PRAGMA user_version", 0);
+  if (version == kUnfinishedVersion) {
+    leftUnfinished_ = true;
+    return false;
+  }
+  if (version == kReindexVersion) {
+    if (!exec("PRAGMA journal_mode = WAL") || !buildIndexAgain()) return false;
+    if (notices_ != nullptr)
+      notices_->tell("Database " + path + ": a run that replaced most of its messages stopped " +
+                     "before its end; its search index is built again.\n");
+  }
   if (!schemaStep(checkSchemaVersion)) return false;
   newDatabase_ = queryValue(db_, "SELECT count(*) FROM sqlite_master", 1) == 0;
   // Large pages suit the long message texts: far fewer overflow pages, and
@@ -260,13 +281,46 @@ bool SqliteSink::openDatabase(const std::string& path) {
   // written, which a re-run writes again (a file is committed whole or not
   // at all, and a file not stored is simply imported by the next run). The
   // cache stays small: a commit's pages are written to the log anyway.
-  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
-      !exec("PRAGMA cache_size = -8192") || !schemaStep(upgradeSchema))
+  //
+  // A new database is filled without either, by the memory's journal (a
+  // batch that fails can still be rolled back) and without waiting for the
+  // disk: this writes every page once instead of twice. Meanwhile the run
+  // holds the lock throughout, so that no other program sees the database
+  // half made, and its schema version says that it is not complete yet: a
+  // database whose first import was killed is known and made anew.
+  const bool fresh = newDatabase_;
+  if (fresh) {
+    if (!exec("PRAGMA locking_mode = EXCLUSIVE") || !exec("PRAGMA journal_mode = TRUNCATE") ||
+        !exec("PRAGMA synchronous = OFF"))
+      return false;
+  } else if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) {
     return false;
+  }
+  if (!exec(fresh ? "PRAGMA cache_size = -4096" : "PRAGMA cache_size = -8192")) return false;
+  int startedFrom = -1;
+  std::string reason;
+  if (!upgradeSchema(db_, reason, &startedFrom)) {
+    noteError(reason.c_str());
+    return false;
+  }
+  if (fresh && startedFrom != 0) {
+    // Another program gave it its schema first: it is opened as any other.
+    openAgain_ = true;
+    return false;
+  }
+  if (fresh) {
+    const std::string unfinished = "PRAGMA user_version = " + std::to_string(kUnfinishedVersion);
+    if (!exec(unfinished.c_str()) || !schemaStep(dropIndexTriggers) ||
+        !schemaStep(dropLateIndexes))
+      return false;
+    firstImport_ = true;
+  }
   // Foreign keys, and with them the cascades, are a setting of each
   // connection in SQLite.
   if (!exec("PRAGMA foreign_keys = ON")) return false;
   heldFiles_ = queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files)", 1) != 0;
+  messagesAtOpen_ = heldFiles_ ? queryValue(db_, "SELECT count(*) FROM messages", 0) : 0;
+  messagesDeleted_ = 0;
   legacyRows_ =
       queryValue(db_, "SELECT EXISTS (SELECT 1 FROM files WHERE canonical_path IS NULL)", 1) != 0;
   sql_.findFile = prepare("SELECT id, status FROM files WHERE canonical_path = ?1");
@@ -338,23 +392,43 @@ bool SqliteSink::openPath(const std::string& path) {
   ok_ = true;
   error_.clear();
   lockFailure_ = false;
+  firstImport_ = leftUnfinished_ = openAgain_ = rebuildIndex_ = reindexing_ = false;
   path_ = path;
   if (path.empty()) return false;
   platform::FileInfo info;
-  const bool existed = platform::statPath(path, info, false);
-  // While another program sets up or changes the database, SQLite may say
-  // it is busy without waiting (where waiting could deadlock): then the
-  // whole opening is tried again, with no lock held, until the time is up.
-  const std::int64_t start = monotonicMs();
-  while (!openDatabase(path) && lockedOut()) {
-    if (monotonicMs() - start >= options_.busyTimeoutMs) break;
+  bool existed = platform::statPath(path, info, false);
+  bool madeAnew = false;
+  for (int attempt = 0;; ++attempt) {
+    // While another program sets up or changes the database, SQLite may say
+    // it is busy without waiting (where waiting could deadlock): then the
+    // whole opening is tried again, with no lock held, until the time is up.
+    const std::int64_t start = monotonicMs();
+    while (!openDatabase(path) && lockedOut()) {
+      if (monotonicMs() - start >= options_.busyTimeoutMs) break;
+      releaseHandle();
+      tellWaiting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ok_ = true;
+      error_.clear();
+    }
+    if (!leftUnfinished_ && !openAgain_ && ok_ && db_.isOpen()) return true;
+    if (attempt > 4 || !(leftUnfinished_ || openAgain_)) break;
     releaseHandle();
-    tellWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (leftUnfinished_ && !madeAnew) {
+      // Nobody holds it (its maker held the lock to the end): the run that
+      // made it stopped before its end, and what it wrote may be broken.
+      removeDatabaseFiles(path);
+      existed = false;
+      madeAnew = true;
+      if (notices_ != nullptr)
+        notices_->tell("Database " + path +
+                       ": its first import stopped before its end; it is made anew.\n");
+    }
+    leftUnfinished_ = openAgain_ = false;
     ok_ = true;
     error_.clear();
   }
-  if (ok_ && db_.isOpen()) return true;
+  if (leftUnfinished_ || openAgain_) noteError("its first import stopped before its end");
   if (notices_ != nullptr) notices_->tell("Error: Database " + path + ": " + error_ + "\n");
   const bool locked = lockedOut();
   releaseHandle();
@@ -663,7 +737,7 @@ void SqliteSink::writerLoop() {
   }
 }
 
-void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
+void SqliteSink::take(std::shared_ptr<Chunk> chunk) {
   Chunk& c = *chunk;
   if (!ok_) {
     // After a failure nothing more is written.
@@ -695,6 +769,7 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
       failBatch(c.path);
       return;
     }
+    handToIndexer(chunk);
     pendingBytes_ += c.text.size();
     pendingRowBytes_ += c.weight() - c.text.size();
     batch_.push_back(std::move(chunk));
@@ -705,6 +780,7 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
       failBatch(bigFile_);
       return;
     }
+    handToIndexer(chunk);
     if (!c.last) return;
   }
   // A file's rows always commit together; files are grouped into one
@@ -714,8 +790,8 @@ void SqliteSink::take(std::unique_ptr<Chunk> chunk) {
     const bool good = commit();
     bigFile_.clear();
     // A moment without the lock, in which another writer that waits for it
-    // can take its turn.
-    if (good) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // can take its turn (a first import keeps it to its end).
+    if (good && !firstImport_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -771,8 +847,16 @@ bool SqliteSink::writeStart(const Chunk& c) {
     // are indexed first.
     if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
     if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
+    if (ok_ && !firstImport_ && !reindexing_ && messagesDeleted_ * 2 > messagesAtOpen_ &&
+        messagesAtOpen_ > 0 && !startReindexing())
+      return false;
     if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
-    if (db_.changes() > 0) replaced_ = true;
+    messagesDeleted_ += db_.changes();
+    if (db_.changes() > 0) {
+      replaced_ = true;
+      // The index being built holds those rows: it cannot forget them.
+      rebuildIndex_ = true;
+    }
     // A file's findings are those of its last reading only.
     if (!run(sql_.deleteFindings.bind(1, *known))) return false;
   }
@@ -840,7 +924,16 @@ bool SqliteSink::writeRows(const Chunk& c) {
     bindOptional(st, 14, m.threadId);
     if (!run(st)) return false;
     const std::int64_t messageRow = db_.lastInsertRowid();
-    if (firstUnindexed_ == 0) firstUnindexed_ = messageRow;
+    if (firstImport_) {
+      if (!rebuildIndex_) {
+        const auto column = [&](const Chunk::Span& span) {
+          return span.present ? c.view(span) : std::string_view();
+        };
+        indexEntries_.push_back({messageRow, column(m.subject), column(m.fromName), column(m.body)});
+      }
+    } else if (!reindexing_ && firstUnindexed_ == 0) {
+      firstUnindexed_ = messageRow;
+    }
     for (std::int64_t pos = 1; recipient < m.recipientsEnd; ++recipient, ++pos) {
       const Chunk::Recipient& r = c.recipients[recipient];
       Statement& row = sql_.insertRecipient;
@@ -902,11 +995,15 @@ void SqliteSink::failBatch(const std::string& failing) {
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
   inTransaction_ = false;
   firstUnindexed_ = 0;
+  // Rows that the index being built holds are gone, and their ids may be
+  // given to others.
+  rebuildIndex_ = true;
+  indexEntries_.clear();
   pendingBytes_ = 0;
   pendingRowBytes_ = 0;
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   filesInBatch_.clear();
-  std::vector<std::unique_ptr<Chunk>> before = std::move(batch_);
+  std::vector<std::shared_ptr<Chunk>> before = std::move(batch_);
   batch_.clear();
   if (!bigFile_.empty()) {
     if (bigFile_ != failing) notStored(bigFile_);
@@ -957,6 +1054,7 @@ bool SqliteSink::commit() {
     vanished_ += pendingVanished_;
   } else {
     if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+    rebuildIndex_ = true;
     for (const auto& file : batch_) notStored(file->path);
     if (!bigFile_.empty()) notStored(bigFile_);
   }
@@ -964,6 +1062,74 @@ bool SqliteSink::commit() {
   filesInBatch_.clear();
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
   return good;
+}
+
+void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
+  if (indexEntries_.empty()) return;
+  if (!rebuildIndex_) indexer_.add(chunk, std::move(indexEntries_));
+  indexEntries_.clear();
+}
+
+// The end of a first import: the search index built beside it goes into the
+// database (or, when rows it held were replaced or rolled back, the index
+// is built from the stored rows), the schema version says that the
+// database is complete, and it is shared again with the write-ahead log.
+bool SqliteSink::finishFirstImport() {
+  firstImport_ = false;
+  const bool built = indexer_.finish() && !rebuildIndex_;
+  std::string reason;
+  bool good = exec("BEGIN IMMEDIATE");
+  if (good && built) {
+    good = indexer_.copyInto(db_, reason);
+    if (!good) noteError(reason.c_str());
+  } else if (good) {
+    good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
+  }
+  const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  good = good && schemaStep(createIndexTriggers) && schemaStep(createLateIndexes) &&
+         exec(complete.c_str()) && exec("COMMIT");
+  indexer_.close();
+  if (!good) {
+    if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+    return false;
+  }
+  // The lock goes with the next access in the normal mode.
+  exec("PRAGMA locking_mode = NORMAL");
+  queryValue(db_, "SELECT count(*) FROM sqlite_master", 0);
+  return exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = NORMAL");
+}
+
+// Most of the messages that the database held are gone: taking each of the
+// rest out of the search index (which tokenizes its old text again) and
+// putting each new one in costs more than building the index once from the
+// rows at the end. The index is emptied and its triggers go, in a commit of
+// their own, after which the schema version says that the index is to be
+// built: a run stopped meanwhile leaves whole rows, whose index the next run
+// builds.
+bool SqliteSink::startReindexing() {
+  if (!commit() || !exec("BEGIN IMMEDIATE")) return false;
+  inTransaction_ = true;
+  const std::string version = "PRAGMA user_version = " + std::to_string(kReindexVersion);
+  if (!schemaStep(dropIndexTriggers) ||
+      !exec("INSERT INTO messages_fts(messages_fts) VALUES ('delete-all')") ||
+      !exec(version.c_str()) || !commit())
+    return false;
+  reindexing_ = true;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  inTransaction_ = true;
+  return true;
+}
+
+// The search index built from the stored rows, with its triggers, in one
+// transaction that also marks the database whole again.
+bool SqliteSink::buildIndexAgain() {
+  const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (exec("BEGIN IMMEDIATE") &&
+      exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')") &&
+      schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT"))
+    return true;
+  if (db_.inTransaction()) db_.execQuietly("ROLLBACK");
+  return false;
 }
 
 // Replacing rows leaves their old entries in the search index until its
@@ -980,17 +1146,16 @@ bool SqliteSink::tidyIndex() {
   return false;
 }
 
-std::vector<std::string> SqliteSink::heldFilesIn(const std::string& canonicalFolder) {
-  return heldFiles(canonicalFolder, false);
+void SqliteSink::heldFilesIn(const std::string& canonicalFolder, const HeldFile& each) {
+  heldFiles(canonicalFolder, false, each);
 }
 
-std::vector<std::string> SqliteSink::heldFilesBelow(const std::string& canonicalFolder) {
-  return heldFiles(canonicalFolder, true);
+void SqliteSink::heldFilesBelow(const std::string& canonicalFolder, const HeldFile& each) {
+  heldFiles(canonicalFolder, true, each);
 }
 
-std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolder, bool below) {
-  std::vector<std::string> found;
-  if (!reader_.isOpen() || canonicalFolder.empty()) return found;
+void SqliteSink::heldFiles(const std::string& canonicalFolder, bool below, const HeldFile& each) {
+  if (!reader_.isOpen() || canonicalFolder.empty()) return;
   // The resolved paths of the folder's files lie between "folder/" and
   // "folder0" ('0' follows '/'; on Windows ']' follows '\'), with those of
   // the folders below it, which are passed over unless asked for. Text and
@@ -1009,14 +1174,13 @@ std::vector<std::string> SqliteSink::heldFiles(const std::string& canonicalFolde
     while (st.step() == SQLITE_ROW) {
       const std::string_view bytes = st.columnBlob(0);
       if (bytes.size() <= low.size()) continue;
-      std::string name(bytes.substr(low.size()));
+      const std::string_view name = bytes.substr(low.size());
       if (!below && std::any_of(name.begin(), name.end(), [](char c) { return isPathSeparator(c); }))
         continue;
-      found.push_back(std::move(name));
+      each(name);
     }
     st.reset();
   }
-  return found;
 }
 
 ExportEnd SqliteSink::finish() {
@@ -1063,6 +1227,15 @@ bool SqliteSink::commitRun() {
   if (waitingNoticed_) tellWaiting();
   if (!bigFile_.empty()) failBatch("");
   commit();
+  if (firstImport_) finishFirstImport();
+  if (reindexing_) {
+    // Built once from the rows, the index needs no merging of its own.
+    reindexing_ = false;
+    if (buildIndexAgain()) {
+      replaced_ = false;
+      db_.execQuietly("PRAGMA incremental_vacuum");
+    }
+  }
   if (ok_ && replaced_) {
     replaced_ = false;
     tidyIndex();

@@ -24,6 +24,7 @@
 #include "export/file_digest.h"
 #include "export/file_facts.h"
 #include "export/sqlite_db.h"
+#include "export/sqlite_search_builder.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -93,9 +94,11 @@ class SqliteSink final : public Export {
 
   /// The files that the database holds directly in the folder canonicalFolder
   /// (a resolved path), by the last part of their path.
-  std::vector<std::string> heldFilesIn(const std::string& canonicalFolder) override;
+  /// They are read one by one: the names of a folder are never all in
+  /// memory at once.
+  void heldFilesIn(const std::string& canonicalFolder, const HeldFile& each) override;
   /// The same below it too, as relative paths.
-  std::vector<std::string> heldFilesBelow(const std::string& canonicalFolder) override;
+  void heldFilesBelow(const std::string& canonicalFolder, const HeldFile& each) override;
   bool lost() const override { return !ok_; }
 
   /// Commits what is written, tidies the search index when rows were
@@ -183,17 +186,21 @@ class SqliteSink final : public Export {
   void startWriter();
   void stopWriter();
   void writerLoop();
-  void take(std::unique_ptr<Chunk> chunk);
+  void take(std::shared_ptr<Chunk> chunk);
   bool writeStart(const Chunk& c);
   bool writeRows(const Chunk& c);
   bool writeEnd(const Chunk& c);
   bool writeWhole(const Chunk& c);
   bool touch(const Chunk& c);
-  std::vector<std::string> heldFiles(const std::string& canonicalFolder, bool below);
+  void heldFiles(const std::string& canonicalFolder, bool below, const HeldFile& each);
   bool handDownRows(std::int64_t file);
   void failBatch(const std::string& failing);
   bool commit();
   bool indexPending();
+  void handToIndexer(const std::shared_ptr<Chunk>& chunk);
+  bool finishFirstImport();
+  bool startReindexing();
+  bool buildIndexAgain();
   bool tidyIndex();
 
   DatabaseOptions options_;
@@ -207,6 +214,11 @@ class SqliteSink final : public Export {
   bool newDatabase_ = false;  // it had no schema yet
   bool heldFiles_ = false;    // it held files when opened
   bool legacyRows_ = false;   // rows of schema version 1 without a resolved path
+  // The run fills the database that it made: without a journal, holding the
+  // lock from start to end, with the search index built beside it.
+  bool firstImport_ = false;
+  bool leftUnfinished_ = false;  // the database is one whose first import never ended
+  bool openAgain_ = false;       // another program made it meanwhile
 
   FileHasher hasher_;
   std::string factsPath_;  // the path that facts_ belong to
@@ -237,7 +249,7 @@ class SqliteSink final : public Export {
   std::vector<std::string> notHandedOn_;
 
   // The writer's: what is written but not committed yet.
-  std::vector<std::unique_ptr<Chunk>> batch_;  // whole files, to write again after a failure
+  std::vector<std::shared_ptr<Chunk>> batch_;  // whole files, to write again after a failure
   std::string bigFile_;  // a file written in parts, in a transaction of its own
   std::int64_t fileId_ = 0;
   std::int64_t position_ = 0;
@@ -248,6 +260,17 @@ class SqliteSink final : public Export {
   std::uint64_t pendingBytes_ = 0;     // text of the commit
   std::uint64_t pendingRowBytes_ = 0;  // and what its rows take besides
   std::int64_t firstUnindexed_ = 0;  // first message row not in the search index yet
+  // The search index of a first import, and the messages of the chunk being
+  // written for it; once rows that it indexed are rolled back or replaced,
+  // the index is built from the stored rows at the end instead.
+  SearchIndexBuilder indexer_;
+  std::vector<SearchIndexBuilder::Entry> indexEntries_;
+  bool rebuildIndex_ = false;
+  // Once most of the messages it held at the start are deleted, the run
+  // writes the rest without indexing them and builds the index at the end.
+  std::int64_t messagesAtOpen_ = 0;
+  std::int64_t messagesDeleted_ = 0;
+  bool reindexing_ = false;
   std::uint64_t pendingFiles_ = 0, pendingMessages_ = 0, pendingCopies_ = 0,
                 pendingVanished_ = 0;
 
