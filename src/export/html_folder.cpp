@@ -442,6 +442,8 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
     if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
   }
   if (dirFd_ < 0) return false;
+  // The inputs are looked at again only by plan(), which is given them.
+  std::vector<std::string>().swap(inputs_);
   for (const std::string& name : leftovers_) ::unlinkat(dirFd_, name.c_str(), 0);
   if (!writeManifest(previous_)) return false;
   journalFd_ = ::openat(dirFd_, std::string(kArchiveManifest).c_str(),
@@ -449,11 +451,17 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries) {
+bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries,
+                                  const std::set<std::string>* only) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
-  for (const auto& [name, record] : entries) manifest.text() += manifestLine(name, record);
+  // Written as it is made: the manifest of a large archive is megabytes.
+  for (const auto& [name, record] : entries) {
+    if (only != nullptr && only->count(name) == 0) continue;
+    manifest.text() += manifestLine(name, record);
+    manifest.flush();
+  }
   drain();
   const int journal = std::exchange(journalFd_, -1);
   const bool ok = commit(manifest, std::string(kArchiveManifest));
@@ -607,7 +615,11 @@ int ArchiveFolder::scratch() {
   return fd;
 }
 
-bool ArchiveFolder::finish(const std::set<std::string>& written) {
+bool ArchiveFolder::finish() { return finish(nullptr); }
+
+bool ArchiveFolder::finish(const std::set<std::string>& written) { return finish(&written); }
+
+bool ArchiveFolder::finish(const std::set<std::string>* written) {
   if (dirFd_ < 0) return false;
   drain();
   {
@@ -616,18 +628,14 @@ bool ArchiveFolder::finish(const std::set<std::string>& written) {
   }
   for (const auto& entry : previous_) {
     const std::string& name = entry.first;
-    if (written.count(name) != 0) continue;
+    if (written != nullptr ? written->count(name) != 0 : records_.count(name) != 0) continue;
     struct stat st {};
     // Only a file that is still the one fileclerk wrote is removed.
     if (::fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (isOurs(name, st)) ::unlinkat(dirFd_, name.c_str(), 0);
   }
-  std::map<std::string, ManifestRecord> listed;
-  for (const std::string& name : written) {
-    const auto record = records_.find(name);
-    if (record != records_.end()) listed.insert(*record);
-  }
-  return writeManifest(listed);
+  // What this run wrote and put in place, without a copy of the records.
+  return writeManifest(records_, written);
 }
 
 }  // namespace fileclerk

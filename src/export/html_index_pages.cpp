@@ -455,10 +455,17 @@ std::vector<std::string> HtmlMessageIndexes::names() const {
 }
 
 void HtmlMessageIndexes::write(const PageWriter& writer) const {
-  writeDates(writer);
-  writeAuthors(writer);
-  writeSubjects(writer);
-  writeThreads(writer);
+  for (std::size_t index = 0; index < kIndexes; ++index) write(index, writer);
+}
+
+void HtmlMessageIndexes::write(std::size_t index, const PageWriter& writer) const {
+  switch (index) {
+    case 0: writeDates(writer); break;
+    case 1: writeAuthors(writer); break;
+    case 2: writeSubjects(writer); break;
+    case 3: writeThreads(writer); break;
+    default: break;
+  }
 }
 
 void HtmlMessageIndexes::planThreads() {

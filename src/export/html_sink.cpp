@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "export/archive_css.h"
@@ -16,15 +18,39 @@
 
 namespace fileclerk {
 
+namespace {
+
+// Runs every task, each on a thread of its own where one can be had (else
+// on this one), and returns when all are done.
+void runTogether(const std::vector<std::function<void()>>& tasks) {
+  std::vector<std::thread> threads;
+  threads.reserve(tasks.size());
+  for (std::size_t i = 1; i < tasks.size(); ++i) {
+    try {
+      threads.emplace_back(tasks[i]);
+    } catch (const std::exception&) {
+      tasks[i]();  // no thread to be had: done here
+    }
+  }
+  if (!tasks.empty()) tasks.front()();
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
 HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, Notices* notices)
     : dir_(std::move(dir)),
       force_(force),
       paths_(std::move(paths)),
       notices_(notices),
-      filePage_(folder_),
-      search_(folder_) {
+      search_(folder_),
+      pages_(folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {
+        return writeFilePage(filePage, order);
+      }) {
   planned_.reserve(paths_.size() + 5);
   for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
+  pageWritten_.assign(paths_.size(), false);
+  catalogue_.reserve(paths_.size());
   for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
                                 kSearchPageName, kSearchScript, kStylesheet})
     planned_.emplace_back(name);
@@ -69,7 +95,6 @@ bool HtmlSink::commit(ArchiveFolder::File& file, const std::string& name) {
     ok_ = false;
     return false;
   }
-  written_.insert(name);
   return true;
 }
 
@@ -82,15 +107,16 @@ void HtmlSink::beginFile(const FileRecord& file) {
                            ? planned_[index]
                            : htmlPageName(index + 1, file.path),
                        file.path, file.kind);
-  filePage_.clear();
+  pages_.begin();
 }
 
 bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
-  if (!filePage_.add(m, date)) {
+  pages_.add(m, date);
+  if (!pages_.ok()) {
     ok_ = false;
-    if (writeError_ == 0) writeError_ = errno;
+    if (writeError_ == 0) writeError_ = pages_.error();
   }
   if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) {
     ok_ = false;
@@ -102,24 +128,33 @@ bool HtmlSink::addMessage(const MessageRecord& m) {
 void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   if (catalogue_.files().empty()) return;
   catalogue_.endFile(status, record.findings);
-  writeFilePage(catalogue_.files().size() - 1, record.findings);
-  filePage_.clear();
+  const std::size_t index = catalogue_.files().size() - 1;
+  HtmlPageOrder order;
+  order.index = index;
+  order.entry = catalogue_.files()[index];
+  if (record.findings != nullptr) order.findings = *record.findings;
+  if (index > 0) order.neighbours.previous = pageOf(index - 1);
+  order.neighbours.next = pageOf(index + 1);
+  pages_.end(std::move(order));
 }
 
-void HtmlSink::writeFilePage(std::size_t index, const Findings* findings) {
-  if (!ok_) return;
-  const HtmlFileEntry& entry = catalogue_.files()[index];
+// On the page thread.
+bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order) {
+  if (!ok_) return false;
+  const HtmlFileEntry& entry = order.entry;
   HtmlPage page;
-  HtmlNeighbours neighbours;
-  if (index > 0) neighbours.previous = pageOf(index - 1);
-  neighbours.next = pageOf(index + 1);
-  if (!page.start(folder_, htmlFilePageTitle(entry, true), std::move(neighbours), {},
+  if (!page.start(folder_, htmlFilePageTitle(entry, true), order.neighbours, {},
                   htmlFilePageTitle(entry))) {
     ok_ = false;
-    return;
+    return false;
   }
-  if (!filePage_.write(page, entry, findings)) ok_ = false;
-  if (commit(page.end(), entry.page)) ++filesWritten_;
+  if (!filePage.write(page, entry, order.findings ? &*order.findings : nullptr)) ok_ = false;
+  if (commit(page.end(), entry.page)) {
+    ++filesWritten_;
+    if (order.index < planned_.size() && entry.page == planned_[order.index])
+      pageWritten_[order.index] = true;
+  }
+  return ok_;
 }
 
 void HtmlSink::writePlaceholder(std::size_t index) {
@@ -157,11 +192,16 @@ void HtmlSink::writeStylesheet() {
   commit(sheet, std::string(kStylesheet));
 }
 
+void HtmlSink::writeSearchIndex() {
+  if (!ok_) return;
+  searchFailed_ = !search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
+    commit(file, name);
+  });
+}
+
 void HtmlSink::writeSearch() {
   if (!ok_) return;
-  if (!search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
-        commit(file, name);
-      })) {
+  if (searchFailed_) {
     ok_ = false;
     if (writeError_ == 0) writeError_ = search_.error();
   }
@@ -200,11 +240,16 @@ ExportEnd HtmlSink::finish() {
 }
 
 bool HtmlSink::finishFolder() {
+  // Every page of a file that ended is written first.
+  if (!pages_.settle()) {
+    ok_ = false;
+    if (writeError_ == 0) writeError_ = pages_.error();
+  }
   if (!opened_) return false;
   // The planned pages of files the run stopped before (or handed on under
   // another name) keep the links of their neighbours working.
   for (std::size_t i = 0; i < paths_.size(); ++i) {
-    if (written_.count(planned_[i]) == 0) writePlaceholder(i);
+    if (!pageWritten_[i]) writePlaceholder(i);
   }
   writeIndexPage(std::string(kIndexPage), "Archive", {},
                  [&](HtmlPage& page) { writeFileIndex(page, catalogue_); });
@@ -223,17 +268,25 @@ bool HtmlSink::finishFolder() {
       }
       return false;
     }
-    indexes.write([&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
-                      const std::function<void(HtmlPage&)>& body) {
-      writeIndexPage(name, title, std::move(neighbours), body);
-    });
+    // The four indexes and the search's files each on a thread of their
+    // own: they only read the catalogue, and each writes files of its own.
+    const HtmlMessageIndexes::PageWriter writer =
+        [&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
+            const std::function<void(HtmlPage&)>& body) {
+          writeIndexPage(name, title, std::move(neighbours), body);
+        };
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < HtmlMessageIndexes::kIndexes; ++i)
+      tasks.emplace_back([&, i] { indexes.write(i, writer); });
+    tasks.emplace_back([&] { writeSearchIndex(); });
+    runTogether(tasks);
   }
   writeSearch();
   writeStylesheet();
   // The stale pages go only when the new ones are all in place; until then
   // the manifest lists what both runs wrote.
   if (!ok_) return false;
-  return folder_.finish(written_);
+  return folder_.finish();
 }
 
 }  // namespace fileclerk

@@ -3,8 +3,9 @@
 // forum; by-date.html, by-author.html and by-subject.html are the contents
 // of pages that list every message by month, by author and by subject;
 // every file gets a page of its own (a thread's with its reply tree), and
-// style.css serves them all. Pages are written as their files end; the run keeps only a small
-// entry per file and per message for the indexes.
+// style.css serves them all. Pages are made on a thread of their own as
+// their files end; the run keeps only a small entry per file and per message
+// for the indexes.
 //
 // The sink plans the folder and its names and puts every page in place; the
 // catalogue (html_catalogue) keeps the entries, html_page writes the frame
@@ -12,6 +13,7 @@
 // indexes.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "export/html_file_page.h"
 #include "export/html_folder.h"
 #include "export/html_page.h"
+#include "export/html_page_thread.h"
 #include "export/html_search.h"
 #include "report/message_record.h"
 
@@ -57,16 +60,17 @@ class HtmlSink final : public Export {
   /// when anything of the archive could not be written.
   ExportEnd finish() override;
 
-  unsigned long long filesWritten() const { return filesWritten_; }
+  unsigned long long filesWritten() const { return filesWritten_.load(); }
   unsigned long long messagesWritten() const { return catalogue_.messages().size(); }
 
  private:
   bool finishFolder();
-  void writeFilePage(std::size_t index, const Findings* findings);
+  bool writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order);
   void writePlaceholder(std::size_t index);
   void writeIndexPage(const std::string& name, std::string_view title, HtmlNeighbours neighbours,
                       const std::function<void(HtmlPage&)>& body);
   void writeStylesheet();
+  void writeSearchIndex();
   void writeSearch();
   bool commit(ArchiveFolder::File& file, const std::string& name);
   std::string pageOf(std::size_t index) const;
@@ -77,15 +81,19 @@ class HtmlSink final : public Export {
   std::vector<std::string> paths_;
   Notices* notices_;
   std::vector<std::string> planned_;  ///< every name the run writes
-  std::set<std::string> written_;
-  bool ok_ = true;
+  /// Whether the page of each file of paths_ was written under its planned
+  /// name (by the page thread, read once it has settled).
+  std::vector<bool> pageWritten_;
+  std::atomic<bool> ok_{true};
   int writeError_ = 0;  ///< why a page's text could not be kept, when it could not
   bool opened_ = false;
+  bool searchFailed_ = false;  ///< the search's files could not be written
 
   HtmlCatalogue catalogue_;
-  HtmlFilePage filePage_;  ///< the page of the file being read
   HtmlSearchIndex search_;
-  unsigned long long filesWritten_ = 0;
+  std::atomic<unsigned long long> filesWritten_{0};
+  /// Makes the files' pages; last, so that it stops before what it uses goes.
+  HtmlPageThread pages_;
 };
 
 }  // namespace fileclerk
