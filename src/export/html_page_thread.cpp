@@ -262,6 +262,11 @@ bool HtmlPageThread::settle() {
     if (!failed_) hand();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return (waiting_.empty() && !working_) || !thread_.joinable(); });
+    // The batches' memory goes back for the indexes written next.
+    batch_ = Batch{};
+    std::vector<Batch>().swap(spare_);
+    lock.unlock();
+    page_.clear();
   }
   return !failed_;
 }

@@ -236,6 +236,10 @@ void HtmlSearchIndex::settle() {
     if (worker.thread.joinable()) worker.thread.join();
     if (error_ == 0) error_ = worker.error;
   }
+  // The batches' memory goes back for the indexes written next.
+  std::string().swap(batch_);
+  std::deque<std::string>().swap(waiting_);
+  std::vector<std::string>().swap(spare_);
 }
 
 bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
@@ -353,8 +357,13 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
   settle();
   bool ok = true;
   for (Worker& worker : workers_) {
-    for (Letter& letter : worker.letters)
+    for (Letter& letter : worker.letters) {
       if (!flush(worker, letter)) worker.ok = false;
+      std::string().swap(letter.waiting);
+    }
+    std::string().swap(worker.buffer);
+    std::vector<HtmlSearchSpan>().swap(worker.spans);
+    std::vector<std::uint32_t>().swap(worker.slots);
     if (!worker.ok) ok = false;
     if (error_ == 0) error_ = worker.error;
   }

@@ -47,19 +47,28 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, 
       pages_(folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {
         return writeFilePage(filePage, order);
       }) {
-  planned_.reserve(paths_.size() + 5);
-  for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
   pageWritten_.assign(paths_.size(), false);
   catalogue_.reserve(paths_.size());
+}
+
+std::string HtmlSink::plannedPage(std::size_t index) const {
+  return htmlPageName(index + 1, paths_[index]);
+}
+
+std::vector<std::string> HtmlSink::plannedNames() const {
+  std::vector<std::string> planned;
+  planned.reserve(paths_.size() + 7);
+  for (std::size_t i = 0; i < paths_.size(); ++i) planned.push_back(plannedPage(i));
   for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
                                 kSearchPageName, kSearchScript, kStylesheet})
-    planned_.emplace_back(name);
+    planned.emplace_back(name);
+  return planned;
 }
 
 HtmlSink::~HtmlSink() = default;
 
 Refusal HtmlSink::prepare() {
-  switch (folder_.check(dir_, force_, planned_, paths_, notices_)) {
+  switch (folder_.check(dir_, force_, plannedNames(), paths_, notices_)) {
     case FolderCheck::Ok: break;
     case FolderCheck::Unusable: return Refusal::FolderUnusable;
     case FolderCheck::Foreign: return Refusal::FolderForeign;
@@ -79,14 +88,14 @@ Refusal HtmlSink::prepare() {
 }
 
 Refusal HtmlSink::open() {
-  opened_ = folder_.open(planned_);
+  opened_ = folder_.open(plannedNames());
   return opened_ ? Refusal::None : Refusal::FolderUnusable;
 }
 
 std::string HtmlSink::pageOf(std::size_t index) const {
   const std::vector<HtmlFileEntry>& files = catalogue_.files();
   if (index < files.size()) return files[index].page;
-  if (index < paths_.size()) return planned_[index];
+  if (index < paths_.size()) return plannedPage(index);
   return {};
 }
 
@@ -104,7 +113,7 @@ void HtmlSink::beginFile(const FileRecord& file) {
   // planned page is then written as a placeholder, so that no link to it
   // breaks.
   catalogue_.beginFile(index < paths_.size() && paths_[index] == file.path
-                           ? planned_[index]
+                           ? plannedPage(index)
                            : htmlPageName(index + 1, file.path),
                        file.path, file.kind);
   pages_.begin();
@@ -151,7 +160,7 @@ bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order)
   if (!filePage.write(page, entry, order.findings ? &*order.findings : nullptr)) ok_ = false;
   if (commit(page.end(), entry.page)) {
     ++filesWritten_;
-    if (order.index < planned_.size() && entry.page == planned_[order.index])
+    if (order.index < paths_.size() && entry.page == plannedPage(order.index))
       pageWritten_[order.index] = true;
   }
   return ok_;
@@ -160,13 +169,13 @@ bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order)
 void HtmlSink::writePlaceholder(std::size_t index) {
   HtmlPage page;
   if (!page.start(folder_, htmlFileTitle(index, paths_[index]),
-                  index > 0 ? planned_[index - 1] : std::string(),
-                  index + 1 < paths_.size() ? planned_[index + 1] : std::string())) {
+                  index > 0 ? plannedPage(index - 1) : std::string(),
+                  index + 1 < paths_.size() ? plannedPage(index + 1) : std::string())) {
     ok_ = false;
     return;
   }
   writePlaceholderPage(page);
-  commit(page.end(), planned_[index]);
+  commit(page.end(), plannedPage(index));
 }
 
 void HtmlSink::writeIndexPage(const std::string& name, std::string_view title,

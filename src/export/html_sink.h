@@ -74,13 +74,16 @@ class HtmlSink final : public Export {
   void writeSearch();
   bool commit(ArchiveFolder::File& file, const std::string& name);
   std::string pageOf(std::size_t index) const;
+  /// The page planned for the index-th file of paths_, named after it.
+  std::string plannedPage(std::size_t index) const;
+  /// Every name the run plans to write.
+  std::vector<std::string> plannedNames() const;
 
   ArchiveFolder folder_;
   std::string dir_;
   bool force_;
   std::vector<std::string> paths_;
   Notices* notices_;
-  std::vector<std::string> planned_;  ///< every name the run writes
   /// Whether the page of each file of paths_ was written under its planned
   /// name (by the page thread, read once it has settled).
   std::vector<bool> pageWritten_;
