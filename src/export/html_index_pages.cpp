@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "export/html_page_thread.h"
 #include "export/html_text.h"
 #include "report/reply_tree.h"
 
@@ -268,10 +269,9 @@ std::string htmlSubjectKey(std::string_view subject) {
 }
 
 HtmlMessageIndexes::HtmlMessageIndexes(const HtmlCatalogue& catalogue) : catalogue_(catalogue) {
-  planDates();
-  planAuthors();
-  planSubjects();
-  planThreads();
+  // Each plan sorts the messages its own way into members of its own.
+  runTogether({[this] { planDates(); }, [this] { planAuthors(); }, [this] { planSubjects(); },
+               [this] { planThreads(); }});
 }
 
 void HtmlMessageIndexes::planDates() {

@@ -148,6 +148,20 @@ void getRecord(Reader& in, MessageRecord& m) {
 
 }  // namespace
 
+void runTogether(const std::vector<std::function<void()>>& tasks) {
+  std::vector<std::thread> threads;
+  threads.reserve(tasks.size());
+  for (std::size_t i = 1; i < tasks.size(); ++i) {
+    try {
+      threads.emplace_back(tasks[i]);
+    } catch (const std::exception&) {
+      tasks[i]();  // no thread to be had: done here
+    }
+  }
+  if (!tasks.empty()) tasks.front()();
+  for (std::thread& thread : threads) thread.join();
+}
+
 HtmlPageThread::HtmlPageThread(ArchiveFolder& folder, Write write)
     : page_(folder), write_(std::move(write)) {}
 

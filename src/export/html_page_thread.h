@@ -37,6 +37,10 @@ struct HtmlPageOrder {
   HtmlNeighbours neighbours;
 };
 
+/// Runs every task, each on a thread of its own where one can be had (else
+/// on this one), and returns when all are done.
+void runTogether(const std::vector<std::function<void()>>& tasks);
+
 class HtmlPageThread {
  public:
   /// write makes the page of a file that ended from the messages that

@@ -465,12 +465,16 @@ bool HtmlSearchIndex::writeLetter(std::size_t index, const Commit& commit) {
   std::vector<std::uint32_t> sorted(numbers.size());
   for (std::size_t i = 0; i < ids.size(); ++i)
     sorted[words[ids[i]].postings + counts[ids[i]]++] = numbers[i];
-  // The threads took the batches in turns: a word's numbers come in runs
-  // that each grow.
+  // The threads took the batches in turns: a word's numbers come in one
+  // growing run per thread (the scratch files one after the other), merged
+  // here two at a time.
   if (workers_.size() > 1) {
     for (std::size_t id = 0; id < words.size(); ++id) {
       const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(words[id].postings);
-      std::sort(begin, begin + static_cast<std::ptrdiff_t>(counts[id]));
+      const auto end = begin + static_cast<std::ptrdiff_t>(counts[id]);
+      for (auto middle = std::is_sorted_until(begin, end); middle != end;
+           middle = std::is_sorted_until(begin, end))
+        std::inplace_merge(begin, middle, std::is_sorted_until(middle, end));
     }
   }
   for (std::size_t at = 0; at < order.size();) {

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <utility>
 
 #include "export/archive_css.h"
@@ -17,26 +15,6 @@
 #include "report/line_name.h"
 
 namespace fileclerk {
-
-namespace {
-
-// Runs every task, each on a thread of its own where one can be had (else
-// on this one), and returns when all are done.
-void runTogether(const std::vector<std::function<void()>>& tasks) {
-  std::vector<std::thread> threads;
-  threads.reserve(tasks.size());
-  for (std::size_t i = 1; i < tasks.size(); ++i) {
-    try {
-      threads.emplace_back(tasks[i]);
-    } catch (const std::exception&) {
-      tasks[i]();  // no thread to be had: done here
-    }
-  }
-  if (!tasks.empty()) tasks.front()();
-  for (std::thread& thread : threads) thread.join();
-}
-
-}  // namespace
 
 HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, Notices* notices)
     : dir_(std::move(dir)),
