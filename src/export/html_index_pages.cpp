@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "export/html_page_thread.h"
@@ -309,16 +310,30 @@ void HtmlMessageIndexes::planAuthors() {
   const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
   byAuthor_.resize(messages.size());
   for (std::size_t i = 0; i < byAuthor_.size(); ++i) byAuthor_[i] = static_cast<std::uint32_t>(i);
-  // By name without regard to case, the same name together, then by date.
-  std::stable_sort(byAuthor_.begin(), byAuthor_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const HtmlMessageEntry& x = messages[a];
-    const HtmlMessageEntry& y = messages[b];
-    const std::string_view xn = catalogue_.author(x);
-    const std::string_view yn = catalogue_.author(y);
-    const int order = compareFolded(xn, yn);
+  // By name without regard to case, the same name together, then by date:
+  // each name once sorted, then the messages by the place of their name.
+  std::unordered_map<std::string_view, std::uint32_t> known;
+  std::vector<std::string_view> names;
+  std::vector<std::uint32_t> nameOf(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::string_view name = catalogue_.author(messages[i]);
+    const auto [place, fresh] = known.try_emplace(name, static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(name);
+    nameOf[i] = place->second;
+  }
+  known.clear();
+  std::vector<std::uint32_t> byName(names.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = static_cast<std::uint32_t>(i);
+  std::sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int order = compareFolded(names[a], names[b]);
     if (order != 0) return order < 0;
-    if (xn != yn) return xn < yn;
-    return earlier(x.date, y.date);
+    return names[a] < names[b];
+  });
+  std::vector<std::uint32_t> rank(names.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) rank[byName[i]] = static_cast<std::uint32_t>(i);
+  std::stable_sort(byAuthor_.begin(), byAuthor_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rank[nameOf[a]] != rank[nameOf[b]]) return rank[nameOf[a]] < rank[nameOf[b]];
+    return earlier(messages[a].date, messages[b].date);
   });
   for (std::size_t at = 0; at < byAuthor_.size();) {
     const std::string_view name = catalogue_.author(messages[byAuthor_[at]]);

@@ -21,11 +21,16 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, 
       force_(force),
       paths_(std::move(paths)),
       notices_(notices),
-      search_(folder_),
-      pages_(folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {
-        return writeFilePage(filePage, order);
-      }) {
-  pageWritten_.assign(paths_.size(), false);
+      search_(folder_) {
+  // Two threads make the pages, a file each in turn: making a page takes
+  // longer than reading its file.
+  for (std::size_t i = 0; i < kPageThreads; ++i) {
+    pages_.push_back(std::make_unique<HtmlPageThread>(
+        folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {
+          return writeFilePage(filePage, order);
+        }));
+  }
+  pageWritten_.assign(paths_.size(), 0);
   catalogue_.reserve(paths_.size());
 }
 
@@ -94,16 +99,17 @@ void HtmlSink::beginFile(const FileRecord& file) {
                            ? plannedPage(index)
                            : htmlPageName(index + 1, file.path),
                        file.path, file.kind);
-  pages_.begin();
+  pageThread_ = pages_[index % pages_.size()].get();
+  pageThread_->begin();
 }
 
 bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
-  pages_.add(m, date);
-  if (!pages_.ok()) {
+  pageThread_->add(m, date);
+  if (!pageThread_->ok()) {
     ok_ = false;
-    if (writeError_ == 0) writeError_ = pages_.error();
+    if (writeError_ == 0) writeError_ = pageThread_->error();
   }
   if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) {
     ok_ = false;
@@ -122,7 +128,7 @@ void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   if (record.findings != nullptr) order.findings = *record.findings;
   if (index > 0) order.neighbours.previous = pageOf(index - 1);
   order.neighbours.next = pageOf(index + 1);
-  pages_.end(std::move(order));
+  pageThread_->end(std::move(order));
 }
 
 // On the page thread.
@@ -139,7 +145,7 @@ bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order)
   if (commit(page.end(), entry.page)) {
     ++filesWritten_;
     if (order.index < paths_.size() && entry.page == plannedPage(order.index))
-      pageWritten_[order.index] = true;
+      pageWritten_[order.index] = 1;
   }
   return ok_;
 }
@@ -228,9 +234,11 @@ ExportEnd HtmlSink::finish() {
 
 bool HtmlSink::finishFolder() {
   // Every page of a file that ended is written first.
-  if (!pages_.settle()) {
-    ok_ = false;
-    if (writeError_ == 0) writeError_ = pages_.error();
+  for (const std::unique_ptr<HtmlPageThread>& pages : pages_) {
+    if (!pages->settle()) {
+      ok_ = false;
+      if (writeError_ == 0) writeError_ = pages->error();
+    }
   }
   if (!opened_) return false;
   // The planned pages of files the run stopped before (or handed on under

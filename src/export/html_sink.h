@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,8 +86,8 @@ class HtmlSink final : public Export {
   std::vector<std::string> paths_;
   Notices* notices_;
   /// Whether the page of each file of paths_ was written under its planned
-  /// name (by the page thread, read once it has settled).
-  std::vector<bool> pageWritten_;
+  /// name (by the page threads, a byte each, read once they have settled).
+  std::vector<char> pageWritten_;
   std::atomic<bool> ok_{true};
   int writeError_ = 0;  ///< why a page's text could not be kept, when it could not
   bool opened_ = false;
@@ -95,8 +96,11 @@ class HtmlSink final : public Export {
   HtmlCatalogue catalogue_;
   HtmlSearchIndex search_;
   std::atomic<unsigned long long> filesWritten_{0};
-  /// Makes the files' pages; last, so that it stops before what it uses goes.
-  HtmlPageThread pages_;
+  /// Make the files' pages, a file each in turn; last, so that they stop
+  /// before what they use goes.
+  static constexpr std::size_t kPageThreads = 2;
+  std::vector<std::unique_ptr<HtmlPageThread>> pages_;
+  HtmlPageThread* pageThread_ = nullptr;  ///< the one of the file begun last
 };
 
 }  // namespace fileclerk
