@@ -22,8 +22,7 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, 
       paths_(std::move(paths)),
       notices_(notices),
       search_(folder_) {
-  // Two threads make the pages, a file each in turn: making a page takes
-  // longer than reading its file.
+  // The pages are made on threads of their own, a file each in turn.
   for (std::size_t i = 0; i < kPageThreads; ++i) {
     pages_.push_back(std::make_unique<HtmlPageThread>(
         folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {

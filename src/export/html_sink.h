@@ -97,8 +97,10 @@ class HtmlSink final : public Export {
   HtmlSearchIndex search_;
   std::atomic<unsigned long long> filesWritten_{0};
   /// Make the files' pages, a file each in turn; last, so that they stop
-  /// before what they use goes.
-  static constexpr std::size_t kPageThreads = 2;
+  /// before what they use goes. One: two were faster over the benchmark's
+  /// 2,000 files but much slower over 100,000 small ones (twice the system
+  /// time, as both create files in the one folder), and hold more memory.
+  static constexpr std::size_t kPageThreads = 1;
   std::vector<std::unique_ptr<HtmlPageThread>> pages_;
   HtmlPageThread* pageThread_ = nullptr;  ///< the one of the file begun last
 };
