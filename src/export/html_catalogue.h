@@ -52,6 +52,9 @@ struct HtmlMessageEntry {
 
 class HtmlCatalogue {
  public:
+  /// Room for the entries of so many files, made at once: the vector
+  /// would otherwise hold one and a half times as many while it grows.
+  void reserve(std::size_t files) { files_.reserve(files); }
   /// Starts the entry of the next file, read into the page named page.
   void beginFile(std::string page, std::string_view path, FileType kind);
   /// Adds a message of the file begun last; returns its date key.

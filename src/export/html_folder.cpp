@@ -413,17 +413,25 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
     if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
   }
   if (!folder_.isOpen()) return false;
+  // The inputs are looked at again only by plan(), which is given them.
+  std::vector<std::string>().swap(inputs_);
   for (const std::string& name : leftovers_) folder_.removeEntry(name);
   if (!writeManifest(previous_)) return false;
   journalFd_ = folder_.appendEntry(std::string(kArchiveManifest));
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries) {
+bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries,
+                                  const std::set<std::string>* only) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
-  for (const auto& [name, record] : entries) manifest.text() += manifestLine(name, record);
+  // Written as it is made: the manifest of a large archive is megabytes.
+  for (const auto& [name, record] : entries) {
+    if (only != nullptr && only->count(name) == 0) continue;
+    manifest.text() += manifestLine(name, record);
+    manifest.flush();
+  }
   drain();
   // The journal is the manifest that is replaced: closed first, as a file
   // still open cannot be replaced everywhere.
@@ -567,7 +575,11 @@ int ArchiveFolder::scratch() {
   return fd;
 }
 
-bool ArchiveFolder::finish(const std::set<std::string>& written) {
+bool ArchiveFolder::finish() { return finish(nullptr); }
+
+bool ArchiveFolder::finish(const std::set<std::string>& written) { return finish(&written); }
+
+bool ArchiveFolder::finish(const std::set<std::string>* written) {
   if (!folder_.isOpen()) return false;
   drain();
   {
@@ -576,18 +588,14 @@ bool ArchiveFolder::finish(const std::set<std::string>& written) {
   }
   for (const auto& entry : previous_) {
     const std::string& name = entry.first;
-    if (written.count(name) != 0) continue;
+    if (written != nullptr ? written->count(name) != 0 : records_.count(name) != 0) continue;
     platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
     if (!folder_.statEntry(name, info, false)) continue;
     if (isOurs(name, info)) folder_.removeEntry(name);
   }
-  std::map<std::string, ManifestRecord> listed;
-  for (const std::string& name : written) {
-    const auto record = records_.find(name);
-    if (record != records_.end()) listed.insert(*record);
-  }
-  return writeManifest(listed);
+  // What this run wrote and put in place, without a copy of the records.
+  return writeManifest(records_, written);
 }
 
 }  // namespace fileclerk

@@ -3,6 +3,7 @@
 // under temporary names that are renamed into place when complete.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <condition_variable>
@@ -110,7 +111,9 @@ class ArchiveFolder {
     std::shared_ptr<Stream> stream_;
     std::string text_;
   };
-  /// Starts a new file; false when none can be created.
+  /// Starts a new file; false when none can be created. Files may be
+  /// created, written and committed from several threads at once (each file
+  /// by one of them).
   bool create(File& file);
   /// Writes the rest of file and renames it to name, on the folder's
   /// writing thread: false on a failure known now (the file is then
@@ -125,6 +128,9 @@ class ArchiveFolder {
   /// Removes the files of the last run's manifest that this run did not
   /// write and lists what it wrote in the manifest.
   bool finish(const std::set<std::string>& written);
+  /// The same with what this run put in place as what it wrote: no list of
+  /// the names is needed beside the folder's own.
+  bool finish();
 
   const std::string& path() const { return dir_; }
   /// The system's reason (errno) of the first file of the folder that could
@@ -133,11 +139,14 @@ class ArchiveFolder {
 
  private:
   std::string temporaryName();
+  bool finish(const std::set<std::string>* written);  // all of records_ when null
   FolderCheck examine(bool force, const std::vector<std::string>& planned,
                       const std::vector<std::string>& inputs);
   bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
-  bool writeManifest(const std::map<std::string, ManifestRecord>& entries);
+  /// The manifest of entries (those named in only, when it is given).
+  bool writeManifest(const std::map<std::string, ManifestRecord>& entries,
+                     const std::set<std::string>* only = nullptr);
   void noteError(int error);
   // The writing thread: the files' bytes are digested and written, and the
   // files put in place, in the order the run handed them on.
@@ -166,7 +175,7 @@ class ArchiveFolder {
   std::map<std::string, ManifestRecord> records_;   ///< what this run wrote
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
-  unsigned long serial_ = 0;
+  std::atomic<unsigned long> serial_{0};  ///< files are created from more than one thread
   int error_ = 0;  ///< under mutex_
   bool commitFailed_ = false;  ///< under mutex_: a file not put in place
   mutable std::mutex mutex_;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
+#include "export/html_page_thread.h"
 #include "export/html_text.h"
 #include "report/reply_tree.h"
 
@@ -268,10 +270,9 @@ std::string htmlSubjectKey(std::string_view subject) {
 }
 
 HtmlMessageIndexes::HtmlMessageIndexes(const HtmlCatalogue& catalogue) : catalogue_(catalogue) {
-  planDates();
-  planAuthors();
-  planSubjects();
-  planThreads();
+  // Each plan sorts the messages its own way into members of its own.
+  runTogether({[this] { planDates(); }, [this] { planAuthors(); }, [this] { planSubjects(); },
+               [this] { planThreads(); }});
 }
 
 void HtmlMessageIndexes::planDates() {
@@ -309,16 +310,30 @@ void HtmlMessageIndexes::planAuthors() {
   const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
   byAuthor_.resize(messages.size());
   for (std::size_t i = 0; i < byAuthor_.size(); ++i) byAuthor_[i] = static_cast<std::uint32_t>(i);
-  // By name without regard to case, the same name together, then by date.
-  std::stable_sort(byAuthor_.begin(), byAuthor_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const HtmlMessageEntry& x = messages[a];
-    const HtmlMessageEntry& y = messages[b];
-    const std::string_view xn = catalogue_.author(x);
-    const std::string_view yn = catalogue_.author(y);
-    const int order = compareFolded(xn, yn);
+  // By name without regard to case, the same name together, then by date:
+  // each name once sorted, then the messages by the place of their name.
+  std::unordered_map<std::string_view, std::uint32_t> known;
+  std::vector<std::string_view> names;
+  std::vector<std::uint32_t> nameOf(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::string_view name = catalogue_.author(messages[i]);
+    const auto [place, fresh] = known.try_emplace(name, static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(name);
+    nameOf[i] = place->second;
+  }
+  known.clear();
+  std::vector<std::uint32_t> byName(names.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = static_cast<std::uint32_t>(i);
+  std::sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int order = compareFolded(names[a], names[b]);
     if (order != 0) return order < 0;
-    if (xn != yn) return xn < yn;
-    return earlier(x.date, y.date);
+    return names[a] < names[b];
+  });
+  std::vector<std::uint32_t> rank(names.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) rank[byName[i]] = static_cast<std::uint32_t>(i);
+  std::stable_sort(byAuthor_.begin(), byAuthor_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rank[nameOf[a]] != rank[nameOf[b]]) return rank[nameOf[a]] < rank[nameOf[b]];
+    return earlier(messages[a].date, messages[b].date);
   });
   for (std::size_t at = 0; at < byAuthor_.size();) {
     const std::string_view name = catalogue_.author(messages[byAuthor_[at]]);
@@ -455,10 +470,17 @@ std::vector<std::string> HtmlMessageIndexes::names() const {
 }
 
 void HtmlMessageIndexes::write(const PageWriter& writer) const {
-  writeDates(writer);
-  writeAuthors(writer);
-  writeSubjects(writer);
-  writeThreads(writer);
+  for (std::size_t index = 0; index < kIndexes; ++index) write(index, writer);
+}
+
+void HtmlMessageIndexes::write(std::size_t index, const PageWriter& writer) const {
+  switch (index) {
+    case 0: writeDates(writer); break;
+    case 1: writeAuthors(writer); break;
+    case 2: writeSubjects(writer); break;
+    case 3: writeThreads(writer); break;
+    default: break;
+  }
 }
 
 void HtmlMessageIndexes::planThreads() {

@@ -46,6 +46,11 @@ class HtmlMessageIndexes {
                                         HtmlNeighbours neighbours,
                                         const std::function<void(HtmlPage&)>& body)>;
   void write(const PageWriter& writer) const;
+  /// The indexes apart, so that each can be written on a thread of its own:
+  /// index 0 to kIndexes - 1 (by date, by author, by subject, the threads
+  /// across files).
+  static constexpr std::size_t kIndexes = 4;
+  void write(std::size_t index, const PageWriter& writer) const;
 
  private:
   /// One page of a list: a run of an order's rows, or of a list of groups.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 
@@ -137,24 +138,34 @@ std::string searchShard(std::string_view word) {
   return shard;
 }
 
-HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder)
-    : folder_(folder), letters_(kLetters), shardsSeen_(kLetters * kLetters, false) {}
+// The threads that find the words: the run's own thread makes the pages
+// meanwhile, and finding the words of a message takes about as long as
+// making its part of a page.
+constexpr std::size_t kWordThreads = 2;
 
-HtmlSearchIndex::~HtmlSearchIndex() {
-  // A run that ends before the index is written: the thread stops at once.
-  failed_ = true;
-  settle();
-  for (Letter& letter : letters_)
-    if (letter.fd >= 0) platform::closeFile(letter.fd);
+HtmlSearchIndex::HtmlSearchIndex(ArchiveFolder& folder) : folder_(folder), workers_(kWordThreads) {
+  for (Worker& worker : workers_) {
+    worker.letters.resize(kLetters);
+    worker.shardsSeen.assign(kLetters * kLetters, false);
+  }
 }
 
-bool HtmlSearchIndex::flush(Letter& letter) {
+HtmlSearchIndex::~HtmlSearchIndex() {
+  // A run that ends before the index is written: the threads stop at once.
+  failed_ = true;
+  settle();
+  for (Worker& worker : workers_)
+    for (Letter& letter : worker.letters)
+      if (letter.fd >= 0) platform::closeFile(letter.fd);
+}
+
+bool HtmlSearchIndex::flush(Worker& worker, Letter& letter) {
   if (letter.waiting.empty()) return true;
   std::string_view rest = letter.waiting;
   while (letter.fd >= 0 && !rest.empty()) {
     const std::int64_t n = platform::writeSome(letter.fd, rest.data(), rest.size());
     if (n <= 0) {
-      if (error_ == 0) error_ = n < 0 ? errno : ENOSPC;
+      if (worker.error == 0) worker.error = n < 0 ? errno : ENOSPC;
       break;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
@@ -165,7 +176,7 @@ bool HtmlSearchIndex::flush(Letter& letter) {
   return ok;
 }
 
-void HtmlSearchIndex::work() {
+void HtmlSearchIndex::work(Worker& worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
@@ -180,9 +191,9 @@ void HtmlSearchIndex::work() {
       std::memcpy(&number, batch.data() + at, sizeof number);
       std::memcpy(&size, batch.data() + at + sizeof number, sizeof size);
       at += sizeof number + sizeof size;
-      index(number, std::string_view(batch).substr(at, static_cast<std::size_t>(size)));
+      index(worker, number, std::string_view(batch).substr(at, static_cast<std::size_t>(size)));
       at += static_cast<std::size_t>(size);
-      if (!ok_) failed_ = true;
+      if (!worker.ok) failed_ = true;
     }
     batch.clear();
     lock.lock();
@@ -190,7 +201,7 @@ void HtmlSearchIndex::work() {
   }
 }
 
-// A batch this big is handed to the thread; at most kBatchesWaiting wait.
+// A batch this big is handed to the threads; at most kBatchesWaiting wait.
 constexpr std::size_t kBatchSize = 1 << 20;
 constexpr std::size_t kBatchesWaiting = 4;
 
@@ -210,30 +221,51 @@ void HtmlSearchIndex::hand(std::string&& batch) {
 void HtmlSearchIndex::settle() {
   if (settled_) return;
   settled_ = true;
-  if (!worker_.joinable()) return;
+  bool running = false;
+  for (const Worker& worker : workers_) running = running || worker.thread.joinable();
+  if (!running) return;
   if (!batch_.empty() && !failed_) hand(std::move(batch_));
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  for (Worker& worker : workers_) {
+    if (worker.thread.joinable()) worker.thread.join();
+    if (error_ == 0) error_ = worker.error;
+  }
+  // The batches' memory goes back for the indexes written next.
+  std::string().swap(batch_);
+  std::deque<std::string>().swap(waiting_);
+  std::vector<std::string>().swap(spare_);
 }
 
 bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
   if (!opened_) {
     // Every scratch file now, on the run's thread: the folder is not the
-    // thread's to use.
+    // threads' to use.
     opened_ = true;
-    for (Letter& letter : letters_) {
-      letter.fd = folder_.scratch();
-      if (letter.fd < 0 && error_ == 0) error_ = errno;
+    for (Worker& worker : workers_) {
+      for (Letter& letter : worker.letters) {
+        letter.fd = folder_.scratch();
+        if (letter.fd < 0 && error_ == 0) error_ = errno;
+      }
     }
     if (error_ != 0) {
-      ok_ = false;
       failed_ = true;
     } else {
-      worker_ = std::thread([this] { work(); });
+      for (Worker& worker : workers_) {
+        try {
+          worker.thread = std::thread([this, &worker] { work(worker); });
+        } catch (const std::exception&) {
+          // Fewer threads: the others take every batch.
+          if (&worker == &workers_.front()) {
+            error_ = EAGAIN;
+            failed_ = true;
+          }
+          break;
+        }
+      }
     }
   }
   if (failed_) {
@@ -254,48 +286,49 @@ bool HtmlSearchIndex::add(std::uint32_t number, const MessageRecord& m) {
   return true;
 }
 
-void HtmlSearchIndex::index(std::uint32_t number, std::string_view fields) {
-  buffer_.clear();
-  std::vector<HtmlSearchSpan>& spans = spans_;
+void HtmlSearchIndex::index(Worker& worker, std::uint32_t number, std::string_view fields) {
+  worker.buffer.clear();
+  std::vector<HtmlSearchSpan>& spans = worker.spans;
+  std::vector<std::uint32_t>& slots = worker.slots;
   spans.clear();
-  collectWords(fields, buffer_, spans);
-  const std::string_view words = buffer_;
+  collectWords(fields, worker.buffer, spans);
+  const std::string_view words = worker.buffer;
   auto word = [&](const HtmlSearchSpan& s) { return words.substr(s.at, s.length); };
   // Each word once: a table of open addressing, at most half full, whose
   // slots hold the index of a span plus one.
   std::size_t size = 64;
   while (size < spans.size() * 2) size *= 2;
-  if (slots_.size() < size) slots_.resize(size);
-  std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size), 0u);
+  if (slots.size() < size) slots.resize(size);
+  std::fill(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(size), 0u);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const std::string_view w = word(spans[i]);
     const std::uint32_t hash = spans[i].hash;
     for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
-      if (slots_[at] == 0) {
+      if (slots[at] == 0) {
         spans[kept] = spans[i];
-        slots_[at] = static_cast<std::uint32_t>(++kept);
+        slots[at] = static_cast<std::uint32_t>(++kept);
         break;
       }
-      const HtmlSearchSpan& other = spans[slots_[at] - 1];
+      const HtmlSearchSpan& other = spans[slots[at] - 1];
       if (other.hash == hash && word(other) == w) break;
     }
   }
   spans.resize(kept);
   // Each word as its length, its bytes and the message's number.
   for (const HtmlSearchSpan& s : spans) {
-    Letter& letter = letters_[letterOf(words[s.at])];
+    Letter& letter = worker.letters[letterOf(words[s.at])];
     std::size_t at = 0;
     const std::string_view w = word(s);
     const char first = shardCharacter(w, at);
     const char second = shardCharacter(w, at);
-    shardsSeen_[letterOf(first) * kLetters + letterOf(second)] = true;
+    worker.shardsSeen[letterOf(first) * kLetters + letterOf(second)] = true;
     letter.waiting.push_back(static_cast<char>(s.length));
     letter.waiting.append(word(s));
     char bytes[4];
     std::memcpy(bytes, &number, sizeof bytes);
     letter.waiting.append(bytes, sizeof bytes);
-    if (letter.waiting.size() >= kWaitingMost && !flush(letter)) ok_ = false;
+    if (letter.waiting.size() >= kWaitingMost && !flush(worker, letter)) worker.ok = false;
   }
 }
 
@@ -306,8 +339,10 @@ std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) {
     names.push_back("search-m-" + std::to_string(slice + 1) + ".js");
   // The shards seen, by their two characters.
   static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (std::size_t shard = 0; shard < shardsSeen_.size(); ++shard) {
-    if (!shardsSeen_[shard]) continue;
+  for (std::size_t shard = 0; shard < kLetters * kLetters; ++shard) {
+    bool seen = false;
+    for (const Worker& worker : workers_) seen = seen || worker.shardsSeen[shard];
+    if (!seen) continue;
     std::string name = "search-w-";
     name.push_back(kCharacters[shard / kLetters]);
     name.push_back(kCharacters[shard % kLetters]);
@@ -318,8 +353,18 @@ std::vector<std::string> HtmlSearchIndex::names(std::size_t messages) {
 
 bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit) {
   settle();
-  for (Letter& letter : letters_)
-    if (!flush(letter)) ok_ = false;
+  bool ok = true;
+  for (Worker& worker : workers_) {
+    for (Letter& letter : worker.letters) {
+      if (!flush(worker, letter)) worker.ok = false;
+      std::string().swap(letter.waiting);
+    }
+    std::string().swap(worker.buffer);
+    std::vector<HtmlSearchSpan>().swap(worker.spans);
+    std::vector<std::uint32_t>().swap(worker.slots);
+    if (!worker.ok) ok = false;
+    if (error_ == 0) error_ = worker.error;
+  }
   // The messages: a link, a date, an author and a subject each.
   const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
   for (std::size_t slice = 0; slice * kSearchSlice < messages.size(); ++slice) {
@@ -343,19 +388,32 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
     out.append("]);\n");
     commit(file, "search-m-" + std::to_string(slice + 1) + ".js");
   }
-  bool ok = ok_;
-  for (Letter& letter : letters_)
+  for (std::size_t letter = 0; letter < kLetters; ++letter)
     if (!writeLetter(letter, commit)) ok = false;
   return ok;
 }
 
-bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
-  if (letter.fd < 0 || letter.size == 0) return true;
-  std::string bytes(static_cast<std::size_t>(letter.size), '\0');
-  if (platform::readAt(letter.fd, bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
-    return false;
-  // Each word once, with the numbers of its messages in the order of the
-  // scratch file (the order of the run, so growing).
+bool HtmlSearchIndex::writeLetter(std::size_t index, const Commit& commit) {
+  // The scratch files of the letter, one of each thread, one after the other.
+  std::uint64_t size = 0;
+  for (const Worker& worker : workers_) {
+    const Letter& letter = worker.letters[index];
+    if (letter.fd < 0 && letter.size != 0) return false;
+    size += letter.size;
+  }
+  if (size == 0) return true;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t filled = 0;
+  for (const Worker& worker : workers_) {
+    const Letter& letter = worker.letters[index];
+    if (letter.size == 0) continue;
+    if (platform::readAt(letter.fd, bytes.data() + filled, static_cast<std::size_t>(letter.size),
+                         0) != static_cast<std::int64_t>(letter.size))
+      return false;
+    filled += static_cast<std::size_t>(letter.size);
+  }
+  // Each word once, with the numbers of its messages (each thread's in the
+  // order of the run; sorted below, so that they grow).
   struct Word {
     std::uint32_t at = 0;  // of the word in bytes
     std::uint16_t shard = 0;  // its two characters
@@ -405,6 +463,18 @@ bool HtmlSearchIndex::writeLetter(Letter& letter, const Commit& commit) {
   std::vector<std::uint32_t> sorted(numbers.size());
   for (std::size_t i = 0; i < ids.size(); ++i)
     sorted[words[ids[i]].postings + counts[ids[i]]++] = numbers[i];
+  // The threads took the batches in turns: a word's numbers come in one
+  // growing run per thread (the scratch files one after the other), merged
+  // here two at a time.
+  if (workers_.size() > 1) {
+    for (std::size_t id = 0; id < words.size(); ++id) {
+      const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(words[id].postings);
+      const auto end = begin + static_cast<std::ptrdiff_t>(counts[id]);
+      for (auto middle = std::is_sorted_until(begin, end); middle != end;
+           middle = std::is_sorted_until(begin, end))
+        std::inplace_merge(begin, middle, std::is_sorted_until(middle, end));
+    }
+  }
   for (std::size_t at = 0; at < order.size();) {
     const std::uint16_t key = words[order[at]].shard;
     const std::string shard = searchShard(word(words[order[at]]));

@@ -7,12 +7,12 @@
 // messages that hold it), the messages in slices of kSearchSlice
 // (search-m-3.js: the link, date, author and subject of each).
 //
-// The words of each message (its subject, author and texts) are found on a
-// thread of their own while the run goes on with the pages: each message's
-// fields are copied into batches that the thread takes in turn (a few
+// The words of each message (its subject, author and texts) are found on
+// threads of their own while the run goes on with the pages: each message's
+// fields are copied into batches that the threads take in turn (a few
 // batches at most wait, so the memory stays small). The words wait in
-// scratch files of the folder, one per first letter; only the list of one
-// letter is in memory at the end of the run.
+// scratch files of the folder, one per first letter and thread; only the
+// list of one letter is in memory at the end of the run.
 #pragma once
 
 #include <atomic>
@@ -83,28 +83,35 @@ class HtmlSearchIndex {
     std::string waiting;
     std::uint64_t size = 0;
   };
-  bool flush(Letter& letter);
+  /// One of the threads that find the words: its own scratch file per
+  /// letter, so that no two write into one.
+  struct Worker {
+    std::vector<Letter> letters;  ///< a-z, then 0-9
+    std::string buffer;
+    std::vector<HtmlSearchSpan> spans;
+    std::vector<std::uint32_t> slots;
+    std::vector<bool> shardsSeen;  ///< by the places of their two characters among a-z, 0-9
+    bool ok = true;  ///< of its scratch files (the thread's own until settled)
+    int error = 0;
+    std::thread thread;
+  };
+  bool flush(Worker& worker, Letter& letter);
   // The words of one message's fields, joined by NUL bytes.
-  void index(std::uint32_t number, std::string_view fields);
-  void work();
+  void index(Worker& worker, std::uint32_t number, std::string_view fields);
+  void work(Worker& worker);
   void hand(std::string&& batch);
   void settle();
 
-  bool writeLetter(Letter& letter, const Commit& commit);
+  bool writeLetter(std::size_t letter, const Commit& commit);
 
   ArchiveFolder& folder_;
-  std::vector<Letter> letters_;  ///< a-z, then 0-9
-  std::string buffer_;
-  std::vector<HtmlSearchSpan> spans_;
-  std::vector<std::uint32_t> slots_;
-  std::vector<bool> shardsSeen_;  ///< by the places of their two characters among a-z, 0-9
-  bool ok_ = true;  ///< of the thread's scratch files (the thread's own until settled)
+  std::vector<Worker> workers_;
   int error_ = 0;
-  bool opened_ = false;  ///< the scratch files and the thread
+  bool opened_ = false;  ///< the scratch files and the threads
   bool settled_ = false;
 
   // The batches of messages, each as its number, the size of its fields and
-  // the fields; the run fills batch_, the thread takes them from waiting_.
+  // the fields; the run fills batch_, the threads take them from waiting_.
   std::string batch_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -112,7 +119,6 @@ class HtmlSearchIndex {
   std::vector<std::string> spare_;  ///< batches done with, for their memory
   bool closing_ = false;
   std::atomic<bool> failed_{false};
-  std::thread worker_;
 };
 
 /// The main part of search.html (kSearchPageName): the form, shown by the

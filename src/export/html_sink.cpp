@@ -21,19 +21,36 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, 
       force_(force),
       paths_(std::move(paths)),
       notices_(notices),
-      filePage_(folder_),
       search_(folder_) {
-  planned_.reserve(paths_.size() + 5);
-  for (std::size_t i = 0; i < paths_.size(); ++i) planned_.push_back(htmlPageName(i + 1, paths_[i]));
+  // The pages are made on threads of their own, a file each in turn.
+  for (std::size_t i = 0; i < kPageThreads; ++i) {
+    pages_.push_back(std::make_unique<HtmlPageThread>(
+        folder_, [this](HtmlFilePage& filePage, const HtmlPageOrder& order) {
+          return writeFilePage(filePage, order);
+        }));
+  }
+  pageWritten_.assign(paths_.size(), 0);
+  catalogue_.reserve(paths_.size());
+}
+
+std::string HtmlSink::plannedPage(std::size_t index) const {
+  return htmlPageName(index + 1, paths_[index]);
+}
+
+std::vector<std::string> HtmlSink::plannedNames() const {
+  std::vector<std::string> planned;
+  planned.reserve(paths_.size() + 7);
+  for (std::size_t i = 0; i < paths_.size(); ++i) planned.push_back(plannedPage(i));
   for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
                                 kSearchPageName, kSearchScript, kStylesheet})
-    planned_.emplace_back(name);
+    planned.emplace_back(name);
+  return planned;
 }
 
 HtmlSink::~HtmlSink() = default;
 
 Refusal HtmlSink::prepare() {
-  switch (folder_.check(dir_, force_, planned_, paths_, notices_)) {
+  switch (folder_.check(dir_, force_, plannedNames(), paths_, notices_)) {
     case FolderCheck::Ok: break;
     case FolderCheck::Unusable: return Refusal::FolderUnusable;
     case FolderCheck::Foreign: return Refusal::FolderForeign;
@@ -53,14 +70,14 @@ Refusal HtmlSink::prepare() {
 }
 
 Refusal HtmlSink::open() {
-  opened_ = folder_.open(planned_);
+  opened_ = folder_.open(plannedNames());
   return opened_ ? Refusal::None : Refusal::FolderUnusable;
 }
 
 std::string HtmlSink::pageOf(std::size_t index) const {
   const std::vector<HtmlFileEntry>& files = catalogue_.files();
   if (index < files.size()) return files[index].page;
-  if (index < paths_.size()) return planned_[index];
+  if (index < paths_.size()) return plannedPage(index);
   return {};
 }
 
@@ -69,7 +86,6 @@ bool HtmlSink::commit(ArchiveFolder::File& file, const std::string& name) {
     ok_ = false;
     return false;
   }
-  written_.insert(name);
   return true;
 }
 
@@ -79,18 +95,20 @@ void HtmlSink::beginFile(const FileRecord& file) {
   // planned page is then written as a placeholder, so that no link to it
   // breaks.
   catalogue_.beginFile(index < paths_.size() && paths_[index] == file.path
-                           ? planned_[index]
+                           ? plannedPage(index)
                            : htmlPageName(index + 1, file.path),
                        file.path, file.kind);
-  filePage_.clear();
+  pageThread_ = pages_[index % pages_.size()].get();
+  pageThread_->begin();
 }
 
 bool HtmlSink::addMessage(const MessageRecord& m) {
   if (catalogue_.files().empty() || !ok_) return false;
   const std::uint64_t date = catalogue_.addMessage(m);
-  if (!filePage_.add(m, date)) {
+  pageThread_->add(m, date);
+  if (!pageThread_->ok()) {
     ok_ = false;
-    if (writeError_ == 0) writeError_ = errno;
+    if (writeError_ == 0) writeError_ = pageThread_->error();
   }
   if (!search_.add(static_cast<std::uint32_t>(catalogue_.messages().size() - 1), m)) {
     ok_ = false;
@@ -102,36 +120,45 @@ bool HtmlSink::addMessage(const MessageRecord& m) {
 void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   if (catalogue_.files().empty()) return;
   catalogue_.endFile(status, record.findings);
-  writeFilePage(catalogue_.files().size() - 1, record.findings);
-  filePage_.clear();
+  const std::size_t index = catalogue_.files().size() - 1;
+  HtmlPageOrder order;
+  order.index = index;
+  order.entry = catalogue_.files()[index];
+  if (record.findings != nullptr) order.findings = *record.findings;
+  if (index > 0) order.neighbours.previous = pageOf(index - 1);
+  order.neighbours.next = pageOf(index + 1);
+  pageThread_->end(std::move(order));
 }
 
-void HtmlSink::writeFilePage(std::size_t index, const Findings* findings) {
-  if (!ok_) return;
-  const HtmlFileEntry& entry = catalogue_.files()[index];
+// On the page thread.
+bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order) {
+  if (!ok_) return false;
+  const HtmlFileEntry& entry = order.entry;
   HtmlPage page;
-  HtmlNeighbours neighbours;
-  if (index > 0) neighbours.previous = pageOf(index - 1);
-  neighbours.next = pageOf(index + 1);
-  if (!page.start(folder_, htmlFilePageTitle(entry, true), std::move(neighbours), {},
+  if (!page.start(folder_, htmlFilePageTitle(entry, true), order.neighbours, {},
                   htmlFilePageTitle(entry))) {
     ok_ = false;
-    return;
+    return false;
   }
-  if (!filePage_.write(page, entry, findings)) ok_ = false;
-  if (commit(page.end(), entry.page)) ++filesWritten_;
+  if (!filePage.write(page, entry, order.findings ? &*order.findings : nullptr)) ok_ = false;
+  if (commit(page.end(), entry.page)) {
+    ++filesWritten_;
+    if (order.index < paths_.size() && entry.page == plannedPage(order.index))
+      pageWritten_[order.index] = 1;
+  }
+  return ok_;
 }
 
 void HtmlSink::writePlaceholder(std::size_t index) {
   HtmlPage page;
   if (!page.start(folder_, htmlFileTitle(index, paths_[index]),
-                  index > 0 ? planned_[index - 1] : std::string(),
-                  index + 1 < paths_.size() ? planned_[index + 1] : std::string())) {
+                  index > 0 ? plannedPage(index - 1) : std::string(),
+                  index + 1 < paths_.size() ? plannedPage(index + 1) : std::string())) {
     ok_ = false;
     return;
   }
   writePlaceholderPage(page);
-  commit(page.end(), planned_[index]);
+  commit(page.end(), plannedPage(index));
 }
 
 void HtmlSink::writeIndexPage(const std::string& name, std::string_view title,
@@ -157,11 +184,16 @@ void HtmlSink::writeStylesheet() {
   commit(sheet, std::string(kStylesheet));
 }
 
+void HtmlSink::writeSearchIndex() {
+  if (!ok_) return;
+  searchFailed_ = !search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
+    commit(file, name);
+  });
+}
+
 void HtmlSink::writeSearch() {
   if (!ok_) return;
-  if (!search_.write(catalogue_, [&](ArchiveFolder::File& file, const std::string& name) {
-        commit(file, name);
-      })) {
+  if (searchFailed_) {
     ok_ = false;
     if (writeError_ == 0) writeError_ = search_.error();
   }
@@ -200,11 +232,18 @@ ExportEnd HtmlSink::finish() {
 }
 
 bool HtmlSink::finishFolder() {
+  // Every page of a file that ended is written first.
+  for (const std::unique_ptr<HtmlPageThread>& pages : pages_) {
+    if (!pages->settle()) {
+      ok_ = false;
+      if (writeError_ == 0) writeError_ = pages->error();
+    }
+  }
   if (!opened_) return false;
   // The planned pages of files the run stopped before (or handed on under
   // another name) keep the links of their neighbours working.
   for (std::size_t i = 0; i < paths_.size(); ++i) {
-    if (written_.count(planned_[i]) == 0) writePlaceholder(i);
+    if (!pageWritten_[i]) writePlaceholder(i);
   }
   writeIndexPage(std::string(kIndexPage), "Archive", {},
                  [&](HtmlPage& page) { writeFileIndex(page, catalogue_); });
@@ -223,17 +262,25 @@ bool HtmlSink::finishFolder() {
       }
       return false;
     }
-    indexes.write([&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
-                      const std::function<void(HtmlPage&)>& body) {
-      writeIndexPage(name, title, std::move(neighbours), body);
-    });
+    // The four indexes and the search's files each on a thread of their
+    // own: they only read the catalogue, and each writes files of its own.
+    const HtmlMessageIndexes::PageWriter writer =
+        [&](const std::string& name, std::string_view title, HtmlNeighbours neighbours,
+            const std::function<void(HtmlPage&)>& body) {
+          writeIndexPage(name, title, std::move(neighbours), body);
+        };
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < HtmlMessageIndexes::kIndexes; ++i)
+      tasks.emplace_back([&, i] { indexes.write(i, writer); });
+    tasks.emplace_back([&] { writeSearchIndex(); });
+    runTogether(tasks);
   }
   writeSearch();
   writeStylesheet();
   // The stale pages go only when the new ones are all in place; until then
   // the manifest lists what both runs wrote.
   if (!ok_) return false;
-  return folder_.finish(written_);
+  return folder_.finish();
 }
 
 }  // namespace fileclerk

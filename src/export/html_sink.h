@@ -3,8 +3,9 @@
 // forum; by-date.html, by-author.html and by-subject.html are the contents
 // of pages that list every message by month, by author and by subject;
 // every file gets a page of its own (a thread's with its reply tree), and
-// style.css serves them all. Pages are written as their files end; the run keeps only a small
-// entry per file and per message for the indexes.
+// style.css serves them all. Pages are made on a thread of their own as
+// their files end; the run keeps only a small entry per file and per message
+// for the indexes.
 //
 // The sink plans the folder and its names and puts every page in place; the
 // catalogue (html_catalogue) keeps the entries, html_page writes the frame
@@ -12,7 +13,9 @@
 // indexes.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +26,7 @@
 #include "export/html_file_page.h"
 #include "export/html_folder.h"
 #include "export/html_page.h"
+#include "export/html_page_thread.h"
 #include "export/html_search.h"
 #include "report/message_record.h"
 
@@ -57,35 +61,48 @@ class HtmlSink final : public Export {
   /// when anything of the archive could not be written.
   ExportEnd finish() override;
 
-  unsigned long long filesWritten() const { return filesWritten_; }
+  unsigned long long filesWritten() const { return filesWritten_.load(); }
   unsigned long long messagesWritten() const { return catalogue_.messages().size(); }
 
  private:
   bool finishFolder();
-  void writeFilePage(std::size_t index, const Findings* findings);
+  bool writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order);
   void writePlaceholder(std::size_t index);
   void writeIndexPage(const std::string& name, std::string_view title, HtmlNeighbours neighbours,
                       const std::function<void(HtmlPage&)>& body);
   void writeStylesheet();
+  void writeSearchIndex();
   void writeSearch();
   bool commit(ArchiveFolder::File& file, const std::string& name);
   std::string pageOf(std::size_t index) const;
+  /// The page planned for the index-th file of paths_, named after it.
+  std::string plannedPage(std::size_t index) const;
+  /// Every name the run plans to write.
+  std::vector<std::string> plannedNames() const;
 
   ArchiveFolder folder_;
   std::string dir_;
   bool force_;
   std::vector<std::string> paths_;
   Notices* notices_;
-  std::vector<std::string> planned_;  ///< every name the run writes
-  std::set<std::string> written_;
-  bool ok_ = true;
+  /// Whether the page of each file of paths_ was written under its planned
+  /// name (by the page threads, a byte each, read once they have settled).
+  std::vector<char> pageWritten_;
+  std::atomic<bool> ok_{true};
   int writeError_ = 0;  ///< why a page's text could not be kept, when it could not
   bool opened_ = false;
+  bool searchFailed_ = false;  ///< the search's files could not be written
 
   HtmlCatalogue catalogue_;
-  HtmlFilePage filePage_;  ///< the page of the file being read
   HtmlSearchIndex search_;
-  unsigned long long filesWritten_ = 0;
+  std::atomic<unsigned long long> filesWritten_{0};
+  /// Make the files' pages, a file each in turn; last, so that they stop
+  /// before what they use goes. One: two were faster over the benchmark's
+  /// 2,000 files but much slower over 100,000 small ones (twice the system
+  /// time, as both create files in the one folder), and hold more memory.
+  static constexpr std::size_t kPageThreads = 1;
+  std::vector<std::unique_ptr<HtmlPageThread>> pages_;
+  HtmlPageThread* pageThread_ = nullptr;  ///< the one of the file begun last
 };
 
 }  // namespace fileclerk

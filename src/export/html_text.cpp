@@ -46,46 +46,37 @@ constexpr std::array<unsigned char, 256> makePlain() {
 constexpr std::array<unsigned char, 256> kPlain = makePlain();
 
 // The end of the run of plain bytes from at. Most text is plain: with SSE2
-// sixteen bytes are looked at in a step, where none is below 0x20 or from
-// 0x7F up (signed, both are below 0x20) and none is one of & < > " '; the
-// tabs and line feeds that stop such a step are taken a byte at a time.
+// sixteen bytes are looked at in a step, where none is below 0x20 but a tab
+// or a line feed, none is from 0x7F up (signed, those are below 0x20 too)
+// and none is one of & < > " '. Texts are lines: a line feed must not end a
+// step, or every line would be copied a byte at a time to its end.
 std::size_t plainRunEnd(const char* data, std::size_t at, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i feed = _mm_set1_epi8('\n');
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i gt = _mm_set1_epi8('>');
   const __m128i quot = _mm_set1_epi8('"');
   const __m128i apos = _mm_set1_epi8('\'');
-  for (;;) {
-    while (at + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
-      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
-      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, apos));
-      const int mask = _mm_movemask_epi8(stop);
-      if (mask == 0) {
-        at += 16;
-        continue;
-      }
-      at += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-      break;
-    }
-    if (at >= n || kPlain[static_cast<unsigned char>(data[at])] == 0) break;
-    // A tab or a line feed, or the last bytes.
-    while (at < n && kPlain[static_cast<unsigned char>(data[at])] != 0) {
-      ++at;
-      if (at + 16 <= n) break;
-    }
-    if (at >= n || kPlain[static_cast<unsigned char>(data[at])] == 0) break;
+  while (at + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, feed));
+    __m128i stop = _mm_andnot_si128(breaks, _mm_cmplt_epi8(v, space));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, del));
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, apos));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    at += 16;
   }
-  return at;
-#else
+#endif
+  // The last bytes (or every byte, without SSE2).
   while (at < n && kPlain[static_cast<unsigned char>(data[at])] != 0) ++at;
   return at;
-#endif
 }
 
 }  // namespace

@@ -738,5 +738,66 @@ TEST(HtmlArchive, LongIndexesAreSplitIntoLinkedParts) {
             std::string::npos);
 }
 
+// The words of a long run are found by more than one thread, a batch of
+// messages each in turn: every word still lists each of its messages once,
+// in the order of the run.
+TEST(HtmlArchive, TheSearchListsEveryMessageOfAWordInOrder) {
+  writer::ThreadFileFields layout;
+  layout.thread.subject = "Long";
+  constexpr std::uint32_t kMessages = 3000;
+  // About 1 KB a message: the run's text fills several batches.
+  std::string filler;
+  for (int i = 0; i < 100; ++i) filler += "lorem ipsum ";
+  for (std::uint32_t i = 1; i <= kMessages; ++i) {
+    writer::ThreadMessageFields m;
+    m.messageId = i;
+    m.authorName = "Poster";
+    m.creationDate = writer::makeStamp(1994, 5, 1, 0, 0, 0);
+    m.text = filler + (i % 2 == 0 ? "everyone evens\r\n" : "everyone odds\r\n") +
+             (i % 997 == 0 ? "rarest\r\n" : "");
+    layout.messages.push_back(m);
+  }
+  layout.thread.messageCount = kMessages;
+  TempDir dir;
+  const std::string first = dir.write("ONE.THR", writer::threadFile(layout));
+  const std::string second = dir.write("TWO.THR", writer::threadFile(layout));
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({first, second, "--html=" + site}).status, 0);
+  // The numbers of a word's messages, from the steps the index lists.
+  auto postings = [&](const std::string& word) {
+    const std::string file = readFile(site + "/search-w-" + word.substr(0, 2) + ".js");
+    const std::string key = "\"" + word + "\",[";
+    const std::size_t at = file.find(key);
+    std::vector<std::uint64_t> numbers;
+    if (at == std::string::npos) return numbers;
+    std::uint64_t number = 0;
+    std::size_t from = at + key.size();
+    const std::size_t end = file.find(']', from);
+    while (from < end) {
+      std::size_t comma = file.find(',', from);
+      if (comma == std::string::npos || comma > end) comma = end;
+      number += std::stoull(file.substr(from, comma - from));
+      numbers.push_back(number);
+      from = comma + 1;
+    }
+    return numbers;
+  };
+  std::vector<std::uint64_t> all(2 * kMessages);
+  std::vector<std::uint64_t> evens;
+  std::vector<std::uint64_t> odds;
+  std::vector<std::uint64_t> rarest;
+  for (std::uint64_t n = 0; n < all.size(); ++n) {
+    all[n] = n;
+    const std::uint64_t position = n % kMessages + 1;
+    (position % 2 == 0 ? evens : odds).push_back(n);
+    if (position % 997 == 0) rarest.push_back(n);
+  }
+  EXPECT_EQ(postings("everyone"), all);
+  EXPECT_EQ(postings("lorem"), all);
+  EXPECT_EQ(postings("evens"), evens);
+  EXPECT_EQ(postings("odds"), odds);
+  EXPECT_EQ(postings("rarest"), rarest);
+}
+
 }  // namespace
 }  // namespace fileclerk
