@@ -21,7 +21,7 @@ all=("$corpus"/*)
 extra=(${EXTRA:-})
 # The options of a run of binary $1: the extra ones for the candidate.
 extras() {
-  if [ "$1" = "$new" ]; then printf '%s\n' "${extra[@]}"; fi
+  if [ "$1" = "$new" ] && [ ${#extra[@]} -gt 0 ]; then printf '%s\n' "${extra[@]}"; fi
 }
 modes=(
   ""

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace fileclerk {
@@ -258,7 +259,10 @@ TEST(ResolveSettings, ClampsWhatItIsGiven) {
 // per core that the process may use when not given (as nproc counts them,
 // affinity and all).
 TEST(ResolveSettings, JobsAsGivenOrOnePerCore) {
-  const int cores = std::stoi(test::commandOutput("nproc"));
+  // One worker per core the run may use (that this is what the system says
+  // is a test of the platform layer).
+  const int cores = platform::availableCores();
+  ASSERT_GE(cores, 1);
   struct JobsCase {
     std::vector<std::string> args;
     int jobs;

@@ -15,6 +15,12 @@
 namespace fileclerk::platform {
 namespace {
 
+// The cores the process may run on, as the system's own tool counts them:
+// the affinity mask, not the count of the machine.
+TEST(Cores, AsManyAsTheProcessMayRunOn) {
+  EXPECT_EQ(platform::availableCores(), std::stoi(test::commandOutput("nproc")));
+}
+
 TEST(FileIdentity, TellsFilesApartAndKnowsALinkForItsTarget) {
   test::TempDir dir;
   const std::string a = dir.write("A.MSG", "one");
