@@ -88,8 +88,26 @@ for set in "${sets[@]}"; do
     done
     echo $diff
   }
+  # Which of them differ, for the line that says so.
+  differing_parts() {
+    local part parts=""
+    for part in out err rc; do
+      cmp -s "$work/linux/$1.$part" "$work/windows/$1.$part" || parts+="$part "
+    done
+    [ -n "$parts" ] && printf '%s(windows: rc %s, %s bytes out, err %s)' "$parts" \
+      "$(cat "$work/windows/$1.rc")" "$(wc -c <"$work/windows/$1.out")" \
+      "$(head -c 120 "$work/windows/$1.err" | tr '\n' ' ')"
+  }
   for i in "${!modes[@]}"; do
-    same "${modes[$i]:-(default)}" "$(runs_equal "$set-mode$i")"
+    diff=$(runs_equal "$set-mode$i")
+    if [ "$diff" != 0 ]; then
+      # Under load wine now and then fails to start a program at all (no
+      # output, a failing status): such a run is made once more, alone.
+      # shellcheck disable=SC2086  # a mode is several switches
+      run windows "$set-mode$i" "${files[@]}" ${modes[$i]}
+      diff=$(runs_equal "$set-mode$i")
+    fi
+    same "${modes[$i]:-(default)}" "$diff" "$(differing_parts "$set-mode$i")"
   done
   same "--sqlite (run)" "$(runs_equal "$set-sqlite")"
   python3 "$here/tools/same_rows.py" "$work/linux/$set.db" "$work/windows/$set.db" \
