@@ -70,8 +70,12 @@ TEST(LargeFolder, RunMemoryGrowsByFewBytesAFile) {
   // The folder walked in the report, and its wildcard expanded by the
   // program itself in the CSV. A list of a string per file took about 150
   // bytes a file here; the compact one about 50, and 85 in a sanitizer
-  // build, whose allocations and shadow memory cost more.
-  const std::vector<std::vector<std::string>> runs = {{"-r", "files"}, {"files/*", "/DB"}};
+  // build, whose allocations and shadow memory cost more. On one worker:
+  // the workers' memory is bounded by their read-ahead, not by the count of
+  // files, but a sanitizer's allocator keeps freed blocks in caches of each
+  // thread, which would be counted here as if they were the list's.
+  const std::vector<std::vector<std::string>> runs = {{"-r", "files", "--jobs", "1"},
+                                                      {"files/*", "/DB", "--jobs", "1"}};
   for (const auto& args : runs) {
     const std::string label = args[0] + " " + args[1];
     const long base = peakKiB(args, one.path());
