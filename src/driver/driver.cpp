@@ -264,7 +264,8 @@ class ReadAhead {
     }
     pool_ = std::make_unique<FileJobs>(
         jobs_, buffers_.size(),
-        [this](const FileJob& job, std::size_t worker, FileWork& work) { read(job, worker, work); });
+        [this](const FileJob& job, std::size_t worker, FileWork& work) { read(job, worker, work); },
+        resultsBudget(buffers_.size()));
   }
   ~ReadAhead() {
     pool_.reset();
@@ -290,6 +291,12 @@ class ReadAhead {
     matches_.pathOf(job.file, path);
     work.type = detectFileType(path);
     if (job.walked && work.type == FILE_NOT_CABINET) return;
+    // Room for about the output at once (a quarter more than the file), in
+    // place of growing to it a step at a time with a copy at each.
+    if (work.type != FILE_NOT_CABINET && (rendered_ || !settings_.writesRecords())) {
+      const std::size_t estimate = static_cast<std::size_t>(job.size + job.size / 4);
+      if (work.output.capacity() < estimate) work.output.reserve(estimate);
+    }
     if (settings_.writesRecords() && rendered_) {
       OutputSink sink;
       sink.toMemory(&work.output);

@@ -19,6 +19,11 @@ constexpr std::size_t kSlots = 1024;
 
 }  // namespace
 
+std::uint64_t resultsBudget(std::size_t workers) {
+  const std::uint64_t others = static_cast<std::uint64_t>(workers) * kWorkerAllowance;
+  return std::max(kReadAheadBudget / 4, kReadAheadBudget - std::min(others, kReadAheadBudget));
+}
+
 FileJobs::FileJobs(const std::vector<FileJob>& jobs, std::size_t workers, Work work,
                    std::uint64_t budget)
     : jobs_(jobs),
@@ -70,11 +75,7 @@ void FileJobs::run(std::size_t worker) {
     }
     // The file the writer waits for is always begun, so that the run moves
     // on whatever the others hold.
-    // The outputs kept for reuse count too: together they stay within the
-    // budget.
-    waitForRoom(lock, [&] {
-      return stopped_ || k == writerAt_ || held_ + spareBytes_ + cost <= budget_;
-    });
+    waitForRoom(lock, [&] { return stopped_ || k == writerAt_ || held_ + cost <= budget_; });
     if (stopped_) {
       states_[slot] = State::Ready;
       ready_.notify_all();
@@ -82,14 +83,33 @@ void FileJobs::run(std::size_t worker) {
     }
     held_ += cost;
     states_[slot] = State::Working;
-    // The memory of an output written before, kept: a fresh one would be
-    // grown from nothing, with a copy at each step.
-    if (!spare_.empty()) {
+    // The memory of an output written before, kept: the smallest that holds
+    // the estimate, else the largest. A fresh one would come from this
+    // thread's own part of the heap, which keeps what it once held.
+    const auto better = [&](std::uint64_t c, std::uint64_t best) {
+      if ((c >= cost) != (best >= cost)) return c >= cost;
+      return c >= cost ? c < best : c > best;
+    };
+    std::size_t pick = spare_.size();
+    for (std::size_t i = 0; i < spare_.size(); ++i) {
+      if (pick == spare_.size() || better(spare_[i].capacity(), spare_[pick].capacity())) pick = i;
+    }
+    if (pick != spare_.size()) {
+      spareBytes_ -= spare_[pick].capacity();
+      result.output = std::move(spare_[pick]);
+      spare_[pick] = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    // The outputs kept for reuse fill what the results leave of the budget
+    // and give way to them.
+    std::vector<std::string> dropped;
+    while (!spare_.empty() && held_ + spareBytes_ > budget_) {
       spareBytes_ -= spare_.back().capacity();
-      result.output = std::move(spare_.back());
+      dropped.push_back(std::move(spare_.back()));
       spare_.pop_back();
     }
     lock.unlock();
+    dropped.clear();
     result.left = false;
     work_(jobs_[k], worker, result);
     lock.lock();
@@ -134,7 +154,8 @@ void FileJobs::done(std::size_t k) {
   results_[slot] = FileWork{};
   if (!spent.left) held_ -= costs_[slot];
   states_[slot] = State::Waiting;
-  if (spent.output.capacity() > 0 && spareBytes_ + spent.output.capacity() <= budget_ / 8) {
+  if (spent.output.capacity() > 0 &&
+      held_ + spareBytes_ + spent.output.capacity() <= budget_) {
     spent.output.clear();
     spareBytes_ += spent.output.capacity();
     spare_.push_back(std::move(spent.output));

@@ -45,8 +45,16 @@ struct FileWork {
   std::unique_ptr<RecordTape> tape;
 };
 
-/// The memory that the results ahead of the writer may hold in all.
+/// The memory that reading ahead may take in all: the results waiting for
+/// the writer and what every worker needs besides.
 inline constexpr std::uint64_t kReadAheadBudget = 64ull << 20;
+/// What a worker holds besides its results: its work buffers, a report that
+/// outgrows its estimate, and the memory that its own part of the heap keeps
+/// once it has held it.
+inline constexpr std::uint64_t kWorkerAllowance = 5ull << 19;  // 2.5 MB
+/// The part of the budget that the results of workers workers may hold:
+/// what the workers leave of it, and never less than a quarter.
+std::uint64_t resultsBudget(std::size_t workers);
 
 class FileJobs {
  public:
@@ -102,7 +110,7 @@ class FileJobs {
   bool stopped_ = false;
   int roomWaiters_ = 0;             // workers waiting on roomy_
   std::vector<std::string> spare_;  // emptied outputs, for the next files
-  std::uint64_t spareBytes_ = 0;    // their capacity, at most an eighth of the budget
+  std::uint64_t spareBytes_ = 0;    // their capacity, within what the results leave
   std::vector<std::thread> threads_;
 };
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "report/byte_scan.h"
 #include "report/output.h"
@@ -25,51 +26,27 @@ constexpr char END_MARK = 26;
 constexpr char TAB = '\t';
 constexpr std::size_t TAB_WIDTH = 8;
 
-// The result of a pass that makes the text longer is built here and swapped
-// with the text: the two buffers trade places from message to message, so
-// that after the first few texts no pass allocates.
-WorkBuffer& scratchBuffer() {
-  thread_local WorkBuffer scratch;
-  scratch.clear();
-  return scratch;
-}
-
-// Removes every end mark and every CR that stands before an LF, and ends the
-// text at its first NUL. A removal brings the next byte into view, and that
-// byte is still unprocessed, so the test of "the next byte" looks at the
-// original text: CR 26 LF keeps its CR, 26 CR LF loses both. Writes behind
-// the read position; the bytes between CRs, end marks and the NUL move as
-// whole spans, found by one scan for all three.
-void cleanUp(WorkBuffer& text) {
-  char* const t = text.data();
-  const std::size_t n = text.size();
-  ByteScan<ByteClass<false, '\0', CR, END_MARK>> specials(t, n);
-  std::size_t in = 0;
-  std::size_t out = 0;
-  while (in < n) {
-    const std::size_t stop = specials.from(in);
-    if (out != in) std::memmove(t + out, t + in, stop - in);
-    out += stop - in;
-    if (stop == n) break;
-    const char b = t[stop];
-    if (b == '\0') break;
-    if (b == CR && !(stop + 1 < n && t[stop + 1] == LINE_END)) t[out++] = b;
-    in = stop + 1;
-  }
-  text.resize(out);
-}
-
 bool isBlankOrTab(char b) { return b == ' ' || b == TAB; }
 
-// Carries out "@@", "@l" and "@b" and joins the lines of a paragraph. Every
-// case writes at most as many bytes as it reads, so the output is written
-// behind the read position; "the byte before" is the last byte written and
-// "the next byte" the next one not yet read. The bytes between line ends and
-// "@" signs move as whole spans.
-void controlSequences(WorkBuffer& text, bool joinLines) {
+// The clean-up and the "@" control sequences with the joining of a
+// paragraph's lines, in one pass. The clean-up removes every end mark and
+// every CR that stands before an LF, and ends the text at its first NUL; the
+// CR test looks at the original text, so CR 26 LF keeps its CR and 26 CR LF
+// loses both. The control sequences are carried out on the cleaned text:
+// "the next byte" is the next one that the clean-up keeps (found by skip),
+// "the byte before" the last one written. Every step writes at most as many
+// bytes as it reads, so the output is written behind the read position; the
+// bytes between the special ones move as whole spans.
+void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
   char* const t = text.data();
-  const std::size_t n = text.size();
-  ByteScan<ByteClass<false, LINE_END, '@'>> specials(t, n);
+  const void* nul = std::memchr(t, '\0', text.size());
+  const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t) : text.size();
+  // The first byte at or after p that the clean-up keeps; n when none.
+  const auto skip = [&](std::size_t p) {
+    while (p < n && (t[p] == END_MARK || (t[p] == CR && p + 1 < n && t[p + 1] == LINE_END))) ++p;
+    return p;
+  };
+  ByteScan<ByteClass<false, LINE_END, '@', CR, END_MARK>> specials(t, n);
   std::size_t in = 0;
   std::size_t out = 0;
   bool suspended = false;
@@ -80,14 +57,30 @@ void controlSequences(WorkBuffer& text, bool joinLines) {
     in = stop;
     if (in == n) break;
     const char b = t[in];
-    if (b == LINE_END) {
-      const bool hasNext = in + 1 < n;
-      const char next = hasNext ? t[in + 1] : '\0';
-      t[out++] = LINE_END;
-      if (in + 2 < n && next == '@' && t[in + 2] == 'b') {
-        // A line end followed by "@b" is protected from joining; the "@b" goes.
-        in += 3;
+    if (b == END_MARK) {
+      ++in;
+      continue;
+    }
+    if (b == CR) {
+      if (in + 1 < n && t[in + 1] == LINE_END) {
+        ++in;  // the line end behind it is taken at once
+      } else {
+        t[out++] = CR;
+        ++in;
         continue;
+      }
+    }
+    if (t[in] == LINE_END) {
+      const std::size_t nextAt = skip(in + 1);
+      const bool hasNext = nextAt < n;
+      const char next = hasNext ? t[nextAt] : '\0';
+      t[out++] = LINE_END;
+      if (next == '@') {
+        if (const std::size_t codeAt = skip(nextAt + 1); codeAt < n && t[codeAt] == 'b') {
+          // A line end followed by "@b" is protected from joining; the "@b" goes.
+          in = codeAt + 1;
+          continue;
+        }
       }
       const bool first = out == 1;
       const bool afterLineEnd = !first && t[out - 2] == LINE_END;
@@ -99,48 +92,53 @@ void controlSequences(WorkBuffer& text, bool joinLines) {
       continue;
     }
     // b is "@".
-    if (in + 1 < n) {
-      const char code = t[in + 1];
+    if (const std::size_t codeAt = skip(in + 1); codeAt < n) {
+      const char code = t[codeAt];
       if (code == '@') {
         // The remaining "@" never starts a sequence.
         t[out++] = '@';
-        in += 2;
+        in = codeAt + 1;
         continue;
       }
       if (code == 'l') {
         suspended = !suspended;
-        in += 2;
+        in = codeAt + 1;
         continue;
       }
       if (code == 'b') {
-        in += 2;
+        in = skip(codeAt + 1);
         if (in < n && t[in] == LINE_END) {
           // "@b" before a line end: the line end and all that follow it
           // directly stay, none of them joined.
-          while (in < n && t[in] == LINE_END) t[out++] = t[in++];
+          while (in < n && t[in] == LINE_END) {
+            t[out++] = LINE_END;
+            in = skip(in + 1);
+          }
         } else {
           t[out++] = LINE_END;
         }
         continue;
       }
     }
-    t[out++] = b;
+    t[out++] = '@';
     ++in;
   }
   text.resize(out);
 }
 
-// Breaks the text into lines of at most width columns. Breaks only insert a
-// line end into the output or turn a blank into one, so every line starts at
-// a position of the unbroken text: the output gets each finished line and the
-// measuring and searching look at the text as read, as they would in place.
+// Breaks the text into lines of at most width columns. A break turns a
+// blank into a line end, in place, or puts a line end between two bytes;
+// either way every line starts at a position of the unbroken text, so the
+// measuring and searching look at the text from the line's start on, where
+// nothing has changed yet. The line ends put in are noted and made room for
+// at the end, in one move of the text from the back; most texts, broken at
+// blanks only, are not moved at all.
 void wrapText(WorkBuffer& text, std::size_t width) {
   if (width == 0) return;
-  const std::string_view src(text);
-  const std::size_t n = src.size();
-  WorkBuffer& result = scratchBuffer();
-  result.reserve(n + n / 32 + 16);
-  ByteScan<ByteClass<false, LINE_END, TAB>> specials(src.data(), n);
+  char* t = text.data();
+  const std::size_t n = text.size();
+  std::vector<std::size_t> inserts;  // a line end goes before each of these bytes
+  ByteScan<ByteClass<false, LINE_END, TAB>> specials(t, n);
   std::size_t s = 0;
   while (s < n) {
     // Measure: tabs go to the next multiple of 8; a line end ends the walk.
@@ -152,55 +150,60 @@ void wrapText(WorkBuffer& text, std::size_t width) {
     const std::size_t window = std::min(width, n - s);
     std::size_t j = std::min(window, first - s);
     std::size_t column = j;
-    if (first < s + window && src[first] == TAB) {
+    if (first < s + window && t[first] == TAB) {
       column = 0;
       j = 0;
-      while (column < width && s + j < n && src[s + j] != LINE_END) {
-        column = src[s + j] == TAB ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
+      while (column < width && s + j < n && t[s + j] != LINE_END) {
+        column = t[s + j] == TAB ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
         ++j;
       }
     }
     const std::size_t stop = s + j;  // the first byte not walked
-    if (column < width || (stop < n && src[stop] == LINE_END)) {
+    if (column < width || (stop < n && t[stop] == LINE_END)) {
       // The line fits. The end of the text counts as a byte that does not
       // fit, so a last line that reaches the width goes on to be broken.
-      const std::size_t end = stop < n ? stop + 1 : n;
-      result.append(src.substr(s, end - s));
-      s = end;
+      s = stop < n ? stop + 1 : n;
       continue;
     }
     // From the first byte that did not fit back to the second byte of the
     // line: a blank becomes the line end, a hyphen before that byte keeps
     // its place at the end of the line.
     std::size_t p = stop;
-    if (stop == n || src[stop] != ' ') {
-      p = findLast<ByteClass<false, ' ', '-'>>(src.data(), s + 1, stop);
+    if (stop == n || t[stop] != ' ') {
+      p = findLast<ByteClass<false, ' ', '-'>>(t, s + 1, stop);
       if (p == stop) p = s;
     }
-    if (p > s && src[p] == ' ') {
-      result.append(src.substr(s, p - s));
-      result.push_back(LINE_END);
+    if (p > s && t[p] == ' ') {
+      t[p] = LINE_END;
       s = p + 1;
     } else if (p > s) {
-      result.append(src.substr(s, p + 1 - s));
-      result.push_back(LINE_END);
+      inserts.push_back(p + 1);
       s = p + 1;
     } else {
       // No place to break: the line holds exactly the bytes walked.
-      result.append(src.substr(s, j));
-      result.push_back(LINE_END);
+      inserts.push_back(stop);
       s = stop;
     }
   }
-  text.swap(result);
+  if (inserts.empty()) return;
+  // Each line end put in moves the text behind it; the places only grow, so
+  // from the back every span moves once, by the line ends before it.
+  text.resize(n + inserts.size());
+  t = text.data();
+  std::size_t end = n;
+  for (std::size_t i = inserts.size(); i-- > 0;) {
+    const std::size_t at = inserts[i];
+    std::memmove(t + at + i + 1, t + at, end - at);
+    t[at + i] = LINE_END;
+    end = at;
+  }
 }
 
 }  // namespace
 
 void prepareExportText(WorkBuffer& text, bool joinLines) {
   // The text ends at its first NUL, wherever it came from.
-  cleanUp(text);
-  controlSequences(text, joinLines);
+  cleanUpAndControls(text, joinLines);
 }
 
 void prepareReportText(WorkBuffer& text, bool joinLines, std::size_t wrapWidth) {

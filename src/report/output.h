@@ -155,6 +155,21 @@ class OutputSink {
   }
   /// count blanks.
   void blanks(std::size_t count);
+  /// value in decimal, filled in front with fill to at least width
+  /// characters ("%0*u" or "%*u" without the formatting).
+  void number(std::uint64_t value, std::size_t width = 0, char fill = '0') {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+      *--p = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (std::size_t length = static_cast<std::size_t>(end - p); length < width; ++length) {
+      put(&fill, 1);
+    }
+    put(p, static_cast<std::size_t>(end - p));
+  }
   /// printf-style formatting of numbers and literals (never of cabinet text).
   void format(const char* fmt, ...) __attribute__((format(FILECLERK_PRINTF_FORMAT, 2, 3)));
 

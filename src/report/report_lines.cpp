@@ -80,10 +80,17 @@ void printDateLine(OutputSink& out, std::string_view label, const DateStamp& sta
   out.raw(label);
   if (stamp.month >= 1 && stamp.month <= 12) {
     // No range test on the other bytes: a byte of 100 or more gets three digits.
-    out.format("%02u-", static_cast<unsigned>(stamp.day));
+    out.number(stamp.day, 2);
+    out.raw('-');
     out.raw(MONTH_NAMES[static_cast<std::size_t>(stamp.month - 1)]);
-    out.format("-%04u , %02u:%02u:%02u", 1970u + stamp.year, static_cast<unsigned>(stamp.hour),
-               static_cast<unsigned>(stamp.minute), static_cast<unsigned>(stamp.second));
+    out.raw('-');
+    out.number(1970u + stamp.year, 4);
+    out.raw(" , ");
+    out.number(stamp.hour, 2);
+    out.raw(':');
+    out.number(stamp.minute, 2);
+    out.raw(':');
+    out.number(stamp.second, 2);
   } else {
     out.raw("(undefined)");
   }

@@ -60,7 +60,9 @@ void printMessageBanner(OutputSink& out, unsigned number, const ThreadHeader& th
   out.raw('\n');
   out.raw(out.margin());
   out.glyphs(Glyph::DoubleRule, 4);
-  out.format(" Message %3u ", number);
+  out.raw(" Message ");
+  out.number(number, 3, ' ');
+  out.raw(' ');
   out.glyphs(Glyph::DoubleRule, 4);
   out.raw(' ');
   out.text(subject);

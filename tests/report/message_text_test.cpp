@@ -395,24 +395,27 @@ std::string prepare(std::string t, Preparation preparation, bool joinLines, std:
 TEST(PrepareMessageText, SameAsEditingInPlaceOnRandomTexts) {
   const std::uint32_t seed = 20240611;
   std::mt19937 rng(seed);
-  // The second set has few line ends, so that long lines reach the wrap.
+  // The second set has few line ends, so that long lines reach the wrap;
+  // the third has CR, end marks and "@" codes packed close, with a NUL now
+  // and then.
   const std::string alphabets[] = {
       "aaaaaaaabbbcdlll      ---\t\n\n\n\r\x1a@@@\"B",
       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbcl      --\t\n\r\x1a@\"",
+      std::string("aabbl  \n\n\n\r\r\r\x1a\x1a@@@@\t") + std::string(1, '\0'),
   };
   // The CSV body twice, as when it was drawn with the wrap on and off.
   const Preparation modes[] = {Preparation::Report, Preparation::CsvBody,
                                Preparation::WrappedReport, Preparation::CsvBody};
   for (int round = 0; round < 3000; ++round) {
-    const std::string& alphabet = alphabets[rng() % 2];
+    const std::string& alphabet = alphabets[rng() % 3];
     std::size_t length = rng() % 1000;
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
     const bool joinLines = rng() % 2 == 0;
     const Preparation preparation = modes[rng() % 4];
     const int lineLength = 65 + static_cast<int>(rng() % 16);
-    std::string expected =
-        in_place::prepare(text, preparation, joinLines, static_cast<std::size_t>(lineLength - 1));
+    std::string expected = in_place::prepare(text.substr(0, text.find('\0')), preparation,
+                                             joinLines, static_cast<std::size_t>(lineLength - 1));
     ASSERT_EQ(prepared(text, preparation, joinLines, lineLength), expected)
         << "seed " << seed << " round " << round << " text " << testing::PrintToString(text);
   }

@@ -156,6 +156,30 @@ TEST(OutputSinkGlyphs, RunsOfEveryLengthInEveryStyle) {
   }
 }
 
+// Numbers written without printf: the same characters as "%0*llu" and
+// "%*llu", through the buffer of a file and into memory.
+TEST(OutputSinkNumbers, SameAsPrintfForEveryWidthAndFill) {
+  const std::uint64_t values[] = {0, 7, 10, 99, 100, 255, 1970, 2225, 65535, 4294967295u,
+                                  UINT64_MAX};
+  for (const std::uint64_t value : values) {
+    for (const int width : {0, 1, 2, 3, 4, 19, 20, 21, 40}) {
+      for (const char fill : {'0', ' '}) {
+        std::array<char, 64> expected{};
+        std::snprintf(expected.data(), expected.size(), fill == '0' ? "%0*llu" : "%*llu", width,
+                      static_cast<unsigned long long>(value));
+        const auto calls = [&](OutputSink& s) {
+          s.raw('<');
+          s.number(value, static_cast<std::size_t>(width), fill);
+          s.raw('>');
+        };
+        const std::string want = std::string("<") + expected.data() + ">";
+        EXPECT_EQ(throughFile(TextEncoding::Utf8, calls), want) << value << " " << width;
+        EXPECT_EQ(throughMemory(TextEncoding::Utf8, calls), want) << value << " " << width;
+      }
+    }
+  }
+}
+
 // On a terminal no byte of a file may drive it: control characters are
 // shown as visible characters, in the style of the output's character set.
 TEST(OutputSinkOnATerminal, ControlCharactersAreShownVisibly) {
