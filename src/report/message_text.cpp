@@ -5,8 +5,6 @@
 // editing the text in place byte by byte.
 #include "report/message_text.h"
 
-#include <string.h>  // memrchr
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
