@@ -5,7 +5,10 @@
 # bench/compare.sh, the CSV, the JSON Lines, the check lines, the status
 # lines on standard error and the exit status; the mailbox byte for byte;
 # the HTML archive with diff -r (the manifest's inode:time field taken out,
-# as it differs between any two runs); and the database's rows, read back
+# as it differs between any two runs); the Maildir's messages byte for byte,
+# under the same names but for the ":" before their flags, which is "!" on
+# Windows; the report of a run on four workers against the Linux build's
+# run on one; and the database's rows, read back
 # with Python's sqlite3 (tools/same_rows.py: the stored canonical paths are
 # compared with the drive and separators of Windows taken back to the
 # build machine's, and the folder of each build's run taken off).
@@ -68,6 +71,8 @@ for set in "${sets[@]}"; do
     run "$side" "$set-sqlite" "${files[@]}" "--sqlite=$set.db" &
     run "$side" "$set-mbox" "${files[@]}" "--mbox=$set.mbox" &
     run "$side" "$set-html" "${files[@]}" "--html=$set-archive" &
+    run "$side" "$set-maildir" "${files[@]}" "--maildir=$set-maildir" --seen &
+    run "$side" "$set-jobs" "${files[@]}" /DB --jobs 4 &
     wait
   done
 
@@ -124,5 +129,29 @@ for set in "${sets[@]}"; do
   differing=$(diff -r -q "$work/linux/$set-archive" "$work/windows/$set-archive" 2>&1)
   [ -z "$differing" ] && [ -d "$work/linux/$set-archive" ]
   same "--html (files)" $? "$(echo "$differing" | head -3 | tr '\n' ' ')"
+  same "--maildir (run)" "$(runs_equal "$set-maildir")"
+  # Each message: its name (the Linux one with "!" for ":") and its bytes.
+  maildir_files() {
+    (cd "$work/$1/$set-maildir" && find . -type f | LC_ALL=C sort)
+  }
+  names_linux=$(maildir_files linux | sed 's/:2,S$/!2,S/')
+  names_windows=$(maildir_files windows)
+  differing=""
+  if [ "$names_linux" != "$names_windows" ] || [ -z "$names_windows" ]; then
+    differing="the names differ"
+  else
+    while IFS= read -r name; do
+      cmp -s "$work/linux/$set-maildir/${name/\!2,S/:2,S}" "$work/windows/$set-maildir/$name" ||
+        differing+="$name "
+    done <<<"$names_windows"
+  fi
+  [ -z "$differing" ]
+  same "--maildir (files)" $? "$(echo "$differing" | head -c 200)"
+  # Four workers on Windows write what one writes on Linux.
+  for part in out err rc; do
+    cp "$work/linux/$set-mode6.$part" "$work/linux/$set-jobs1.$part"
+    cp "$work/windows/$set-jobs.$part" "$work/windows/$set-jobs1.$part"
+  done
+  same "/DB --jobs 4" "$(runs_equal "$set-jobs1")"
 done
 exit $status

@@ -9,12 +9,22 @@
 
 #include "export/file_digest.h"
 #include "export/output_file.h"
+#include "platform/paths.h"
 
 namespace fileclerk {
 
 namespace {
 
 constexpr std::string_view kPrefix = "fileclerk-";
+
+// The flags of a message in cur/ follow its name after ":" ("NAME:2,S").
+// A Windows file name cannot hold ':', so a Maildir kept there puts another
+// character in its place, one its readers can be told; '!' is the one most
+// often named for it (Python's mailbox module names it). A name ends before
+// either one, so that a Maildir carried from one system to the other still
+// holds what it held.
+char flagSeparator() { return systemPathStyle() == PathStyle::Windows ? '!' : ':'; }
+constexpr std::string_view kFlagSeparators = ":!";
 
 bool isFolder(const std::string& path) {
   platform::FileInfo info;
@@ -96,7 +106,7 @@ MaildirFolder::Opened MaildirFolder::open(const std::string& dir, Notices* notic
     while (reader.next(entry)) {
       const std::string_view name = entry.name;
       if (!name.starts_with(kPrefix)) continue;
-      names_.emplace(name.substr(0, name.find(':')));
+      names_.emplace(name.substr(0, name.find_first_of(kFlagSeparators)));
     }
   }
   tmp_ = platform::Folder::open(dir_ + "/tmp");
@@ -122,7 +132,7 @@ bool MaildirFolder::deliver(const std::string& name, std::string_view bytes, boo
   }
   // The names are ours alone (holds() has ruled out one that is there), so
   // the rename puts the message in place without replacing another's file.
-  const std::string final = seen ? name + ":2,S" : name;
+  const std::string final = seen ? name + flagSeparator() + "2,S" : name;
   if (ok && !tmp_.renameEntry(temporary, final, seen ? &cur_ : &new_)) {
     ok = false;
     error = errno;

@@ -48,9 +48,10 @@ class MaildirFolder {
   /// the names of the messages in cur/ and new/.
   Opened open(const std::string& dir, Notices* notices = nullptr,
               int lockWaitMs = kFolderLockWaitMs);
-  /// Whether a message of that name (without the flags after ":") is held.
+  /// Whether a message of that name (without the flags after ":", or "!"
+  /// on Windows) is held.
   bool holds(const std::string& name) const { return names_.contains(name); }
-  /// Writes a message under name: in cur/ with the flags "S" (seen), else
+  /// Writes a message under name: in cur/ with the flags "2,S" (seen), else
   /// in new/. False, with errno, when it cannot be written.
   bool deliver(const std::string& name, std::string_view bytes, bool seen);
 

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/paths.h"
+#include "support/test_support.h"
 
 namespace fileclerk::platform {
 namespace {
@@ -79,6 +83,100 @@ TEST(Digest, TheSystemsSha256OfKnownBytes) {
     }
     EXPECT_EQ(hex, c.hex);
   }
+}
+
+
+// Every file had the identity of every other on Windows once (a second run
+// into the same database was refused as writing into its input): two files
+// of the same bytes are two, and one file under two names or opened is one.
+TEST(FileIdentity, TwoFilesAreTwoAndOneFileUnderTwoNamesIsOne) {
+  test::TempDir dir;
+  const std::string a = dir.write("A.MSG", "one");
+  const std::string b = dir.write("B.MSG", "one");
+  std::filesystem::create_hard_link(a, dir.file("HARD.MSG"));
+  std::filesystem::create_directory(dir.file("sub"));
+
+  FileInfo ia, ib, hard, sub, again;
+  ASSERT_TRUE(statPath(a, ia));
+  ASSERT_TRUE(statPath(b, ib));
+  ASSERT_TRUE(statPath(dir.file("HARD.MSG"), hard));
+  ASSERT_TRUE(statPath(dir.file("sub"), sub));
+  // The same file named another way: "/" for "\" on Windows, "./" inserted.
+  ASSERT_TRUE(statPath(dir.path() + "/./A.MSG", again));
+  EXPECT_NE(ia.id, ib.id);
+  EXPECT_NE(ia.id, sub.id);
+  EXPECT_EQ(ia.id, hard.id);
+  EXPECT_EQ(ia.id, again.id);
+  EXPECT_TRUE(ia.regular());
+  EXPECT_TRUE(sub.folder());
+  EXPECT_EQ(ia.size, 3u);
+
+  const int fd = openRegular(a);
+  ASSERT_GE(fd, 0);
+  FileInfo open;
+  ASSERT_TRUE(statDescriptor(fd, open));
+  EXPECT_EQ(open.id, ia.id);
+  EXPECT_EQ(open.modifiedNs(), ia.modifiedNs());
+  closeFile(fd);
+}
+
+// Only a regular file on disk opens for reading: not a folder, not a device
+// (on Windows a reserved name in any case and with any extension, which is
+// the device wherever it is named), not what is missing.
+TEST(RegularFiles, OnlyARegularFileOnDiskOpens) {
+  test::TempDir dir;
+  struct Case {
+    std::string path;
+    int error;
+  };
+  std::vector<Case> refused = {{dir.path(), EINVAL}, {dir.file("GONE.MSG"), ENOENT}};
+  if (systemPathStyle() == PathStyle::Windows) {
+    for (const char* device : {"NUL", "nul.msg", "CON", "Com1.txt", "LPT1.MSG", "aux"}) {
+      refused.push_back({device, EINVAL});
+      refused.push_back({dir.file(device), EINVAL});
+    }
+  } else {
+    refused.push_back({"/dev/null", EINVAL});
+  }
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    const int fd = openRegular(c.path);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, c.error);
+    if (fd >= 0) closeFile(fd);
+  }
+}
+
+// Sizes and offsets are 64-bit on every system: a file of more than 4 GiB
+// (sparse, so that it costs no disk) is read at its far end and has its
+// size, where 32-bit calls once failed from 2 GiB on.
+TEST(RegularFiles, OffsetsAndSizesBeyondFourGibibytes) {
+  test::TempDir dir;
+  const std::string path = dir.file("BIG.MSG");
+  constexpr std::uint64_t kFar = (5ull << 30) + 123;
+  {
+    const int fd = openOutput(path, OutputMode{.exclusive = true});
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(writeAt(fd, "VIS", 3, 0), 3);
+    EXPECT_EQ(writeAt(fd, "end", 3, kFar), 3);
+    ASSERT_TRUE(closeFile(fd));
+  }
+  FileInfo info;
+  ASSERT_TRUE(statPath(path, info));
+  EXPECT_EQ(info.size, kFar + 3);
+  const int fd = openRegular(path);
+  ASSERT_GE(fd, 0);
+  FileInfo open;
+  ASSERT_TRUE(statDescriptor(fd, open));
+  EXPECT_EQ(open.size, kFar + 3);
+  char bytes[8] = {};
+  EXPECT_EQ(readAt(fd, bytes, sizeof bytes, kFar), 3);
+  EXPECT_EQ(std::string(bytes, 3), "end");
+  EXPECT_EQ(readAt(fd, bytes, 3, (2ull << 30) + 1), 3);  // the hole reads as zeros
+  EXPECT_EQ(std::string(bytes, 3), std::string(3, '\0'));
+  EXPECT_EQ(readAt(fd, bytes, sizeof bytes, kFar + 3), 0);
+  closeFile(fd);
 }
 
 }  // namespace
