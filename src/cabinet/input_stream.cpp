@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -20,43 +21,48 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // files one after the other, and a fresh 64 KiB block per file made the
 // allocator sort its free lists each time. One per thread, as each worker
 // of a run opens its own files; it outlives every stream of its thread.
-thread_local std::unique_ptr<char[]> spareBuffer;
+// Plain pointers, without destructors: releaseThreadStreams gives them back.
+thread_local char* spareBuffer = nullptr;
 
 // The file that holdOpenFile keeps for the next stream of this thread.
 struct HeldFile {
   std::string path;
   int fd = -1;
-  ~HeldFile() {
-    if (fd >= 0) platform::closeFile(fd);
-  }
 };
-thread_local HeldFile heldFile;
+thread_local HeldFile* heldFile = nullptr;
 }  // namespace
 
 void holdOpenFile(const std::string& path, int fd) {
   releaseHeldFile();
-  heldFile.path = path;
-  heldFile.fd = fd;
+  if (heldFile == nullptr) heldFile = new HeldFile;
+  heldFile->path = path;
+  heldFile->fd = fd;
 }
 
 void releaseHeldFile() {
-  if (heldFile.fd >= 0) platform::closeFile(heldFile.fd);
-  heldFile.fd = -1;
+  if (heldFile == nullptr) return;
+  if (heldFile->fd >= 0) platform::closeFile(heldFile->fd);
+  heldFile->fd = -1;
+}
+
+void releaseThreadStreams() {
+  releaseHeldFile();
+  delete std::exchange(heldFile, nullptr);
+  delete[] std::exchange(spareBuffer, nullptr);
 }
 
 int openRegularFile(const std::string& path) { return platform::openRegular(path); }
 
 InputStream::~InputStream() {
   close();
-  if (buffer_ && !spareBuffer) spareBuffer = std::move(buffer_);
+  if (buffer_ && spareBuffer == nullptr) spareBuffer = buffer_.release();
 }
 
 bool InputStream::open(const std::string& path) {
   close();
   int fd = -1;
-  if (heldFile.fd >= 0 && heldFile.path == path) {
-    fd = heldFile.fd;
-    heldFile.fd = -1;
+  if (heldFile != nullptr && heldFile->fd >= 0 && heldFile->path == path) {
+    fd = std::exchange(heldFile->fd, -1);
   } else {
     fd = openRegularFile(path);
   }
@@ -65,7 +71,10 @@ bool InputStream::open(const std::string& path) {
   // Left uninitialised: a view opens its file once, and clearing a buffer
   // that every read overwrites cost as much as the reading of a small file.
   if (!buffer_) {
-    buffer_ = spareBuffer ? std::move(spareBuffer) : std::make_unique_for_overwrite<char[]>(kBufferSize);
+    if (spareBuffer != nullptr)
+      buffer_.reset(std::exchange(spareBuffer, nullptr));
+    else
+      buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   }
   return true;
 }

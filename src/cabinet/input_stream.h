@@ -28,6 +28,12 @@ int openRegularFile(const std::string& path);
 void holdOpenFile(const std::string& path, int fd);
 /// Closes the descriptor that holdOpenFile keeps on this thread, if any.
 void releaseHeldFile();
+/// Gives back what the streams of this thread keep from one file to the
+/// next (the spare buffer, a held descriptor). A thread that opened streams
+/// calls it before it ends: these are kept in plain thread-local pointers,
+/// with no destructor to run at the thread's exit, as the thread library of
+/// the Windows build runs such destructors unsafely.
+void releaseThreadStreams();
 
 /// Reads a filing-cabinet file from its start to its end. Reads deliver what
 /// the file still holds; a move forward past the end succeeds (as a seek on a

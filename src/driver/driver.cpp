@@ -642,6 +642,7 @@ int runProgram(const std::vector<std::string>& args) {
     err.flush();
   }
   freeWorkBuffers(buffers);
+  releaseThreadStreams();
   out.flush();
   platform::endByStopSignal();
   return exitStatus(result);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cabinet/input_stream.h"
+
 namespace fileclerk {
 
 namespace {
@@ -36,7 +38,10 @@ FileJobs::FileJobs(const std::vector<FileJob>& jobs, std::size_t workers, Work w
       slotJob_(slots_, SIZE_MAX),
       costs_(slots_, 0) {
   threads_.reserve(workers);
-  for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this, w] { run(w); });
+  for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this, w] {
+      run(w);
+      releaseThreadStreams();
+    });
 }
 
 FileJobs::~FileJobs() {
