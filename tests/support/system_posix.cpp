@@ -27,8 +27,24 @@ TempDir::TempDir() {
 namespace {
 
 RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cwd, bool asUser) {
+  // Everything the child needs is made before the fork: a test may run the
+  // program from several threads at once, and a child that allocated could
+  // wait for ever on a lock that another thread held at the fork. Between
+  // fork and exec the child only makes system calls.
+  std::string binary = FILECLERK_BINARY;
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  argv.push_back(binary.data());
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const bool dropped = asUser && ::geteuid() == 0;
+  // Opened while still root: the build folder may be closed to "nobody",
+  // the program itself is not.
+  const int program = dropped ? ::open(binary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  // Close-on-exec, so that a child started meanwhile by another thread
+  // keeps no end of these pipes open.
   std::array<int, 2> outPipe{}, errPipe{};
-  if (::pipe(outPipe.data()) != 0 || ::pipe(errPipe.data()) != 0)
+  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -37,13 +53,6 @@ RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cw
     ::dup2(devnull, 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    std::string binary = FILECLERK_BINARY;
-    // Opened while still root: the build folder may be closed to "nobody",
-    // the program itself is not.
-    const int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool dropped = asUser && ::geteuid() == 0;
     if (dropped) {
       // Root may open every file: the run becomes "nobody" to meet refusals.
       const gid_t nogroup = 65534;
@@ -51,18 +60,14 @@ RunOutcome runBinary(const std::vector<std::string>& args, const std::string& cw
         ::_exit(125);
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (dropped && program >= 0) {
+    if (program >= 0) {
       ::fexecve(program, argv.data(), environ);
     } else {
       ::execv(binary.c_str(), argv.data());
     }
     ::_exit(127);
   }
+  if (program >= 0) ::close(program);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   RunOutcome outcome;
