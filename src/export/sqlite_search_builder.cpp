@@ -9,16 +9,22 @@ namespace fileclerk {
 namespace {
 
 // How much text may wait for the thread before the writer waits for it.
-constexpr std::size_t kQueueBytes = 2u << 20;
+constexpr std::size_t kQueueBytes = 1u << 20;
 
 // The index is declared as the database's own (same columns, tokenizer and
 // detail), without content of its own: only the index tables are copied,
 // and the database's index reads its texts from the messages table.
+//
+// Merging the segments that the index writes as it fills is a good part of
+// the thread's work: it merges them when 16 of a size have come together
+// rather than 4, which leaves a few more segments for a search to read (the
+// setting is the builder's own and is not copied).
 constexpr const char* kIndexSql =
     "PRAGMA journal_mode = OFF;"
     "PRAGMA synchronous = OFF;"
     "PRAGMA cache_size = -1024;"
     "CREATE VIRTUAL TABLE messages_fts USING fts5(subject, from_name, body, content='');"
+    "INSERT INTO messages_fts(messages_fts, rank) VALUES ('automerge', 16);"
     "BEGIN;";
 
 void bindColumn(Statement& st, int index, std::string_view text) {

@@ -32,7 +32,9 @@ constexpr std::size_t kCommitFiles = 2000;
 // a transaction of its own.
 constexpr std::size_t kChunkBytes = 256u << 10;
 // How much the run may hand over before it waits for the writer.
-constexpr std::size_t kQueueBytes = 1u << 20;
+constexpr std::size_t kQueueBytes = 512u << 10;
+// The page cache while the late indexes of a first import are sorted.
+constexpr const char* kEndCacheSql = "PRAGMA cache_size = -1536";
 // What a file and a message cost in memory besides their text.
 constexpr std::size_t kFileWeight = 512;
 
@@ -248,8 +250,13 @@ bool SqliteSink::openDatabase(const std::string& path) {
   // of that is plenty before it goes on in a temporary file. A setting of
   // the whole library, taken before its first use (later it is refused, and
   // the default stays).
-  static const bool sortMemorySet = sqlite3_config(SQLITE_CONFIG_PMASZ, 24) == SQLITE_OK;
-  (void)sortMemorySet;
+  //
+  // The library's count of the memory it holds takes a lock of the whole
+  // library on every allocation, for which the writer and the search index
+  // thread would wait on each other; nothing here reads the count.
+  static const bool librarySet = sqlite3_config(SQLITE_CONFIG_PMASZ, 24) == SQLITE_OK &&
+                                 sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)librarySet;
   if (!db_.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)) {
     noteError(db_.isOpen() ? db_.errorMessage() : "out of memory");
     return false;
@@ -296,7 +303,7 @@ bool SqliteSink::openDatabase(const std::string& path) {
   } else if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) {
     return false;
   }
-  if (!exec(fresh ? "PRAGMA cache_size = -4096" : "PRAGMA cache_size = -8192")) return false;
+  if (!exec(fresh ? "PRAGMA cache_size = -3072" : "PRAGMA cache_size = -8192")) return false;
   int startedFrom = -1;
   std::string reason;
   if (!upgradeSchema(db_, reason, &startedFrom)) {
@@ -1085,6 +1092,11 @@ bool SqliteSink::finishFirstImport() {
   } else if (good) {
     good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
   }
+  // The builder's database and its cache go before the late indexes are
+  // sorted; the sort takes as much memory as the page cache is given, so
+  // the cache is made smaller for it (a sort runs on in temporary files).
+  indexer_.close();
+  good = good && exec(kEndCacheSql);
   const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
   good = good && schemaStep(createIndexTriggers) && schemaStep(createLateIndexes) &&
          exec(complete.c_str()) && exec("COMMIT");

@@ -131,6 +131,45 @@ TEST(SqliteFirstImport, ItsIndexAnswersAsOneFilledFileByFile) {
   }
 }
 
+// Files with many words of their own, whose index the first import writes
+// in some thirty segments (more than it lets come together before it merges
+// them) and merges while it fills: it answers as the index that
+// FTS5 builds from the stored rows in one go, in the same order of rank,
+// and both pass FTS5's own check.
+TEST(SqliteFirstImport, AnIndexOfManySegmentsAnswersAsOneBuiltFromTheRows) {
+  TempDir dir;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = "Log " + std::to_string(i) + ": the teak deck";
+    if (i % 9 == 0) text += " and the varnish by the caf\xE9";
+    for (int k = 0; k < 300; ++k) text += " w" + std::to_string(i * 300 + k);
+    dir.write("L" + std::to_string(i) + ".MSG", mailWith("Log " + std::to_string(i % 17), text + ".\r\n"));
+  }
+  const std::string fresh = dir.file("fresh.db");
+  auto r = runFileclerk({"*.MSG", "--sqlite=" + fresh}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The fixture is what it is meant to be: an index of more than a few
+  // segments.
+  EXPECT_GT(std::stoi(query(fresh, "SELECT count(DISTINCT segid) FROM messages_fts_idx")), 3);
+  const std::string rebuilt = dir.file("rebuilt.db");
+  ASSERT_EQ(shell(fresh, "VACUUM INTO " + test::shellQuoted(rebuilt)), "");
+  ASSERT_EQ(shell(rebuilt, "INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')"), "");
+  const char* const searches[] = {
+      "teak", "\"teak deck\"", "NEAR(varnish cafe, 3)", "w4499*", "w12345", "w1* NOT varnish",
+      "subject:\"log 3\" AND caf\u00E9",
+  };
+  for (const char* search : searches) {
+    const std::string sql = std::string("SELECT count(*), group_concat(rowid, ',') FROM (SELECT rowid "
+                                        "FROM messages_fts WHERE messages_fts MATCH '") +
+                            search + "' ORDER BY rank, rowid)";
+    EXPECT_EQ(query(fresh, sql), query(rebuilt, sql)) << search;
+  }
+  EXPECT_EQ(query(fresh, "SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'w4499*'"),
+            "3");  // w4499, w44990 .. w44999 and w449900 .. w449999
+  for (const std::string& db : {fresh, rebuilt})
+    EXPECT_EQ(shell(db, "INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1)"), "")
+        << db;
+}
+
 // The schema version in the database's header (bytes 60 to 63), read while
 // the program that writes it holds its lock.
 std::int64_t headerVersion(const std::string& path) {
