@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <utility>
+#include <string>
+#include <type_traits>
 
 #include "export/file_digest.h"
 #include "platform/platform.h"
@@ -38,6 +40,54 @@ bool isDigestText(std::string_view text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+// The digest of 64 lower-case hex digits (checked by isDigestText).
+Sha256 digestOfText(std::string_view text) {
+  Sha256 digest{};
+  const auto nibble = [](char c) {
+    return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  };
+  for (std::size_t i = 0; i < digest.size(); ++i)
+    digest[i] = static_cast<std::uint8_t>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+  return digest;
+}
+
+// The file's index (its inode) and modification time, as
+// "inode:seconds.nanoseconds": what a file that no one touched since it was
+// written still has.
+std::string stampText(std::uint64_t inode, std::int64_t seconds, std::int64_t nanoseconds) {
+  return std::to_string(inode) + ":" + std::to_string(seconds) + "." +
+         std::to_string(nanoseconds);
+}
+
+// A stamp of the manifest into record: one that is not as stampText writes
+// it counts as none (the file's bytes then decide whether it is ours).
+void parseStamp(std::string_view text, ManifestRecord& record) {
+  const std::size_t colon = text.find(':');
+  const std::size_t dot = text.find('.', colon == std::string_view::npos ? 0 : colon);
+  if (colon == std::string_view::npos || dot == std::string_view::npos) return;
+  const auto number = [](std::string_view digits, auto& value) {
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18) return false;
+    std::uint64_t n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    using T = std::remove_reference_t<decltype(value)>;
+    value = negative ? static_cast<T>(0 - n) : static_cast<T>(n);
+    return true;
+  };
+  ManifestRecord read = record;
+  if (!number(text.substr(0, colon), read.inode) ||
+      !number(text.substr(colon + 1, dot - colon - 1), read.seconds) ||
+      !number(text.substr(dot + 1), read.nanoseconds))
+    return;
+  if (stampText(read.inode, read.seconds, read.nanoseconds) != text) return;
+  read.stamped = true;
+  record = read;
 }
 
 bool parseSize(std::string_view text, std::uint64_t& size) {
@@ -89,8 +139,8 @@ std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folde
       if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
         continue;
       record.recorded = true;
-      record.digest = std::string(digest);
-      if (!stamp.empty()) record.stamp = std::string(stamp.substr(1));
+      record.digest = digestOfText(digest);
+      if (!stamp.empty()) parseStamp(stamp.substr(1), record);
     }
     entries[std::string(name)] = std::move(record);
   }
@@ -103,32 +153,32 @@ std::string manifestLine(const std::string& name, const ManifestRecord& record) 
     line += ' ';
     line += std::to_string(record.size);
     line += ' ';
-    line += record.digest;
-    if (!record.stamp.empty()) {
+    line += hexDigits(record.digest);
+    if (record.stamped) {
       line += ' ';
-      line += record.stamp;
+      line += stampText(record.inode, record.seconds, record.nanoseconds);
     }
   }
   line += '\n';
   return line;
 }
 
-// The file's index (its inode) and modification time, as
-// "inode:seconds.nanoseconds": what a file that no one touched since it was
-// written still has.
-std::string stampOf(const platform::FileInfo& info) {
-  return std::to_string(info.id.index) + ":" + std::to_string(info.modifiedSeconds) + "." +
-         std::to_string(info.modifiedNanoseconds);
+// Whether the file still has the inode and time the record keeps.
+bool hasStamp(const ManifestRecord& record, const platform::FileInfo& info) {
+  return record.stamped && record.inode == info.id.index && record.seconds == info.modifiedSeconds &&
+         record.nanoseconds == info.modifiedNanoseconds;
 }
 
 // A SHA-256 as it goes.
 class DigestContext {
  public:
   void update(std::string_view bytes) { ctx_.update(bytes.data(), bytes.size()); }
+  // The digest; false when it could not be had.
+  bool finish(Sha256& digest) { return ctx_.finish(digest); }
   // The digest in hex; empty when it could not be had.
   std::string hex() {
     Sha256 digest{};
-    if (!ctx_.finish(digest)) return {};
+    if (!finish(digest)) return {};
     return hexDigits(digest);
   }
 
@@ -202,7 +252,7 @@ int ArchiveFolder::firstError() const {
 
 // At most this much text waits for the writing thread; the run waits
 // while more does.
-constexpr std::size_t kWaitingMost = 8 * 1024 * 1024;
+constexpr std::size_t kWaitingMost = 2 * 1024 * 1024;
 
 std::string ArchiveFolder::hand(Job&& job) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -346,8 +396,8 @@ bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& in
   if (info.size != record.size) return false;
   // Untouched since it was written: no need to read it. Else its bytes
   // decide.
-  if (!record.stamp.empty() && record.stamp == stampOf(info)) return true;
-  return digestOfFile(folder_, name) == record.digest;
+  if (hasStamp(record, info)) return true;
+  return digestOfFile(folder_, name) == hexDigits(record.digest);
 }
 
 FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
@@ -553,10 +603,14 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
   // What makes the file ours: recorded in the manifest at once, so that a
   // run that breaks off after it still leaves it recognised.
   ManifestRecord record;
-  record.digest = file.digest.hex();
-  record.recorded = !record.digest.empty();
+  record.recorded = file.digest.finish(record.digest);
   record.size = file.size;
-  if (stamped) record.stamp = stampOf(written);
+  if (stamped) {
+    record.stamped = true;
+    record.inode = written.id.index;
+    record.seconds = written.modifiedSeconds;
+    record.nanoseconds = written.modifiedNanoseconds;
+  }
   if (!record.recorded) {
     noteError(EIO);
     return false;

@@ -3,6 +3,7 @@
 // under temporary names that are renamed into place when complete.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -47,11 +48,18 @@ enum class FolderCheck {
 /// wrote it, and its inode and modification time then (a file that still has
 /// them and its size is not read again to be known). A file listed by an
 /// earlier version, by name alone, has none of it.
+///
+/// Kept as numbers, not as the manifest's text: an archive of a hundred
+/// thousand pages has as many records, twice over on a run over an earlier
+/// one.
 struct ManifestRecord {
   bool recorded = false;
+  bool stamped = false;  ///< whether the inode and time below were had
   std::uint64_t size = 0;
-  std::string digest;  ///< 64 lower-case hex digits
-  std::string stamp;   ///< "inode:seconds.nanoseconds", or empty
+  std::array<std::uint8_t, 32> digest{};  ///< SHA-256
+  std::uint64_t inode = 0;
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
 };
 
 class Notices;

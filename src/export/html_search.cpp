@@ -4,6 +4,7 @@
 // that hold them, a file per first two letters.
 #include "export/html_search.h"
 
+#include <deque>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -366,7 +367,7 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
     if (error_ == 0) error_ = worker.error;
   }
   // The messages: a link, a date, an author and a subject each.
-  const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue.messages();
   for (std::size_t slice = 0; slice * kSearchSlice < messages.size(); ++slice) {
     ArchiveFolder::File file;
     if (!folder_.create(file)) return false;
