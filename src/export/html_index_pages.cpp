@@ -411,8 +411,11 @@ void HtmlMessageIndexes::planAuthors() {
 
 void HtmlMessageIndexes::planSubjects() {
   const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
-  // The key of each subject once: a thread's messages share theirs.
-  std::vector<std::string> keys;
+  // The key of each subject once: a thread's messages share theirs. The
+  // keys one after the other in one string, each known by where it starts
+  // and ends: a string each would take several times their bytes.
+  std::string keyText;
+  std::vector<std::uint32_t> keyEnds;
   std::vector<std::uint32_t> keyOf(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (i > 0 && messages[i].subject == messages[i - 1].subject &&
@@ -420,19 +423,26 @@ void HtmlMessageIndexes::planSubjects() {
       keyOf[i] = keyOf[i - 1];
       continue;
     }
-    keyOf[i] = static_cast<std::uint32_t>(keys.size());
-    keys.push_back(htmlSubjectKey(catalogue_.subject(messages[i])));
+    keyOf[i] = static_cast<std::uint32_t>(keyEnds.size());
+    keyText.append(htmlSubjectKey(catalogue_.subject(messages[i])));
+    keyEnds.push_back(static_cast<std::uint32_t>(keyText.size()));
   }
+  std::vector<std::uint32_t>(keyEnds).swap(keyEnds);  // no room to grow kept
+  const auto keyAt = [&](std::uint32_t message) {
+    const std::uint32_t k = keyOf[message];
+    const std::uint32_t begin = k == 0 ? 0 : keyEnds[k - 1];
+    return std::string_view(keyText).substr(begin, keyEnds[k] - begin);
+  };
   bySubject_.resize(messages.size());
   for (std::size_t i = 0; i < bySubject_.size(); ++i) bySubject_[i] = static_cast<std::uint32_t>(i);
   // By subject, then in the order of the run (a file's messages together).
   std::stable_sort(bySubject_.begin(), bySubject_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return keys[keyOf[a]] < keys[keyOf[b]];
+    return keyAt(a) < keyAt(b);
   });
   for (std::size_t at = 0; at < bySubject_.size();) {
-    const std::string& key = keys[keyOf[bySubject_[at]]];
+    const std::string_view key = keyAt(bySubject_[at]);
     std::size_t end = at;
-    while (end < bySubject_.size() && keys[keyOf[bySubject_[end]]] == key) ++end;
+    while (end < bySubject_.size() && keyAt(bySubject_[end]) == key) ++end;
     subjects_.push_back(Group{at, end, {}});
     at = end;
   }
@@ -441,7 +451,7 @@ void HtmlMessageIndexes::planSubjects() {
                                  "0-9", "other"}) {
     const std::size_t first = subjectItems_.size();
     for (std::size_t s = 0; s < subjects_.size(); ++s) {
-      if (shelfOf(keys[keyOf[bySubject_[subjects_[s].begin]]]) == shelf) subjectItems_.push_back(s);
+      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf) subjectItems_.push_back(s);
     }
     if (subjectItems_.size() == first) continue;
     // A page holds at most so many subjects, each a row.
