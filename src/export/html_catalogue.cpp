@@ -70,10 +70,6 @@ bool damaged(const Entry& file) {
          (file.status != STATUS_OK || file.damageFindings != 0 || file.readFailed);
 }
 
-// A new block of the store holds this much (or the one text that is
-// longer).
-constexpr std::size_t kTextBlock = 1 << 20;
-
 }  // namespace
 
 bool isDamaged(const HtmlFileEntry& file) { return damaged(file); }
@@ -81,29 +77,6 @@ bool isDamaged(const HtmlFileView& file) { return damaged(file); }
 
 std::string_view lastPathPart(std::string_view path) {
   return pathNamePart(path);
-}
-
-std::uint32_t HtmlTextStore::add(std::string_view text) {
-  if (blocks_.empty() || blocks_.back().bytes.size() + text.size() > blocks_.back().bytes.capacity()) {
-    Block block;
-    block.start = size_;
-    block.bytes.reserve(std::max(kTextBlock, text.size()));
-    blocks_.push_back(std::move(block));
-  }
-  const auto at = static_cast<std::uint32_t>(size_);
-  blocks_.back().bytes.append(text);
-  size_ += text.size();
-  return at;
-}
-
-std::string_view HtmlTextStore::text(std::uint32_t at, std::size_t length) const {
-  if (length == 0) return {};
-  // The last block that starts at or before at.
-  const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), std::uint64_t{at},
-                                      [](std::uint64_t where, const Block& b) { return where < b.start; });
-  if (block == blocks_.begin()) return {};
-  const Block& b = *(block - 1);
-  return std::string_view(b.bytes).substr(static_cast<std::size_t>(at - b.start), length);
 }
 
 std::string_view HtmlCatalogue::author(const HtmlMessageEntry& m) const {

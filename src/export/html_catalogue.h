@@ -13,6 +13,7 @@
 
 #include "cabinet/findings.h"
 #include "cabinet/types.h"
+#include "export/text_store.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -54,26 +55,6 @@ struct HtmlFileView {
   std::uint64_t unusualFindings = 0;
   bool readFailed = false;
   std::uint32_t threadId = 0;
-};
-
-/// Texts kept one after the other, each whole in a block of its own: the
-/// store grows by a block at a time, never by a copy of all it holds.
-/// A text is known by where it starts, counted over all the texts.
-class HtmlTextStore {
- public:
-  /// Adds text; returns where it starts.
-  std::uint32_t add(std::string_view text);
-  std::string_view text(std::uint32_t at, std::size_t length) const;
-  /// Where the next text added starts.
-  std::uint64_t size() const { return size_; }
-
- private:
-  struct Block {
-    std::uint64_t start = 0;  ///< where its first text starts
-    std::string bytes;
-  };
-  std::vector<Block> blocks_;
-  std::uint64_t size_ = 0;
 };
 
 /// What the indexes keep of one message: its texts in the catalogue's
@@ -155,7 +136,7 @@ class HtmlCatalogue {
 
   std::vector<FileSlot> files_;
   std::deque<HtmlMessageEntry> messages_;
-  HtmlTextStore texts_;
+  TextStore texts_;
 };
 
 /// The date key of a valid date: the number YYYYMMDDhhmmss, which sorts as

@@ -56,7 +56,7 @@ Sha256 digestOfText(std::string_view text) {
 // The file's index (its inode) and modification time, as
 // "inode:seconds.nanoseconds": what a file that no one touched since it was
 // written still has.
-std::string stampText(std::uint64_t inode, std::int64_t seconds, std::int64_t nanoseconds) {
+std::string stampText(std::uint64_t inode, std::int64_t seconds, std::uint32_t nanoseconds) {
   return std::to_string(inode) + ":" + std::to_string(seconds) + "." +
          std::to_string(nanoseconds);
 }
@@ -70,7 +70,8 @@ void parseStamp(std::string_view text, ManifestRecord& record) {
   const auto number = [](std::string_view digits, auto& value) {
     bool negative = !digits.empty() && digits[0] == '-';
     if (negative) digits.remove_prefix(1);
-    if (digits.empty() || digits.size() > 18) return false;
+    if (digits.empty() || digits.size() > 18 || (negative && std::is_unsigned_v<decltype(value)>))
+      return false;
     std::uint64_t n = 0;
     for (char c : digits) {
       if (c < '0' || c > '9') return false;
@@ -105,8 +106,8 @@ bool parseSize(std::string_view text, std::uint64_t& size) {
 // version, its name alone. A name listed again later (a record added as the
 // run went) counts with its last line. Lines of any other form, and names
 // that are no archive file names, count for nothing.
-std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folder) {
-  std::map<std::string, ManifestRecord> entries;
+ManifestRecords readManifest(const platform::Folder& folder) {
+  ManifestRecords entries;
   const int fd = folder.openEntry(std::string(kArchiveManifest));
   if (fd < 0) return entries;
   std::string bytes;
@@ -142,13 +143,13 @@ std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folde
       record.digest = digestOfText(digest);
       if (!stamp.empty()) parseStamp(stamp.substr(1), record);
     }
-    entries[std::string(name)] = std::move(record);
+    entries.set(name, record);
   }
   return entries;
 }
 
-std::string manifestLine(const std::string& name, const ManifestRecord& record) {
-  std::string line = name;
+std::string manifestLine(std::string_view name, const ManifestRecord& record) {
+  std::string line(name);
   if (record.recorded) {
     line += ' ';
     line += std::to_string(record.size);
@@ -384,10 +385,47 @@ bool ArchiveFolder::lock(Notices* notices, int waitMs) {
   return false;
 }
 
+void ManifestRecords::set(std::string_view name, const ManifestRecord& record) {
+  Entry entry;
+  entry.name = names_.add(name);
+  entry.length = static_cast<std::uint32_t>(name.size());
+  entry.record = record;
+  entries_.push_back(entry);
+  sorted_ = false;
+}
+
+void ManifestRecords::sort() const {
+  if (sorted_) return;
+  order_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // By name, the last record of a name first; then each name once.
+  std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view x = nameOf(entries_[a]);
+    const std::string_view y = nameOf(entries_[b]);
+    return x != y ? x < y : a > b;
+  });
+  order_.erase(std::unique(order_.begin(), order_.end(),
+                           [&](std::uint32_t a, std::uint32_t b) {
+                             return nameOf(entries_[a]) == nameOf(entries_[b]);
+                           }),
+               order_.end());
+  std::vector<std::uint32_t>(order_).swap(order_);
+  sorted_ = true;
+}
+
+const ManifestRecord* ManifestRecords::find(std::string_view name) const {
+  sort();
+  const auto found = std::lower_bound(order_.begin(), order_.end(), name, [&](std::uint32_t i, std::string_view n) {
+    return nameOf(entries_[i]) < n;
+  });
+  if (found == order_.end() || nameOf(entries_[*found]) != name) return nullptr;
+  return &entries_[*found].record;
+}
+
 bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& info) const {
-  const auto found = previous_.find(name);
-  if (found == previous_.end() || !info.regular()) return false;
-  const ManifestRecord& record = found->second;
+  const ManifestRecord* found = previous_.find(name);
+  if (found == nullptr || !info.regular()) return false;
+  const ManifestRecord& record = *found;
   if (!record.recorded) {
     // Listed by an earlier version, which wrote only pages and the
     // stylesheet: nothing else that such a manifest lists is taken as ours.
@@ -409,7 +447,7 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
   // The files of the folder that the run replaces or removes: what the last
   // run wrote, what this one writes, and temporary files.
   std::set<std::string> touched;
-  for (const auto& entry : previous_) touched.insert(entry.first);
+  previous_.forEach([&](std::string_view name, const ManifestRecord&) { touched.emplace(name); });
   touched.insert(planned.begin(), planned.end());
   bool foreign = false;
   platform::FolderReader listing(folder_);
@@ -471,17 +509,17 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries,
+bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
                                   const std::set<std::string>* only) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
   // Written as it is made: the manifest of a large archive is megabytes.
-  for (const auto& [name, record] : entries) {
-    if (only != nullptr && only->count(name) == 0) continue;
+  entries.forEach([&](std::string_view name, const ManifestRecord& record) {
+    if (only != nullptr && only->count(std::string(name)) == 0) return;
     manifest.text() += manifestLine(name, record);
     manifest.flush();
-  }
+  });
   drain();
   // The journal is the manifest that is replaced: closed first, as a file
   // still open cannot be replaced everywhere.
@@ -499,7 +537,7 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more,
   std::vector<platform::FileId> present;
   bool mine = true;
   for (const std::string& name : more) {
-    if (records_.count(name) != 0) continue;
+    if (records_.contains(name)) continue;
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;
     if (!isOurs(name, info)) {
@@ -605,18 +643,19 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
   ManifestRecord record;
   record.recorded = file.digest.finish(record.digest);
   record.size = file.size;
-  if (stamped) {
+  // A time within its second is less than a billion nanoseconds.
+  if (stamped && written.modifiedNanoseconds >= 0 && written.modifiedNanoseconds < 1'000'000'000) {
     record.stamped = true;
     record.inode = written.id.index;
     record.seconds = written.modifiedSeconds;
-    record.nanoseconds = written.modifiedNanoseconds;
+    record.nanoseconds = static_cast<std::uint32_t>(written.modifiedNanoseconds);
   }
   if (!record.recorded) {
     noteError(EIO);
     return false;
   }
   const std::string line = manifestLine(name, record);
-  records_[name] = std::move(record);
+  records_.set(name, record);
   if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
   noteError(journalFd_ >= 0 ? errno : EBADF);
   return false;
@@ -640,14 +679,14 @@ bool ArchiveFolder::finish(const std::set<std::string>* written) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (commitFailed_) return false;
   }
-  for (const auto& entry : previous_) {
-    const std::string& name = entry.first;
-    if (written != nullptr ? written->count(name) != 0 : records_.count(name) != 0) continue;
+  previous_.forEach([&](std::string_view entry, const ManifestRecord&) {
+    const std::string name(entry);
+    if (written != nullptr ? written->count(name) != 0 : records_.contains(name)) return;
     platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
-    if (!folder_.statEntry(name, info, false)) continue;
+    if (!folder_.statEntry(name, info, false)) return;
     if (isOurs(name, info)) folder_.removeEntry(name);
-  }
+  });
   // What this run wrote and put in place, without a copy of the records.
   return writeManifest(records_, written);
 }

@@ -443,7 +443,7 @@ void HtmlMessageIndexes::planSubjects() {
     const std::string_view key = keyAt(bySubject_[at]);
     std::size_t end = at;
     while (end < bySubject_.size() && keyAt(bySubject_[end]) == key) ++end;
-    subjects_.push_back(Group{at, end, {}});
+    subjects_.push_back(Span{at, end});
     at = end;
   }
   for (std::string_view shelf : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
@@ -466,7 +466,7 @@ void HtmlMessageIndexes::planSubjects() {
       part.begin = first + p * kIndexRowsPerPage;
       part.end = std::min(subjectItems_.size(), part.begin + kIndexRowsPerPage);
       for (std::size_t at = part.begin; at < part.end; ++at) {
-        const Group& group = subjects_[subjectItems_[at]];
+        const Span& group = subjects_[subjectItems_[at]];
         part.messages += group.end - group.begin;
       }
       subjectPages_.push_back(std::move(part));
@@ -868,7 +868,7 @@ void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
              out.append("<table class=\"subjects\">\n<thead><tr><th>Subject</th><th>Messages</th>"
                         "<th>Where</th></tr></thead>\n<tbody>\n");
              for (std::size_t at = part.begin; at < part.end; ++at) {
-               const Group& group = subjects_[subjectItems_[at]];
+               const Span& group = subjects_[subjectItems_[at]];
                const HtmlMessageEntry& first = messages[bySubject_[group.begin]];
                out.append("<tr><td><a href=\"").append(files[first.file].page).append("#m");
                out.append(htmlNumber(first.position)).append("\">");
