@@ -408,9 +408,10 @@ constexpr std::uint64_t kLetterPass = 2u << 20;
 
 // The key a shard is sorted by: its two characters.
 std::uint16_t shardKey(std::string_view word) {
-  const std::string shard = searchShard(word);
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(shard[0]) * 256u +
-                                    static_cast<unsigned char>(shard[1]));
+  std::size_t at = 0;
+  const auto first = static_cast<unsigned char>(shardCharacter(word, at));
+  const auto second = static_cast<unsigned char>(shardCharacter(word, at));
+  return static_cast<std::uint16_t>(first * 256u + second);
 }
 
 // Hands each entry of the scratch file fd (size bytes) to take, in order:
