@@ -62,43 +62,97 @@ std::string_view htmlKindTitle(FileType kind) {
 
 bool isCabinetKind(FileType kind) { return !kindName(kind).empty(); }
 
-bool isDamaged(const HtmlFileEntry& file) {
+namespace {
+
+template <typename Entry>
+bool damaged(const Entry& file) {
   return file.read && isCabinetKind(file.kind) &&
          (file.status != STATUS_OK || file.damageFindings != 0 || file.readFailed);
 }
+
+}  // namespace
+
+bool isDamaged(const HtmlFileEntry& file) { return damaged(file); }
+bool isDamaged(const HtmlFileView& file) { return damaged(file); }
 
 std::string_view lastPathPart(std::string_view path) {
   return pathNamePart(path);
 }
 
-std::string_view HtmlCatalogue::text(std::uint32_t at, std::uint16_t length) const {
-  return std::string_view(texts_).substr(at, length);
-}
-
 std::string_view HtmlCatalogue::author(const HtmlMessageEntry& m) const {
-  return text(m.author, m.authorLength);
+  return texts_.text(m.author, m.authorLength);
 }
 
 std::string_view HtmlCatalogue::subject(const HtmlMessageEntry& m) const {
-  return text(m.subject, m.subjectLength);
+  return texts_.text(m.subject, m.subjectLength);
+}
+
+HtmlFileView HtmlCatalogue::file(std::size_t index) const {
+  const FileSlot& slot = files_[index];
+  HtmlFileView view;
+  view.page = texts_.text(slot.page, slot.pageLength);
+  view.path = texts_.text(slot.path, slot.pathLength);
+  view.kind = slot.kind;
+  view.forum = texts_.text(slot.forum, slot.forumLength);
+  view.section = texts_.text(slot.section, slot.sectionLength);
+  view.subject = texts_.text(slot.subject, slot.subjectLength);
+  view.messages = slot.messages;
+  view.firstDate = slot.firstDate;
+  view.lastDate = slot.lastDate;
+  view.status = slot.status;
+  view.read = slot.read;
+  view.damageFindings = slot.damageFindings;
+  view.unusualFindings = slot.unusualFindings;
+  view.readFailed = slot.readFailed;
+  view.threadId = slot.threadId;
+  return view;
+}
+
+HtmlFileEntry HtmlCatalogue::entry(std::size_t index) const {
+  const HtmlFileView view = file(index);
+  HtmlFileEntry entry;
+  entry.page = std::string(view.page);
+  entry.path = std::string(view.path);
+  entry.kind = view.kind;
+  entry.forum = std::string(view.forum);
+  entry.section = std::string(view.section);
+  entry.subject = std::string(view.subject);
+  entry.messages = view.messages;
+  entry.firstDate = view.firstDate;
+  entry.lastDate = view.lastDate;
+  entry.status = view.status;
+  entry.read = view.read;
+  entry.damageFindings = view.damageFindings;
+  entry.unusualFindings = view.unusualFindings;
+  entry.readFailed = view.readFailed;
+  entry.threadId = view.threadId;
+  return entry;
 }
 
 void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType kind) {
-  HtmlFileEntry entry;
-  entry.page = std::move(page);
-  entry.path = std::string(path);
-  entry.kind = kind;
-  entry.read = true;
-  files_.push_back(std::move(entry));
+  FileSlot slot;
+  slot.page = texts_.add(page);
+  slot.pageLength = static_cast<std::uint32_t>(page.size());
+  slot.path = texts_.add(path);
+  slot.pathLength = static_cast<std::uint32_t>(path.size());
+  slot.kind = kind;
+  slot.read = true;
+  files_.push_back(slot);
 }
 
 std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
-  HtmlFileEntry& file = files_.back();
+  FileSlot& file = files_.back();
   const std::uint64_t date = htmlDateKey(m.created);
   if (file.messages == 0) {
-    file.forum = std::string(m.forum.substr(0, kForumKept));
-    file.section = std::string(m.section.substr(0, kForumKept));
-    file.subject = std::string(m.subject.substr(0, kSubjectKept));
+    const std::string_view forum = m.forum.substr(0, kForumKept);
+    const std::string_view section = m.section.substr(0, kForumKept);
+    const std::string_view subject = m.subject.substr(0, kSubjectKept);
+    file.forum = texts_.add(forum);
+    file.forumLength = static_cast<std::uint16_t>(forum.size());
+    file.section = texts_.add(section);
+    file.sectionLength = static_cast<std::uint16_t>(section.size());
+    file.subject = texts_.add(subject);
+    file.subjectLength = static_cast<std::uint16_t>(subject.size());
     file.threadId = m.threadId.value_or(0);
   }
   ++file.messages;
@@ -118,22 +172,20 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
   const std::string_view subject = m.subject.substr(0, kSubjectKept);
   // A thread's messages share its subject: kept once.
   if (!messages_.empty() && messages_.back().file == entry.file &&
-      text(messages_.back().subject, messages_.back().subjectLength) == subject) {
+      this->subject(messages_.back()) == subject) {
     entry.subject = messages_.back().subject;
   } else {
-    entry.subject = static_cast<std::uint32_t>(texts_.size());
-    texts_.append(subject);
+    entry.subject = texts_.add(subject);
   }
   entry.subjectLength = static_cast<std::uint16_t>(subject.size());
-  entry.author = static_cast<std::uint32_t>(texts_.size());
+  entry.author = texts_.add(author);
   entry.authorLength = static_cast<std::uint16_t>(author.size());
-  texts_.append(author);
   messages_.push_back(entry);
   return date;
 }
 
 void HtmlCatalogue::endFile(FileStatus status, const Findings* findings) {
-  HtmlFileEntry& file = files_.back();
+  FileSlot& file = files_.back();
   file.status = status;
   if (findings != nullptr) {
     file.damageFindings = findings->damageCount();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "cabinet/findings.h"
 #include "cabinet/types.h"
+#include "export/text_store.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -35,8 +37,28 @@ struct HtmlFileEntry {
   std::uint32_t threadId = 0;  ///< the forum thread of its first message, 0 for none
 };
 
+/// The same as the catalogue keeps it, its texts seen in the catalogue's
+/// store: valid while the catalogue is and takes no more texts.
+struct HtmlFileView {
+  std::string_view page;
+  std::string_view path;
+  FileType kind = FILE_NOT_CABINET;
+  std::string_view forum;
+  std::string_view section;
+  std::string_view subject;
+  std::uint32_t messages = 0;
+  std::uint64_t firstDate = 0;
+  std::uint64_t lastDate = 0;
+  FileStatus status = STATUS_OK;
+  bool read = false;
+  std::uint64_t damageFindings = 0;
+  std::uint64_t unusualFindings = 0;
+  bool readFailed = false;
+  std::uint32_t threadId = 0;
+};
+
 /// What the indexes keep of one message: its texts in the catalogue's
-/// string.
+/// store.
 struct HtmlMessageEntry {
   std::uint64_t date = 0;  ///< date key, 0 for none
   std::uint32_t file = 0;  ///< index of its file's entry
@@ -51,7 +73,22 @@ struct HtmlMessageEntry {
 };
 
 class HtmlCatalogue {
+  struct FileSlot;
+
  public:
+  /// The entries of the files, by their number in the run from 0.
+  class FileList {
+   public:
+    std::size_t size() const { return catalogue_->files_.size(); }
+    bool empty() const { return catalogue_->files_.empty(); }
+    HtmlFileView operator[](std::size_t index) const { return catalogue_->file(index); }
+
+   private:
+    friend class HtmlCatalogue;
+    explicit FileList(const HtmlCatalogue* catalogue) : catalogue_(catalogue) {}
+    const HtmlCatalogue* catalogue_;
+  };
+
   /// Room for the entries of so many files, made at once: the vector
   /// would otherwise hold one and a half times as many while it grows.
   void reserve(std::size_t files) { files_.reserve(files); }
@@ -63,17 +100,43 @@ class HtmlCatalogue {
   /// noticed (findings may be null).
   void endFile(FileStatus status, const Findings* findings);
 
-  const std::vector<HtmlFileEntry>& files() const { return files_; }
-  const std::vector<HtmlMessageEntry>& messages() const { return messages_; }
+  FileList files() const { return FileList(this); }
+  HtmlFileView file(std::size_t index) const;
+  /// A copy of a file's entry that owns its texts (for another thread).
+  HtmlFileEntry entry(std::size_t index) const;
+  /// A deque: its entries are never copied as it grows.
+  const std::deque<HtmlMessageEntry>& messages() const { return messages_; }
   std::string_view author(const HtmlMessageEntry& m) const;
   std::string_view subject(const HtmlMessageEntry& m) const;
 
  private:
-  std::string_view text(std::uint32_t at, std::uint16_t length) const;
+  /// An entry of a file, its texts in the store.
+  struct FileSlot {
+    std::uint32_t page = 0;
+    std::uint32_t path = 0;
+    std::uint32_t forum = 0;
+    std::uint32_t section = 0;
+    std::uint32_t subject = 0;
+    std::uint32_t pageLength = 0;
+    std::uint32_t pathLength = 0;
+    std::uint16_t forumLength = 0;
+    std::uint16_t sectionLength = 0;
+    std::uint16_t subjectLength = 0;
+    FileType kind = FILE_NOT_CABINET;
+    bool read = false;
+    bool readFailed = false;
+    FileStatus status = STATUS_OK;
+    std::uint32_t messages = 0;
+    std::uint32_t threadId = 0;
+    std::uint64_t firstDate = 0;
+    std::uint64_t lastDate = 0;
+    std::uint64_t damageFindings = 0;
+    std::uint64_t unusualFindings = 0;
+  };
 
-  std::vector<HtmlFileEntry> files_;
-  std::vector<HtmlMessageEntry> messages_;
-  std::string texts_;
+  std::vector<FileSlot> files_;
+  std::deque<HtmlMessageEntry> messages_;
+  TextStore texts_;
 };
 
 /// The date key of a valid date: the number YYYYMMDDhhmmss, which sorts as
@@ -95,6 +158,7 @@ bool isCabinetKind(FileType kind);
 /// Damaged by its status or by what its reading noticed: a file can be read
 /// with status OK and still be cut or overwritten.
 bool isDamaged(const HtmlFileEntry& file);
+bool isDamaged(const HtmlFileView& file);
 /// The part of a path after its last slash.
 std::string_view lastPathPart(std::string_view path);
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <utility>
+#include <string>
+#include <type_traits>
 
 #include "export/file_digest.h"
 #include "platform/platform.h"
@@ -40,6 +42,55 @@ bool isDigestText(std::string_view text) {
   return true;
 }
 
+// The digest of 64 lower-case hex digits (checked by isDigestText).
+Sha256 digestOfText(std::string_view text) {
+  Sha256 digest{};
+  const auto nibble = [](char c) {
+    return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  };
+  for (std::size_t i = 0; i < digest.size(); ++i)
+    digest[i] = static_cast<std::uint8_t>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+  return digest;
+}
+
+// The file's index (its inode) and modification time, as
+// "inode:seconds.nanoseconds": what a file that no one touched since it was
+// written still has.
+std::string stampText(std::uint64_t inode, std::int64_t seconds, std::uint32_t nanoseconds) {
+  return std::to_string(inode) + ":" + std::to_string(seconds) + "." +
+         std::to_string(nanoseconds);
+}
+
+// A stamp of the manifest into record: one that is not as stampText writes
+// it counts as none (the file's bytes then decide whether it is ours).
+void parseStamp(std::string_view text, ManifestRecord& record) {
+  const std::size_t colon = text.find(':');
+  const std::size_t dot = text.find('.', colon == std::string_view::npos ? 0 : colon);
+  if (colon == std::string_view::npos || dot == std::string_view::npos) return;
+  const auto number = [](std::string_view digits, auto& value) {
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18 || (negative && std::is_unsigned_v<decltype(value)>))
+      return false;
+    std::uint64_t n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    using T = std::remove_reference_t<decltype(value)>;
+    value = negative ? static_cast<T>(0 - n) : static_cast<T>(n);
+    return true;
+  };
+  ManifestRecord read = record;
+  if (!number(text.substr(0, colon), read.inode) ||
+      !number(text.substr(colon + 1, dot - colon - 1), read.seconds) ||
+      !number(text.substr(dot + 1), read.nanoseconds))
+    return;
+  if (stampText(read.inode, read.seconds, read.nanoseconds) != text) return;
+  read.stamped = true;
+  record = read;
+}
+
 bool parseSize(std::string_view text, std::uint64_t& size) {
   if (text.empty() || text.size() > 19) return false;
   size = 0;
@@ -55,8 +106,8 @@ bool parseSize(std::string_view text, std::uint64_t& size) {
 // version, its name alone. A name listed again later (a record added as the
 // run went) counts with its last line. Lines of any other form, and names
 // that are no archive file names, count for nothing.
-std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folder) {
-  std::map<std::string, ManifestRecord> entries;
+ManifestRecords readManifest(const platform::Folder& folder) {
+  ManifestRecords entries;
   const int fd = folder.openEntry(std::string(kArchiveManifest));
   if (fd < 0) return entries;
   std::string bytes;
@@ -89,46 +140,46 @@ std::map<std::string, ManifestRecord> readManifest(const platform::Folder& folde
       if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
         continue;
       record.recorded = true;
-      record.digest = std::string(digest);
-      if (!stamp.empty()) record.stamp = std::string(stamp.substr(1));
+      record.digest = digestOfText(digest);
+      if (!stamp.empty()) parseStamp(stamp.substr(1), record);
     }
-    entries[std::string(name)] = std::move(record);
+    entries.set(name, record);
   }
   return entries;
 }
 
-std::string manifestLine(const std::string& name, const ManifestRecord& record) {
-  std::string line = name;
+std::string manifestLine(std::string_view name, const ManifestRecord& record) {
+  std::string line(name);
   if (record.recorded) {
     line += ' ';
     line += std::to_string(record.size);
     line += ' ';
-    line += record.digest;
-    if (!record.stamp.empty()) {
+    line += hexDigits(record.digest);
+    if (record.stamped) {
       line += ' ';
-      line += record.stamp;
+      line += stampText(record.inode, record.seconds, record.nanoseconds);
     }
   }
   line += '\n';
   return line;
 }
 
-// The file's index (its inode) and modification time, as
-// "inode:seconds.nanoseconds": what a file that no one touched since it was
-// written still has.
-std::string stampOf(const platform::FileInfo& info) {
-  return std::to_string(info.id.index) + ":" + std::to_string(info.modifiedSeconds) + "." +
-         std::to_string(info.modifiedNanoseconds);
+// Whether the file still has the inode and time the record keeps.
+bool hasStamp(const ManifestRecord& record, const platform::FileInfo& info) {
+  return record.stamped && record.inode == info.id.index && record.seconds == info.modifiedSeconds &&
+         record.nanoseconds == info.modifiedNanoseconds;
 }
 
 // A SHA-256 as it goes.
 class DigestContext {
  public:
   void update(std::string_view bytes) { ctx_.update(bytes.data(), bytes.size()); }
+  // The digest; false when it could not be had.
+  bool finish(Sha256& digest) { return ctx_.finish(digest); }
   // The digest in hex; empty when it could not be had.
   std::string hex() {
     Sha256 digest{};
-    if (!ctx_.finish(digest)) return {};
+    if (!finish(digest)) return {};
     return hexDigits(digest);
   }
 
@@ -202,7 +253,7 @@ int ArchiveFolder::firstError() const {
 
 // At most this much text waits for the writing thread; the run waits
 // while more does.
-constexpr std::size_t kWaitingMost = 8 * 1024 * 1024;
+constexpr std::size_t kWaitingMost = 2 * 1024 * 1024;
 
 std::string ArchiveFolder::hand(Job&& job) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -334,10 +385,47 @@ bool ArchiveFolder::lock(Notices* notices, int waitMs) {
   return false;
 }
 
+void ManifestRecords::set(std::string_view name, const ManifestRecord& record) {
+  Entry entry;
+  entry.name = names_.add(name);
+  entry.length = static_cast<std::uint32_t>(name.size());
+  entry.record = record;
+  entries_.push_back(entry);
+  sorted_ = false;
+}
+
+void ManifestRecords::sort() const {
+  if (sorted_) return;
+  order_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // By name, the last record of a name first; then each name once.
+  std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view x = nameOf(entries_[a]);
+    const std::string_view y = nameOf(entries_[b]);
+    return x != y ? x < y : a > b;
+  });
+  order_.erase(std::unique(order_.begin(), order_.end(),
+                           [&](std::uint32_t a, std::uint32_t b) {
+                             return nameOf(entries_[a]) == nameOf(entries_[b]);
+                           }),
+               order_.end());
+  std::vector<std::uint32_t>(order_).swap(order_);
+  sorted_ = true;
+}
+
+const ManifestRecord* ManifestRecords::find(std::string_view name) const {
+  sort();
+  const auto found = std::lower_bound(order_.begin(), order_.end(), name, [&](std::uint32_t i, std::string_view n) {
+    return nameOf(entries_[i]) < n;
+  });
+  if (found == order_.end() || nameOf(entries_[*found]) != name) return nullptr;
+  return &entries_[*found].record;
+}
+
 bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& info) const {
-  const auto found = previous_.find(name);
-  if (found == previous_.end() || !info.regular()) return false;
-  const ManifestRecord& record = found->second;
+  const ManifestRecord* found = previous_.find(name);
+  if (found == nullptr || !info.regular()) return false;
+  const ManifestRecord& record = *found;
   if (!record.recorded) {
     // Listed by an earlier version, which wrote only pages and the
     // stylesheet: nothing else that such a manifest lists is taken as ours.
@@ -346,8 +434,8 @@ bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& in
   if (info.size != record.size) return false;
   // Untouched since it was written: no need to read it. Else its bytes
   // decide.
-  if (!record.stamp.empty() && record.stamp == stampOf(info)) return true;
-  return digestOfFile(folder_, name) == record.digest;
+  if (hasStamp(record, info)) return true;
+  return digestOfFile(folder_, name) == hexDigits(record.digest);
 }
 
 FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
@@ -359,7 +447,7 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
   // The files of the folder that the run replaces or removes: what the last
   // run wrote, what this one writes, and temporary files.
   std::set<std::string> touched;
-  for (const auto& entry : previous_) touched.insert(entry.first);
+  previous_.forEach([&](std::string_view name, const ManifestRecord&) { touched.emplace(name); });
   touched.insert(planned.begin(), planned.end());
   bool foreign = false;
   platform::FolderReader listing(folder_);
@@ -421,17 +509,17 @@ bool ArchiveFolder::open(const std::vector<std::string>& planned) {
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const std::map<std::string, ManifestRecord>& entries,
+bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
                                   const std::set<std::string>* only) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
   // Written as it is made: the manifest of a large archive is megabytes.
-  for (const auto& [name, record] : entries) {
-    if (only != nullptr && only->count(name) == 0) continue;
+  entries.forEach([&](std::string_view name, const ManifestRecord& record) {
+    if (only != nullptr && only->count(std::string(name)) == 0) return;
     manifest.text() += manifestLine(name, record);
     manifest.flush();
-  }
+  });
   drain();
   // The journal is the manifest that is replaced: closed first, as a file
   // still open cannot be replaced everywhere.
@@ -449,7 +537,7 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more,
   std::vector<platform::FileId> present;
   bool mine = true;
   for (const std::string& name : more) {
-    if (records_.count(name) != 0) continue;
+    if (records_.contains(name)) continue;
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;
     if (!isOurs(name, info)) {
@@ -553,16 +641,21 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
   // What makes the file ours: recorded in the manifest at once, so that a
   // run that breaks off after it still leaves it recognised.
   ManifestRecord record;
-  record.digest = file.digest.hex();
-  record.recorded = !record.digest.empty();
+  record.recorded = file.digest.finish(record.digest);
   record.size = file.size;
-  if (stamped) record.stamp = stampOf(written);
+  // A time within its second is less than a billion nanoseconds.
+  if (stamped && written.modifiedNanoseconds >= 0 && written.modifiedNanoseconds < 1'000'000'000) {
+    record.stamped = true;
+    record.inode = written.id.index;
+    record.seconds = written.modifiedSeconds;
+    record.nanoseconds = static_cast<std::uint32_t>(written.modifiedNanoseconds);
+  }
   if (!record.recorded) {
     noteError(EIO);
     return false;
   }
   const std::string line = manifestLine(name, record);
-  records_[name] = std::move(record);
+  records_.set(name, record);
   if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
   noteError(journalFd_ >= 0 ? errno : EBADF);
   return false;
@@ -586,14 +679,14 @@ bool ArchiveFolder::finish(const std::set<std::string>* written) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (commitFailed_) return false;
   }
-  for (const auto& entry : previous_) {
-    const std::string& name = entry.first;
-    if (written != nullptr ? written->count(name) != 0 : records_.count(name) != 0) continue;
+  previous_.forEach([&](std::string_view entry, const ManifestRecord&) {
+    const std::string name(entry);
+    if (written != nullptr ? written->count(name) != 0 : records_.contains(name)) return;
     platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
-    if (!folder_.statEntry(name, info, false)) continue;
+    if (!folder_.statEntry(name, info, false)) return;
     if (isOurs(name, info)) folder_.removeEntry(name);
-  }
+  });
   // What this run wrote and put in place, without a copy of the records.
   return writeManifest(records_, written);
 }

@@ -3,13 +3,13 @@
 // under temporary names that are renamed into place when complete.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "export/folder_lock.h"
+#include "export/text_store.h"
 #include "platform/platform.h"
 
 namespace fileclerk {
@@ -47,11 +48,51 @@ enum class FolderCheck {
 /// wrote it, and its inode and modification time then (a file that still has
 /// them and its size is not read again to be known). A file listed by an
 /// earlier version, by name alone, has none of it.
+///
+/// Kept as numbers, not as the manifest's text: an archive of a hundred
+/// thousand pages has as many records, twice over on a run over an earlier
+/// one.
 struct ManifestRecord {
   bool recorded = false;
+  bool stamped = false;  ///< whether the inode and time below were had
   std::uint64_t size = 0;
-  std::string digest;  ///< 64 lower-case hex digits
-  std::string stamp;   ///< "inode:seconds.nanoseconds", or empty
+  std::array<std::uint8_t, 32> digest{};  ///< SHA-256
+  std::uint64_t inode = 0;
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+/// The records of a manifest by name, kept compact: the names in a store of
+/// texts, the records in one vector, and an order by name made when it is
+/// asked for. A name recorded again counts with its last record.
+class ManifestRecords {
+ public:
+  void set(std::string_view name, const ManifestRecord& record);
+  /// The record of name, or null. Not while another thread sets records.
+  const ManifestRecord* find(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  /// Hands each name and its record to take, in the order of the names.
+  template <typename Take>
+  void forEach(Take&& take) const {
+    sort();
+    for (const std::uint32_t i : order_) take(nameOf(entries_[i]), entries_[i].record);
+  }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    std::uint32_t name = 0;
+    std::uint32_t length = 0;
+    ManifestRecord record;
+  };
+  std::string_view nameOf(const Entry& entry) const { return names_.text(entry.name, entry.length); }
+  /// Makes order_ (the last entry of each name, by name) when it is out of date.
+  void sort() const;
+
+  TextStore names_;
+  std::deque<Entry> entries_;  ///< never copied as it grows
+  mutable std::vector<std::uint32_t> order_;
+  mutable bool sorted_ = true;
 };
 
 class Notices;
@@ -145,7 +186,7 @@ class ArchiveFolder {
   bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
   /// The manifest of entries (those named in only, when it is given).
-  bool writeManifest(const std::map<std::string, ManifestRecord>& entries,
+  bool writeManifest(const ManifestRecords& entries,
                      const std::set<std::string>* only = nullptr);
   void noteError(int error);
   // The writing thread: the files' bytes are digested and written, and the
@@ -171,8 +212,8 @@ class ArchiveFolder {
   int lockWaitMs_ = kFolderLockWaitMs;
   bool force_ = false;
   std::vector<std::string> inputs_;
-  std::map<std::string, ManifestRecord> previous_;  ///< the manifest found
-  std::map<std::string, ManifestRecord> records_;   ///< what this run wrote
+  ManifestRecords previous_;  ///< the manifest found
+  ManifestRecords records_;   ///< what this run wrote
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
   std::atomic<unsigned long> serial_{0};  ///< files are created from more than one thread

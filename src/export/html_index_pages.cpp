@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -17,11 +19,11 @@
 namespace fileclerk {
 
 void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
-  const std::vector<HtmlFileEntry>& files = catalogue.files();
-  const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
+  const HtmlCatalogue::FileList files = catalogue.files();
+  const std::deque<HtmlMessageEntry>& messages = catalogue.messages();
   std::string& out = page.text();
   std::size_t damaged = 0;
-  for (const HtmlFileEntry& file : files) damaged += isDamaged(file) ? 1u : 0u;
+  for (std::size_t i = 0; i < files.size(); ++i) damaged += isDamaged(files[i]) ? 1u : 0u;
   out.append("<p>").append(htmlNumber(files.size()));
   out.append(files.size() == 1 ? " file, " : " files, ");
   out.append(htmlNumber(messages.size()));
@@ -30,7 +32,8 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
   out.append(".</p>\n");
   std::uint64_t damage = 0;
   std::uint64_t unusual = 0;
-  for (const HtmlFileEntry& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const HtmlFileView file = files[i];
     damage += file.damageFindings;
     unusual += file.unusualFindings;
   }
@@ -55,8 +58,8 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
   std::vector<std::uint32_t> order(files.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const HtmlFileEntry& x = files[a];
-    const HtmlFileEntry& y = files[b];
+    const HtmlFileView x = files[a];
+    const HtmlFileView y = files[b];
     if (kindOrder(x.kind) != kindOrder(y.kind)) return kindOrder(x.kind) < kindOrder(y.kind);
     // A forum before no forum.
     if (x.forum.empty() != y.forum.empty()) return !x.forum.empty();
@@ -73,7 +76,7 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
     // headings for them.
     const bool forums = !files[order[at]].forum.empty();
     while (at < kindEnd) {
-      const std::string& forum = files[order[at]].forum;
+      const std::string_view forum = files[order[at]].forum;
       std::size_t forumEnd = at;
       while (forumEnd < kindEnd && files[order[forumEnd]].forum == forum) ++forumEnd;
       if (forums) {
@@ -90,7 +93,7 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
                  "<th class=\"minor\">Findings</th></tr></thead>\n<tbody>\n");
       for (; at < forumEnd; ++at) {
         const std::size_t i = order[at];
-        const HtmlFileEntry& file = files[i];
+        const HtmlFileView file = files[i];
         out.append(isDamaged(file) ? "<tr class=\"damaged\">" : "<tr>");
         // The subject is what a reader looks for: it is the link, the file
         // name stands beside it.
@@ -208,7 +211,7 @@ void subjectOrNone(std::string& out, std::string_view subject) {
 // the link to it, and the number of its file.
 void messageRow(std::string& out, const HtmlCatalogue& catalogue, const HtmlMessageEntry& m,
                 bool withAuthor) {
-  const HtmlFileEntry& file = catalogue.files()[m.file];
+  const HtmlFileView file = catalogue.file(m.file);
   out.append("<tr><td class=\"date\">").append(htmlDateText(m.date)).append("</td>");
   if (withAuthor) {
     out.append("<td>");
@@ -276,7 +279,7 @@ HtmlMessageIndexes::HtmlMessageIndexes(const HtmlCatalogue& catalogue) : catalog
 }
 
 void HtmlMessageIndexes::planDates() {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
   byDate_.resize(messages.size());
   for (std::size_t i = 0; i < byDate_.size(); ++i) byDate_[i] = static_cast<std::uint32_t>(i);
   // Undated messages last, everything else in the order of the run.
@@ -307,7 +310,7 @@ void HtmlMessageIndexes::planDates() {
 }
 
 void HtmlMessageIndexes::planAuthors() {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
   byAuthor_.resize(messages.size());
   for (std::size_t i = 0; i < byAuthor_.size(); ++i) byAuthor_[i] = static_cast<std::uint32_t>(i);
   // By name without regard to case, the same name together, then by date:
@@ -407,9 +410,12 @@ void HtmlMessageIndexes::planAuthors() {
 }
 
 void HtmlMessageIndexes::planSubjects() {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
-  // The key of each subject once: a thread's messages share theirs.
-  std::vector<std::string> keys;
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
+  // The key of each subject once: a thread's messages share theirs. The
+  // keys one after the other in one string, each known by where it starts
+  // and ends: a string each would take several times their bytes.
+  std::string keyText;
+  std::vector<std::uint32_t> keyEnds;
   std::vector<std::uint32_t> keyOf(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (i > 0 && messages[i].subject == messages[i - 1].subject &&
@@ -417,20 +423,27 @@ void HtmlMessageIndexes::planSubjects() {
       keyOf[i] = keyOf[i - 1];
       continue;
     }
-    keyOf[i] = static_cast<std::uint32_t>(keys.size());
-    keys.push_back(htmlSubjectKey(catalogue_.subject(messages[i])));
+    keyOf[i] = static_cast<std::uint32_t>(keyEnds.size());
+    keyText.append(htmlSubjectKey(catalogue_.subject(messages[i])));
+    keyEnds.push_back(static_cast<std::uint32_t>(keyText.size()));
   }
+  std::vector<std::uint32_t>(keyEnds).swap(keyEnds);  // no room to grow kept
+  const auto keyAt = [&](std::uint32_t message) {
+    const std::uint32_t k = keyOf[message];
+    const std::uint32_t begin = k == 0 ? 0 : keyEnds[k - 1];
+    return std::string_view(keyText).substr(begin, keyEnds[k] - begin);
+  };
   bySubject_.resize(messages.size());
   for (std::size_t i = 0; i < bySubject_.size(); ++i) bySubject_[i] = static_cast<std::uint32_t>(i);
   // By subject, then in the order of the run (a file's messages together).
   std::stable_sort(bySubject_.begin(), bySubject_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return keys[keyOf[a]] < keys[keyOf[b]];
+    return keyAt(a) < keyAt(b);
   });
   for (std::size_t at = 0; at < bySubject_.size();) {
-    const std::string& key = keys[keyOf[bySubject_[at]]];
+    const std::string_view key = keyAt(bySubject_[at]);
     std::size_t end = at;
-    while (end < bySubject_.size() && keys[keyOf[bySubject_[end]]] == key) ++end;
-    subjects_.push_back(Group{at, end, {}});
+    while (end < bySubject_.size() && keyAt(bySubject_[end]) == key) ++end;
+    subjects_.push_back(Span{at, end});
     at = end;
   }
   for (std::string_view shelf : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
@@ -438,7 +451,7 @@ void HtmlMessageIndexes::planSubjects() {
                                  "0-9", "other"}) {
     const std::size_t first = subjectItems_.size();
     for (std::size_t s = 0; s < subjects_.size(); ++s) {
-      if (shelfOf(keys[keyOf[bySubject_[subjects_[s].begin]]]) == shelf) subjectItems_.push_back(s);
+      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf) subjectItems_.push_back(s);
     }
     if (subjectItems_.size() == first) continue;
     // A page holds at most so many subjects, each a row.
@@ -453,7 +466,7 @@ void HtmlMessageIndexes::planSubjects() {
       part.begin = first + p * kIndexRowsPerPage;
       part.end = std::min(subjectItems_.size(), part.begin + kIndexRowsPerPage);
       for (std::size_t at = part.begin; at < part.end; ++at) {
-        const Group& group = subjects_[subjectItems_[at]];
+        const Span& group = subjects_[subjectItems_[at]];
         part.messages += group.end - group.begin;
       }
       subjectPages_.push_back(std::move(part));
@@ -484,8 +497,8 @@ void HtmlMessageIndexes::write(std::size_t index, const PageWriter& writer) cons
 }
 
 void HtmlMessageIndexes::planThreads() {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
-  const std::vector<HtmlFileEntry>& files = catalogue_.files();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
+  const HtmlCatalogue::FileList files = catalogue_.files();
   for (std::size_t i = 0; i < messages.size(); ++i)
     if (messages[i].threadId != 0) byThread_.push_back(static_cast<std::uint32_t>(i));
   // By forum and thread, then by date.
@@ -493,14 +506,14 @@ void HtmlMessageIndexes::planThreads() {
     const HtmlMessageEntry& x = messages[a];
     const HtmlMessageEntry& y = messages[b];
     if (x.threadId != y.threadId) return x.threadId < y.threadId;
-    const std::string& xf = files[x.file].forum;
-    const std::string& yf = files[y.file].forum;
+    const std::string_view xf = files[x.file].forum;
+    const std::string_view yf = files[y.file].forum;
     if (xf != yf) return xf < yf;
     return earlier(x.date, y.date);
   });
   for (std::size_t at = 0; at < byThread_.size();) {
     const HtmlMessageEntry& first = messages[byThread_[at]];
-    const std::string& forum = files[first.file].forum;
+    const std::string_view forum = files[first.file].forum;
     std::size_t end = at;
     bool forumMessage = false;
     while (end < byThread_.size() && messages[byThread_[end]].threadId == first.threadId &&
@@ -571,8 +584,8 @@ class ThreadTreeWriter final : public ReplyTreeVisitor {
 }  // namespace
 
 void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
-  const std::vector<HtmlFileEntry>& files = catalogue_.files();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
+  const HtmlCatalogue::FileList files = catalogue_.files();
   constexpr ReplyTreeLimits kLimits{static_cast<std::size_t>(-1), 90, static_cast<std::size_t>(-1)};
   ReplyTree tree(kLimits);
   std::vector<std::uint64_t> dates;
@@ -629,7 +642,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
       out.append("<p>").append(htmlNumber(part.messages));
       out.append(part.messages == 1 ? " message" : " messages");
       out.append(" of thread ").append(htmlNumber(first.threadId)).append(" in ");
-      const std::string& forum = files[first.file].forum;
+      const std::string_view forum = files[first.file].forum;
       if (forum.empty())
         out.append("no forum");
       else
@@ -649,7 +662,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
       for (std::size_t at = part.begin; at < part.end; ++at) {
         const std::size_t row = at - threadBegin;
         const HtmlMessageEntry& m = messages[byThread_[at]];
-        const HtmlFileEntry& file = files[m.file];
+        const HtmlFileView file = files[m.file];
         const std::size_t entry = entryOf[row];
         const bool own = entry != ReplyTree::npos && rowOf[entry] == row;
         out.append(own ? "<tr id=\"c" + htmlNumber(entry + 1) + "\">" : std::string("<tr>"));
@@ -680,7 +693,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
 }
 
 void HtmlMessageIndexes::writeDates(const PageWriter& writer) const {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
   writer(std::string(kByDatePage), "Messages by date", {}, [&](HtmlPage& page) {
     std::string& out = page.text();
     if (months_.empty()) {
@@ -741,7 +754,7 @@ void HtmlMessageIndexes::writeDates(const PageWriter& writer) const {
 }
 
 void HtmlMessageIndexes::writeAuthors(const PageWriter& writer) const {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
   writer(std::string(kByAuthorPage), "Messages by author", {}, [&](HtmlPage& page) {
     std::string& out = page.text();
     if (authors_.empty()) {
@@ -824,8 +837,8 @@ void HtmlMessageIndexes::writeAuthors(const PageWriter& writer) const {
 }
 
 void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
-  const std::vector<HtmlMessageEntry>& messages = catalogue_.messages();
-  const std::vector<HtmlFileEntry>& files = catalogue_.files();
+  const std::deque<HtmlMessageEntry>& messages = catalogue_.messages();
+  const HtmlCatalogue::FileList files = catalogue_.files();
   writer(std::string(kBySubjectPage), "Messages by subject", {}, [&](HtmlPage& page) {
     std::string& out = page.text();
     if (subjects_.empty()) {
@@ -855,7 +868,7 @@ void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
              out.append("<table class=\"subjects\">\n<thead><tr><th>Subject</th><th>Messages</th>"
                         "<th>Where</th></tr></thead>\n<tbody>\n");
              for (std::size_t at = part.begin; at < part.end; ++at) {
-               const Group& group = subjects_[subjectItems_[at]];
+               const Span& group = subjects_[subjectItems_[at]];
                const HtmlMessageEntry& first = messages[bySubject_[group.begin]];
                out.append("<tr><td><a href=\"").append(files[first.file].page).append("#m");
                out.append(htmlNumber(first.position)).append("\">");
@@ -868,7 +881,7 @@ void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
                  const HtmlMessageEntry& m = messages[bySubject_[row]];
                  std::size_t end = row;
                  while (end < group.end && messages[bySubject_[end]].file == m.file) ++end;
-                 const HtmlFileEntry& file = files[m.file];
+                 const HtmlFileView file = files[m.file];
                  out.append("<li><a href=\"").append(file.page).append("#m");
                  out.append(htmlNumber(m.position)).append("\">");
                  appendHtmlEscaped(out, lastPathPart(file.path));

@@ -71,6 +71,12 @@ class HtmlMessageIndexes {
     std::string page;  ///< the page that lists the group
   };
 
+  /// Messages of one subject: a run of bySubject_.
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
   void planDates();
   void planAuthors();
   void planSubjects();
@@ -88,7 +94,7 @@ class HtmlMessageIndexes {
   std::vector<std::size_t> authorItems_;  ///< authors_ by the page that lists them
   std::vector<Part> authorPages_;  ///< a page of one author: a run of byAuthor_; else of authorItems_
   std::vector<std::uint32_t> bySubject_;
-  std::vector<Group> subjects_;
+  std::vector<Span> subjects_;
   std::vector<std::size_t> subjectItems_;  ///< subjects_ by the page that lists them
   std::vector<Part> subjectPages_;  ///< a run of subjectItems_
   std::vector<std::uint32_t> byThread_;  ///< messages of forum threads, a thread's together

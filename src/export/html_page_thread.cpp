@@ -13,8 +13,8 @@ namespace fileclerk {
 namespace {
 
 // A batch this big is handed to the thread; at most kBatchesWaiting wait.
-constexpr std::size_t kBatchSize = 1 << 20;
-constexpr std::size_t kBatchesWaiting = 4;
+constexpr std::size_t kBatchSize = 256 << 10;
+constexpr std::size_t kBatchesWaiting = 2;
 
 enum Event : char { kBegin = 'B', kMessage = 'M', kEnd = 'E' };
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <unordered_map>
 #include <utility>
@@ -366,7 +367,7 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
     if (error_ == 0) error_ = worker.error;
   }
   // The messages: a link, a date, an author and a subject each.
-  const std::vector<HtmlMessageEntry>& messages = catalogue.messages();
+  const std::deque<HtmlMessageEntry>& messages = catalogue.messages();
   for (std::size_t slice = 0; slice * kSearchSlice < messages.size(); ++slice) {
     ArchiveFolder::File file;
     if (!folder_.create(file)) return false;
@@ -393,6 +394,57 @@ bool HtmlSearchIndex::write(const HtmlCatalogue& catalogue, const Commit& commit
   return ok;
 }
 
+namespace {
+
+// What a letter's words are read from their scratch files with: a block at
+// a time, each entry (its length, the word, the number of its message)
+// handed on whole.
+constexpr std::size_t kLetterBlock = 1 << 20;
+// The entries of a letter are gathered in passes over its scratch files, a
+// run of shards each, of at most about this many bytes: a letter of a large
+// archive (the words of every message that start with it) would otherwise
+// be in memory whole. A shard larger than this has a pass of its own.
+constexpr std::uint64_t kLetterPass = 2u << 20;
+
+// The key a shard is sorted by: its two characters.
+std::uint16_t shardKey(std::string_view word) {
+  std::size_t at = 0;
+  const auto first = static_cast<unsigned char>(shardCharacter(word, at));
+  const auto second = static_cast<unsigned char>(shardCharacter(word, at));
+  return static_cast<std::uint16_t>(first * 256u + second);
+}
+
+// Hands each entry of the scratch file fd (size bytes) to take, in order:
+// the entry's bytes and its word. False when the file cannot be read whole.
+template <typename Take>
+bool forEachEntry(int fd, std::uint64_t size, std::string& block, Take&& take) {
+  block.clear();
+  std::uint64_t offset = 0;
+  std::size_t at = 0;
+  for (;;) {
+    // Whole entries of what is read so far.
+    while (block.size() - at >= 1) {
+      const auto length = static_cast<unsigned char>(block[at]);
+      const std::size_t entry = 1u + length + 4u;
+      if (block.size() - at < entry) break;
+      const std::string_view bytes(block.data() + at, entry);
+      take(bytes, bytes.substr(1, length));
+      at += entry;
+    }
+    if (offset == size) return at == block.size();
+    block.erase(0, at);
+    at = 0;
+    const std::size_t have = block.size();
+    const auto more = static_cast<std::size_t>(std::min<std::uint64_t>(kLetterBlock, size - offset));
+    block.resize(have + more);
+    if (platform::readAt(fd, block.data() + have, more, offset) != static_cast<std::int64_t>(more))
+      return false;
+    offset += more;
+  }
+}
+
+}  // namespace
+
 bool HtmlSearchIndex::writeLetter(std::size_t index, const Commit& commit) {
   // The scratch files of the letter, one of each thread, one after the other.
   std::uint64_t size = 0;
@@ -402,16 +454,56 @@ bool HtmlSearchIndex::writeLetter(std::size_t index, const Commit& commit) {
     size += letter.size;
   }
   if (size == 0) return true;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t filled = 0;
-  for (const Worker& worker : workers_) {
-    const Letter& letter = worker.letters[index];
-    if (letter.size == 0) continue;
-    if (platform::readAt(letter.fd, bytes.data() + filled, static_cast<std::size_t>(letter.size),
-                         0) != static_cast<std::int64_t>(letter.size))
-      return false;
-    filled += static_cast<std::size_t>(letter.size);
+  std::string block;
+  // The bytes of each shard, to plan the passes.
+  std::vector<std::pair<std::uint16_t, std::uint64_t>> shards;
+  if (size <= kLetterPass) {
+    shards.emplace_back(0xFFFF, size);  // one pass of all
+  } else {
+    std::unordered_map<std::uint16_t, std::uint64_t> bytesOf;
+    for (const Worker& worker : workers_) {
+      const Letter& letter = worker.letters[index];
+      if (letter.size == 0) continue;
+      if (!forEachEntry(letter.fd, letter.size, block, [&](std::string_view bytes, std::string_view w) {
+            bytesOf[shardKey(w)] += bytes.size();
+          }))
+        return false;
+    }
+    shards.assign(bytesOf.begin(), bytesOf.end());
+    std::sort(shards.begin(), shards.end());
   }
+  // Each pass takes the shards from after the last one's up to key.
+  std::uint32_t low = 0;
+  for (std::size_t s = 0; s < shards.size();) {
+    std::uint64_t passBytes = shards[s].second;
+    std::uint16_t high = shards[s].first;
+    for (++s; s < shards.size() && passBytes + shards[s].second <= kLetterPass; ++s) {
+      passBytes += shards[s].second;
+      high = shards[s].first;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(passBytes));
+    for (const Worker& worker : workers_) {
+      const Letter& letter = worker.letters[index];
+      if (letter.size == 0) continue;
+      const bool whole = shards.size() == 1;
+      if (!forEachEntry(letter.fd, letter.size, block, [&](std::string_view entry, std::string_view w) {
+            if (whole) {
+              bytes.append(entry);
+              return;
+            }
+            const std::uint16_t key = shardKey(w);
+            if (key >= low && key <= high) bytes.append(entry);
+          }))
+        return false;
+    }
+    low = static_cast<std::uint32_t>(high) + 1;
+    if (!writeShards(bytes, commit)) return false;
+  }
+  return true;
+}
+
+bool HtmlSearchIndex::writeShards(const std::string& bytes, const Commit& commit) {
   // Each word once, with the numbers of its messages (each thread's in the
   // order of the run; sorted below, so that they grow).
   struct Word {

@@ -103,6 +103,9 @@ class HtmlSearchIndex {
   void settle();
 
   bool writeLetter(std::size_t letter, const Commit& commit);
+  /// Writes the shards of entries of the scratch files (gathered from each
+  /// thread's in turn).
+  bool writeShards(const std::string& bytes, const Commit& commit);
 
   ArchiveFolder& folder_;
   std::vector<Worker> workers_;

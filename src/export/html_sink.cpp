@@ -75,8 +75,7 @@ Refusal HtmlSink::open() {
 }
 
 std::string HtmlSink::pageOf(std::size_t index) const {
-  const std::vector<HtmlFileEntry>& files = catalogue_.files();
-  if (index < files.size()) return files[index].page;
+  if (index < catalogue_.files().size()) return std::string(catalogue_.file(index).page);
   if (index < paths_.size()) return plannedPage(index);
   return {};
 }
@@ -123,7 +122,7 @@ void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   const std::size_t index = catalogue_.files().size() - 1;
   HtmlPageOrder order;
   order.index = index;
-  order.entry = catalogue_.files()[index];
+  order.entry = catalogue_.entry(index);
   if (record.findings != nullptr) order.findings = *record.findings;
   if (index > 0) order.neighbours.previous = pageOf(index - 1);
   order.neighbours.next = pageOf(index + 1);

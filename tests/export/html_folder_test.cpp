@@ -144,6 +144,74 @@ TEST(ArchiveFolderOwnership, ARunThatBrokeOffLeavesItsPagesRecognised) {
   EXPECT_EQ(digests(readFile(site + "/.fileclerk-manifest")), digests(full));
 }
 
+// The manifest's line of the page, changed by edit; the run after it
+// replaces the page when the changed line still records it as fileclerk's,
+// and refuses when it does not.
+TEST(ArchiveFolderOwnership, TheManifestsLastRecordOfANameDecides) {
+  const std::string page = "0001-t-thr.html";
+  // The line of the page: its name, size, digest and stamp.
+  const auto lineOf = [&](const std::string& manifest) {
+    const std::size_t at = manifest.find(page + " ");
+    return manifest.substr(at, manifest.find('\n', at) - at);
+  };
+  const auto withoutStamp = [](const std::string& line) { return line.substr(0, line.rfind(' ')); };
+  const std::string wrongDigest = std::string(64, 'a');
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& manifest, const std::string& line)> edit;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      // A stamp not as fileclerk writes it is no stamp: the digest decides.
+      {"stamp with a leading zero",
+       [&](const std::string& m, const std::string& line) {
+         const std::size_t space = line.rfind(' ');
+         std::string changed = line.substr(0, space + 1) + "0" + line.substr(space + 1);
+         return m.substr(0, m.find(line)) + changed + m.substr(m.find(line) + line.size());
+       },
+       true},
+      {"stamp of no numbers",
+       [&](const std::string& m, const std::string& line) {
+         return m.substr(0, m.find(line)) + withoutStamp(line) + " x:y.z" +
+                m.substr(m.find(line) + line.size());
+       },
+       true},
+      {"a wrong record before the right one",
+       [&](const std::string& m, const std::string& line) {
+         const std::string size = line.substr(page.size() + 1, line.find(' ', page.size() + 1) - page.size() - 1);
+         return page + " " + size + " " + wrongDigest + "\n" + m;
+       },
+       true},
+      {"a wrong record after the right one",
+       [&](const std::string& m, const std::string& line) {
+         const std::string size = line.substr(page.size() + 1, line.find(' ', page.size() + 1) - page.size() - 1);
+         return m + page + " " + size + " " + wrongDigest + "\n";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string thread = dir.write("T.THR", test::treeThread());
+    const std::string site = dir.file("site");
+    ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+    const std::string manifest = readFile(site + "/.fileclerk-manifest");
+    writer::saveFile(site + "/.fileclerk-manifest", c.edit(manifest, lineOf(manifest)));
+    const test::RunOutcome run = runFileclerk({thread, "--html=" + site});
+    if (c.ours) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      // The page is listed once again, with the digest it has.
+      const std::string after = readFile(site + "/.fileclerk-manifest");
+      EXPECT_EQ(withoutStamp(lineOf(after)), withoutStamp(lineOf(manifest)));
+      EXPECT_EQ(after.find(page + " "), after.rfind(page + " "));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Not written by fileclerk: " + site + "/" + page), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 // A child that holds the folder's lock for ms milliseconds, once it holds it.
 pid_t holdLock(const std::string& folder, int ms) {
   std::array<int, 2> ready{};
