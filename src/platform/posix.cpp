@@ -313,21 +313,6 @@ void endByStopSignal() {
 
 // ---- Folders ----------------------------------------------------------------
 
-Folder::Folder(Folder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), lock_(std::exchange(other.lock_, -1)) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    lock_ = std::exchange(other.lock_, -1);
-  }
-  return *this;
-}
-
-Folder::~Folder() { close(); }
-
 void Folder::close() {
   if (fd_ >= 0) ::close(fd_);  // lets go of a lock
   fd_ = -1;
