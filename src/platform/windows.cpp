@@ -534,6 +534,29 @@ void endByStopSignal() {
 
 // ---- Folders ----------------------------------------------------------------
 
+namespace {
+
+// Whether path names a folder (through a link or a junction only when
+// followLinks); errno says why not.
+bool isFolderAt(const std::string& path, bool followLinks) {
+  const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    setErrno(::GetLastError());
+    return false;
+  }
+  if (!followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    errno = ELOOP;
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Folder::close() {
   if (lock_ != -1) {
     const HANDLE mutex = reinterpret_cast<HANDLE>(lock_);
@@ -547,15 +570,7 @@ void Folder::close() {
 Folder Folder::open(const std::string& path) {
   Folder folder;
   const std::string name = path.empty() ? std::string(".") : path;
-  const DWORD attributes = ::GetFileAttributesW(widePath(name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    setErrno(::GetLastError());
-    return folder;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    errno = ENOTDIR;
-    return folder;
-  }
+  if (!isFolderAt(name, true)) return folder;
   folder.fd_ = 0;
   folder.path_ = name;
   return folder;
@@ -568,20 +583,8 @@ Folder Folder::child(const std::string& name) const {
     return folder;
   }
   const std::string path = entryPath(path_, name);
-  const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    setErrno(::GetLastError());
-    return folder;
-  }
   // A link or a junction to a folder is not followed.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    errno = ELOOP;
-    return folder;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    errno = ENOTDIR;
-    return folder;
-  }
+  if (!isFolderAt(path, false)) return folder;
   folder.fd_ = 0;
   folder.path_ = path;
   return folder;
