@@ -217,6 +217,7 @@ FileStatus readRecords(FileType type, const std::string& path, WorkBuffers& buff
 // the order in which the workers take them.
 std::vector<FileJob> jobsOf(const FoundFiles& matches) {
   std::vector<FileJob> jobs;
+  jobs.reserve(matches.all().size());
   std::size_t first = 0;
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const ArgumentFiles found = matches[i];
@@ -224,7 +225,8 @@ std::vector<FileJob> jobsOf(const FoundFiles& matches) {
     if (found.folder.empty()) {
       for (std::size_t j = 0; j < count; ++j) {
         const FoundFile file = matches.file(first + j);
-        if (!file.unreadable) jobs.push_back({first + j, file.size, file.walked});
+        if (!file.unreadable)
+          jobs.push_back({file.size, static_cast<std::uint32_t>(first + j), file.walked});
       }
     }
     first += count;
@@ -362,7 +364,8 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
   // whether it is read at all: workers would read them all ahead.
   const bool skipsUnchanged = std::any_of(exports.exports().begin(), exports.exports().end(),
                                           [](const auto& e) { return e->skipsUnchangedFiles(); });
-  if (settings.jobs > 1 && !skipsUnchanged) ahead.emplace(settings, matches, exports, out);
+  if (settings.jobs > 1 && !skipsUnchanged && matches.all().size() <= kMostFileJobs)
+    ahead.emplace(settings, matches, exports, out);
   std::size_t jobIndex = 0;
   const auto stopped = [&] { return exports.lost() || platform::stopRequested(); };
   for (std::size_t i = 0; i < matches.size() && !stopped(); ++i) {

@@ -24,7 +24,7 @@ struct Jobs {
   explicit Jobs(const std::vector<std::uint64_t>& sizes) {
     paths.reserve(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) paths.push_back(std::to_string(i));
-    for (std::size_t i = 0; i < sizes.size(); ++i) jobs.push_back({i, sizes[i], false});
+    for (std::size_t i = 0; i < sizes.size(); ++i) jobs.push_back({sizes[i], static_cast<std::uint32_t>(i), false});
   }
 };
 
