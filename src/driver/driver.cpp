@@ -264,6 +264,7 @@ class ReadAhead {
       // A worker without its buffers grows them as it goes.
       (void)allocWorkBuffers(b);
     }
+    sinks_ = std::make_unique<OutputSink[]>(buffers_.size());
     pool_ = std::make_unique<FileJobs>(
         jobs_, buffers_.size(),
         [this](const FileJob& job, std::size_t worker, FileWork& work) { read(job, worker, work); },
@@ -299,20 +300,26 @@ class ReadAhead {
       const std::size_t estimate = static_cast<std::size_t>(job.size + job.size / 4);
       if (work.output.capacity() < estimate) work.output.reserve(estimate);
     }
+    // Each worker writes through a buffer of its own, kept from file to
+    // file, into the output of the file: small writes cost no call, and the
+    // text is converted straight into the buffer.
+    OutputSink& sink = sinks_[worker];
     if (settings_.writesRecords() && rendered_) {
-      OutputSink sink;
-      sink.toMemory(&work.output);
+      sink.toMemory(&work.output, true);
       sink.setLayout(layout_);
       sink.setVisibleControls(visibleControls_);
       RunOutput into{sink};
-      std::vector<std::unique_ptr<RecordSink>> renderers;
-      SinkSet all;
-      for (const auto& e : exports_.exports()) {
-        renderers.push_back(e->fileRenderer(into));
-        all.add(*renderers.back());
+      {
+        std::vector<std::unique_ptr<RecordSink>> renderers;
+        SinkSet all;
+        for (const auto& e : exports_.exports()) {
+          renderers.push_back(e->fileRenderer(into));
+          all.add(*renderers.back());
+        }
+        work.status = recordFile(work.type, path, buffers_[worker], settings_.translate(), all);
       }
-      work.status = recordFile(work.type, path, buffers_[worker], settings_.translate(), all);
-      sink.flush();
+      // The renderers are gone, with all they wrote: the output is whole.
+      sink.toMemory(nullptr);
       return;
     }
     if (settings_.writesRecords()) {
@@ -321,12 +328,11 @@ class ReadAhead {
                                 *work.tape, work.tape->findings());
       return;
     }
-    OutputSink sink;
-    sink.toMemory(&work.output);
+    sink.toMemory(&work.output, true);
     sink.setLayout(layout_);
     sink.setVisibleControls(visibleControls_);
     work.status = reportFile(sink, work.type, path, buffers_[worker], settings_.report);
-    sink.flush();
+    sink.toMemory(nullptr);
   }
 
   const RunSettings& settings_;
@@ -339,6 +345,7 @@ class ReadAhead {
   const ExportSet& exports_;
   bool rendered_;
   std::vector<WorkBuffers> buffers_;
+  std::unique_ptr<OutputSink[]> sinks_;  // one for each worker
   std::unique_ptr<FileJobs> pool_;
 };
 
