@@ -460,8 +460,10 @@ FoundFiles findFiles(const std::vector<std::string>& arguments, bool recursive) 
   Folder openTop;
   const auto topFolderOf = [&](const std::string& dirPart) -> const Folder& {
     if (!openTop.isOpen() || openDirPart != dirPart) {
-      openTop = Folder::open(dirPart);
+      // errno says why when it cannot be opened: nothing after the open.
       openDirPart = dirPart;
+      openTop = Folder();
+      openTop = Folder::open(dirPart);
     }
     return openTop;
   };
