@@ -5,7 +5,8 @@
 #                              the database rows for N small files and the peak
 #                              memory of every mode over them, in one folder and
 #                              in a tree; DATABASE_ONLY=1 gives the database rows
-#                              alone, MEMORY_ONLY=1 with SMALL=N the memory alone)
+#                              alone, MEMORY_ONLY=1 with SMALL=N the memory alone,
+#                              NO_DATABASE=1 leaves the database rows out)
 # FILECLERK=program (or BIN=program) times another build of fileclerk over
 # the same corpus (built from this tree when not given); SINK=file sends the
 # output of every run into a file (replaced by each run) in place of
@@ -188,7 +189,7 @@ database_rows() {  # database_rows LABEL FILES...
     "$first_size" "$sizes" "$size_changed1" "$size_changed16" \
     "$csv_peak" "$first_peak" "$again_peak" "$refresh_peak" "$changed_peak" "$nom_peak"
 }
-if [ -z "${MEMORY_ONLY:-}" ]; then
+if [ -z "${MEMORY_ONLY:-}${NO_DATABASE:-}" ]; then
 printf '\n| database | /DB into a file s | first import s (x CSV) | re-run s | --refresh s | --refresh, all changed s | temp writes MB | db MB: first → 16 refreshes; 1 → 16 changed | peak MB: CSV / first / re-run / refresh / changed / /NOM |\n'
 printf '|---|---|---|---|---|---|---|---|---|\n'
 database_rows "${#all[@]} files" "${all[@]}"
@@ -201,7 +202,7 @@ if [ -n "${SMALL:-}" ]; then
   fi
   # Too many names for one command line: the folder's wildcard, expanded by
   # fileclerk itself.
-  [ -n "${MEMORY_ONLY:-}" ] || database_rows "$SMALL small files" "$small/*"
+  [ -n "${MEMORY_ONLY:-}${NO_DATABASE:-}" ] || database_rows "$SMALL small files" "$small/*"
   # The same files linked into a tree of 100 x 10 folders, for --recursive.
   tree="$build/corpus-small-$SMALL-tree"
   if [ ! -d "$tree" ]; then

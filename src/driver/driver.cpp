@@ -217,6 +217,7 @@ FileStatus readRecords(FileType type, const std::string& path, WorkBuffers& buff
 // the order in which the workers take them.
 std::vector<FileJob> jobsOf(const FoundFiles& matches) {
   std::vector<FileJob> jobs;
+  jobs.reserve(matches.all().size());
   std::size_t first = 0;
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const ArgumentFiles found = matches[i];
@@ -224,7 +225,8 @@ std::vector<FileJob> jobsOf(const FoundFiles& matches) {
     if (found.folder.empty()) {
       for (std::size_t j = 0; j < count; ++j) {
         const FoundFile file = matches.file(first + j);
-        if (!file.unreadable) jobs.push_back({first + j, file.size, file.walked});
+        if (!file.unreadable)
+          jobs.push_back({file.size, static_cast<std::uint32_t>(first + j), file.walked});
       }
     }
     first += count;
@@ -262,6 +264,7 @@ class ReadAhead {
       // A worker without its buffers grows them as it goes.
       (void)allocWorkBuffers(b);
     }
+    sinks_ = std::make_unique<OutputSink[]>(buffers_.size());
     pool_ = std::make_unique<FileJobs>(
         jobs_, buffers_.size(),
         [this](const FileJob& job, std::size_t worker, FileWork& work) { read(job, worker, work); },
@@ -297,20 +300,26 @@ class ReadAhead {
       const std::size_t estimate = static_cast<std::size_t>(job.size + job.size / 4);
       if (work.output.capacity() < estimate) work.output.reserve(estimate);
     }
+    // Each worker writes through a buffer of its own, kept from file to
+    // file, into the output of the file: small writes cost no call, and the
+    // text is converted straight into the buffer.
+    OutputSink& sink = sinks_[worker];
     if (settings_.writesRecords() && rendered_) {
-      OutputSink sink;
-      sink.toMemory(&work.output);
+      sink.toMemory(&work.output, true);
       sink.setLayout(layout_);
       sink.setVisibleControls(visibleControls_);
       RunOutput into{sink};
-      std::vector<std::unique_ptr<RecordSink>> renderers;
-      SinkSet all;
-      for (const auto& e : exports_.exports()) {
-        renderers.push_back(e->fileRenderer(into));
-        all.add(*renderers.back());
+      {
+        std::vector<std::unique_ptr<RecordSink>> renderers;
+        SinkSet all;
+        for (const auto& e : exports_.exports()) {
+          renderers.push_back(e->fileRenderer(into));
+          all.add(*renderers.back());
+        }
+        work.status = recordFile(work.type, path, buffers_[worker], settings_.translate(), all);
       }
-      work.status = recordFile(work.type, path, buffers_[worker], settings_.translate(), all);
-      sink.flush();
+      // The renderers are gone, with all they wrote: the output is whole.
+      sink.toMemory(nullptr);
       return;
     }
     if (settings_.writesRecords()) {
@@ -319,12 +328,11 @@ class ReadAhead {
                                 *work.tape, work.tape->findings());
       return;
     }
-    OutputSink sink;
-    sink.toMemory(&work.output);
+    sink.toMemory(&work.output, true);
     sink.setLayout(layout_);
     sink.setVisibleControls(visibleControls_);
     work.status = reportFile(sink, work.type, path, buffers_[worker], settings_.report);
-    sink.flush();
+    sink.toMemory(nullptr);
   }
 
   const RunSettings& settings_;
@@ -337,6 +345,7 @@ class ReadAhead {
   const ExportSet& exports_;
   bool rendered_;
   std::vector<WorkBuffers> buffers_;
+  std::unique_ptr<OutputSink[]> sinks_;  // one for each worker
   std::unique_ptr<FileJobs> pool_;
 };
 
@@ -362,7 +371,8 @@ void readFiles(const RunSettings& settings, const FoundFiles& matches, ExportSet
   // whether it is read at all: workers would read them all ahead.
   const bool skipsUnchanged = std::any_of(exports.exports().begin(), exports.exports().end(),
                                           [](const auto& e) { return e->skipsUnchangedFiles(); });
-  if (settings.jobs > 1 && !skipsUnchanged) ahead.emplace(settings, matches, exports, out);
+  if (settings.jobs > 1 && !skipsUnchanged && matches.all().size() <= kMostFileJobs)
+    ahead.emplace(settings, matches, exports, out);
   std::size_t jobIndex = 0;
   const auto stopped = [&] { return exports.lost() || platform::stopRequested(); };
   for (std::size_t i = 0; i < matches.size() && !stopped(); ++i) {

@@ -15,9 +15,11 @@ namespace {
 // records a little smaller), and something for the smallest files.
 constexpr std::uint64_t kLeastCost = 4096;
 
-// The results that can wait for the writer at once: the memory of the run
-// does not grow with its number of files.
-constexpr std::size_t kSlots = 1024;
+// The results that can wait for the writer at once, for each worker: the
+// memory of the run grows neither with its number of files nor, when they
+// are small, with the budget. A few results per worker keep every worker
+// busy while the writer puts out one that took long.
+constexpr std::size_t kSlotsPerWorker = 16;
 
 }  // namespace
 
@@ -32,7 +34,7 @@ FileJobs::FileJobs(const std::vector<FileJob>& jobs, std::size_t workers, Work w
       work_(std::move(work)),
       budget_(budget),
       share_(budget / std::max<std::size_t>(workers, 1)),
-      slots_(std::max<std::size_t>(std::min(jobs.size(), kSlots), 1)),
+      slots_(std::max<std::size_t>(std::min(jobs.size(), kSlotsPerWorker * std::max<std::size_t>(workers, 1)), 1)),
       results_(slots_),
       states_(slots_, State::Waiting),
       slotJob_(slots_, SIZE_MAX),

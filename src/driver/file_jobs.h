@@ -27,11 +27,14 @@
 namespace fileclerk {
 
 /// One file for the workers.
+/// Sixteen bytes, as a run of many small files holds one for each.
 struct FileJob {
-  std::size_t file = 0;  ///< its number in the run's list of found files
   std::uint64_t size = 0;
+  std::uint32_t file = 0;  ///< its number in the run's list of found files
   bool walked = false;
 };
+/// The most files that one run reads on workers.
+inline constexpr std::size_t kMostFileJobs = UINT32_MAX;
 
 /// What a worker made of one file.
 struct FileWork {

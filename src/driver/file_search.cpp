@@ -113,11 +113,10 @@ bool readNames(const Folder& folder, FolderListing& listing) {
   return true;
 }
 
-// The names in the folder that dirPart names; none when it cannot be read,
-// and then errno says why.
-FolderListing listFolder(const std::string& dirPart) {
+// The names in the open folder (that a directory part names); none when it
+// cannot be read, and then errno says why.
+FolderListing listFolder(const Folder& folder) {
   FolderListing listing;
-  const Folder folder = Folder::open(dirPart);
   listing.readable = folder.isOpen() && readNames(folder, listing);
   if (!listing.readable) listing.error = errno;
   return listing;
@@ -168,7 +167,7 @@ constexpr std::size_t kOpenLevels = 64;
 // walked are held. Kept as an explicit stack of folders: a deep tree costs
 // memory, never the call stack. Every subfolder is opened relative to the
 // folder above it, so the length of a path is no limit.
-void searchFolder(const std::string& dirPart, std::uint32_t topFolder, FolderListing& listing,
+void searchFolder(const Folder& top, std::uint32_t topFolder, FolderListing& listing,
                   std::string_view pattern, bool descend, bool walked, FoundFiles& out) {
   struct Level {
     std::string name;  // its name in the folder above it
@@ -178,7 +177,6 @@ void searchFolder(const std::string& dirPart, std::uint32_t topFolder, FolderLis
     FolderListing listing;
     std::size_t next = 0;  // the entry of the listing to look at next
   };
-  const Folder top = Folder::open(dirPart);
   if (!top.isOpen()) return;
   // Every folder is walked once: a folder mounted inside itself would
   // otherwise be walked without end.
@@ -454,6 +452,21 @@ FoundFiles findFiles(const std::vector<std::string>& arguments, bool recursive) 
   // Each directory part is one top folder of the list, however many
   // arguments name it.
   std::unordered_map<std::string, std::uint32_t> tops;
+  // The folder of the last directory part, held open for the arguments
+  // after it in the same folder: a shell's expansion names thousands of
+  // files of one folder, and opening it again for each was half the system
+  // calls of the search.
+  std::string openDirPart;
+  Folder openTop;
+  const auto topFolderOf = [&](const std::string& dirPart) -> const Folder& {
+    if (!openTop.isOpen() || openDirPart != dirPart) {
+      // errno says why when it cannot be opened: nothing after the open.
+      openDirPart = dirPart;
+      openTop = Folder();
+      openTop = Folder::open(dirPart);
+    }
+    return openTop;
+  };
   FoundFiles results;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (folders[i] && !recursive) {
@@ -467,10 +480,12 @@ FoundFiles findFiles(const std::vector<std::string>& arguments, bool recursive) 
     if (!last.empty()) {
       auto top = tops.find(dirPart);
       if (top == tops.end()) top = tops.emplace(dirPart, results.addTop(dirPart)).first;
-      if (listing == listings.end()) listing = listings.emplace(dirPart, listFolder(dirPart)).first;
+      if (listing == listings.end())
+        listing = listings.emplace(dirPart, listFolder(topFolderOf(dirPart))).first;
       const bool descend = recursive && (folders[i] || hasWildcard(last));
       if (listing->second.readable)
-        searchFolder(dirPart, top->second, listing->second, last, descend, folders[i], results);
+        searchFolder(topFolderOf(dirPart), top->second, listing->second, last, descend, folders[i],
+                     results);
       else
         searchUnreadable(dirPart, top->second, listing->second.error, last, folders[i], results);
     }

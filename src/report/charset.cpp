@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "report/byte_scan.h"
@@ -36,6 +37,25 @@ constexpr std::array<Utf8Form, 128> makeUtf8Forms() {
   return forms;
 }
 
+// The same forms for the wide loop: the bytes as one 32-bit store (the
+// fourth byte is stored over by what follows the form) and the length.
+struct PackedForm {
+  std::uint32_t bytes;
+  std::uint32_t size;
+};
+
+constexpr std::array<PackedForm, 128> makePackedForms() {
+  std::array<PackedForm, 128> packed{};
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const Utf8Form form = utf8FormOf(static_cast<unsigned char>(b));
+    const std::array<char, 4> bytes{form.bytes[0], form.bytes[1], form.bytes[2], 0};
+    packed[b - 0x80] = {std::bit_cast<std::uint32_t>(bytes), form.size};
+  }
+  return packed;
+}
+
+constexpr std::array<PackedForm, 128> kPackedForms = makePackedForms();
+
 }  // namespace
 
 const std::array<Utf8Form, 128> CP1252_UTF8 = makeUtf8Forms();
@@ -60,7 +80,8 @@ std::size_t cp1252ToUtf8(const char* in, std::size_t n, char* dst) {
   // While two blocks are left, a block is classified once and stored whole;
   // each high byte in it is stored as its form and the rest of the block,
   // read from the text (the next block is there to be read), again behind
-  // it. What is stored past the block is stored again by the next one. The
+  // it (over the fourth byte of a form's store, too). What is stored past
+  // the block is stored again by the next one. The
   // stores stay within the room: a block grows at most threefold, and one
   // block's length past it is covered by the room of the block after it.
   while (end - in >= static_cast<std::ptrdiff_t>(2 * kScanBlock)) {
@@ -69,8 +90,8 @@ std::size_t cp1252ToUtf8(const char* in, std::size_t n, char* dst) {
     while (high != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(high));
       high &= high - 1;
-      const Utf8Form& form = CP1252_UTF8[static_cast<unsigned char>(in[k]) - 0x80u];
-      std::memcpy(dst + k, form.bytes.data(), form.bytes.size());
+      const PackedForm& form = kPackedForms[static_cast<unsigned char>(in[k]) - 0x80u];
+      std::memcpy(dst + k, &form.bytes, sizeof form.bytes);
       dst += form.size - 1;
       std::memcpy(dst + k + 1, in + k + 1, kScanBlock);
     }

@@ -47,9 +47,13 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
   ByteScan<ByteClass<false, LINE_END, '@', CR, END_MARK>> specials(t, n);
   std::size_t in = 0;
   std::size_t out = 0;
+  // The last byte written, kept here rather than read back: a byte load
+  // from what a wide copy has just stored waits for the store.
+  char last = '\0';
   bool suspended = false;
   while (in < n) {
     const std::size_t stop = specials.from(in);
+    if (stop != in) last = t[stop - 1];
     if (out != in) std::memmove(t + out, t + in, stop - in);
     out += stop - in;
     in = stop;
@@ -64,6 +68,7 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
         ++in;  // the line end behind it is taken at once
       } else {
         t[out++] = CR;
+        last = CR;
         ++in;
         continue;
       }
@@ -72,7 +77,10 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
       const std::size_t nextAt = skip(in + 1);
       const bool hasNext = nextAt < n;
       const char next = hasNext ? t[nextAt] : '\0';
+      const bool first = out == 0;
+      const bool afterLineEnd = !first && last == LINE_END;
       t[out++] = LINE_END;
+      last = LINE_END;
       if (next == '@') {
         if (const std::size_t codeAt = skip(nextAt + 1); codeAt < n && t[codeAt] == 'b') {
           // A line end followed by "@b" is protected from joining; the "@b" goes.
@@ -80,12 +88,13 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
           continue;
         }
       }
-      const bool first = out == 1;
-      const bool afterLineEnd = !first && t[out - 2] == LINE_END;
       const bool keep = afterLineEnd || (hasNext && (isBlankOrTab(next) || next == LINE_END));
       // A blank line and an indented line keep their line ends; so does a
       // line end at the very start of the text.
-      if (!keep && joinLines && !suspended && !first) t[out - 1] = ' ';
+      if (!keep && joinLines && !suspended && !first) {
+        t[out - 1] = ' ';
+        last = ' ';
+      }
       ++in;
       continue;
     }
@@ -95,6 +104,7 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
       if (code == '@') {
         // The remaining "@" never starts a sequence.
         t[out++] = '@';
+        last = '@';
         in = codeAt + 1;
         continue;
       }
@@ -115,10 +125,12 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
         } else {
           t[out++] = LINE_END;
         }
+        last = LINE_END;
         continue;
       }
     }
     t[out++] = '@';
+    last = '@';
     ++in;
   }
   text.resize(out);

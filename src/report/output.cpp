@@ -26,6 +26,7 @@ void OutputSink::toFd(int fd) {
   flush();
   fd_ = fd;
   memory_ = nullptr;
+  buffering_ = true;
   buffer_.resize(kBufferSize);
   used_ = 0;
   failed_ = false;
@@ -36,10 +37,12 @@ void OutputSink::toFd(int fd) {
   visibleControls_ = terminal_;
 }
 
-void OutputSink::toMemory(std::string* target) {
+void OutputSink::toMemory(std::string* target, bool buffered) {
   flush();
   fd_ = -1;
   memory_ = target;
+  buffering_ = buffered && target != nullptr;
+  if (buffering_) buffer_.resize(kBufferSize);
   used_ = 0;
   failed_ = false;
   failure_ = 0;
@@ -50,8 +53,15 @@ void OutputSink::toMemory(std::string* target) {
 }
 
 void OutputSink::drain() {
-  writeOut(buffer_.data(), used_);
+  emit(buffer_.data(), used_);
   used_ = 0;
+}
+
+void OutputSink::emit(const char* data, std::size_t size) {
+  if (memory_ != nullptr)
+    memory_->append(data, size);
+  else
+    writeOut(data, size);
 }
 
 void OutputSink::writeOut(const char* data, std::size_t size) {
@@ -81,11 +91,11 @@ void OutputSink::putSlow(const char* data, std::size_t n) {
 
 void OutputSink::putBytes(const char* data, std::size_t n) {
   written_ += n;
-  if (memory_) {
+  if (memory_ != nullptr && !buffering_) {
     memory_->append(data, n);
     return;
   }
-  if (fd_ < 0 || failed_) return;
+  if (!buffering_ || failed_) return;
   while (n > 0) {
     if (used_ == buffer_.size()) drain();
     if (failed_) return;
@@ -93,7 +103,7 @@ void OutputSink::putBytes(const char* data, std::size_t n) {
     // written from where it is: the same writes at the same moments as
     // through the buffer (a full buffer is written when more comes).
     if (used_ == 0 && n > buffer_.size()) {
-      writeOut(data, buffer_.size());
+      emit(data, buffer_.size());
       data += buffer_.size();
       n -= buffer_.size();
       continue;
@@ -215,8 +225,8 @@ void OutputSink::text(std::string_view bytes) {
     put(bytes.data(), bytes.size());
     return;
   }
-  if (fd_ < 0) {
-    // Into memory (or nowhere): through a small piece at a time.
+  if (!buffering_) {
+    // Into memory (or nowhere) unbuffered: through a small piece at a time.
     std::array<char, 3 * 256> piece{};
     while (!bytes.empty()) {
       const std::size_t take = std::min(bytes.size(), piece.size() / 3);
@@ -330,7 +340,7 @@ void OutputSink::format(const char* fmt, ...) {
 }
 
 bool OutputSink::flush() {
-  if (fd_ >= 0 && used_ > 0 && !failed_) drain();
+  if (buffering_ && used_ > 0 && !failed_) drain();
   return !failed_;
 }
 

@@ -120,7 +120,11 @@ class OutputSink {
   void setVisibleControls(bool on) { visibleControls_ = on; }
   bool visibleControls() const { return visibleControls_; }
   /// Appends to target (tests and fuzzers); target must outlive the sink's use.
-  void toMemory(std::string* target);
+  /// Buffered, what is written collects in the sink's buffer as for a file
+  /// and goes to target a buffer at a time: target is whole only after
+  /// flush() (or toMemory, toFd, the destructor). The buffer stays with the
+  /// sink when it is pointed at the next target.
+  void toMemory(std::string* target, bool buffered = false);
   void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
   TextEncoding encoding() const { return encoding_; }
   void setGlyphStyle(GlyphStyle style) { glyphStyle_ = style; }
@@ -185,9 +189,10 @@ class OutputSink {
 
  private:
   // Most writes are a few bytes that fit the buffer: they are copied here,
-  // without a call; the rest, and every write to memory, go to putSlow.
+  // without a call; the rest, and every write to memory unbuffered, go to
+  // putSlow.
   void put(const char* data, std::size_t n) {
-    if (fd_ >= 0 && n <= buffer_.size() - used_ && !visibleControls_) {
+    if (buffering_ && n <= buffer_.size() - used_ && !visibleControls_) {
       // An empty view may carry a null pointer, which memcpy must not get.
       if (n != 0) std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
@@ -201,12 +206,16 @@ class OutputSink {
   void textVisible(std::string_view bytes);
   void glyphRun(Glyph glyph, std::size_t count);
   void drain();
+  // Hands size bytes to the target: written to the descriptor, or appended
+  // to the string.
+  void emit(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
 
   int fd_ = -1;
   std::string* memory_ = nullptr;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  bool buffering_ = false;  // writes collect in buffer_: to a descriptor, or buffered to memory
   TextEncoding encoding_ = TextEncoding::Utf8;
   GlyphStyle glyphStyle_ = GlyphStyle::Unicode;
   std::string margin_;

@@ -24,7 +24,7 @@ struct Jobs {
   explicit Jobs(const std::vector<std::uint64_t>& sizes) {
     paths.reserve(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) paths.push_back(std::to_string(i));
-    for (std::size_t i = 0; i < sizes.size(); ++i) jobs.push_back({i, sizes[i], false});
+    for (std::size_t i = 0; i < sizes.size(); ++i) jobs.push_back({sizes[i], static_cast<std::uint32_t>(i), false});
   }
 };
 
@@ -103,6 +103,30 @@ TEST(FileJobs, AStopLeavesTheRestToTheWriterAndWaitsForNoOne) {
   // end.
   EXPECT_LT(begun, 100);
   EXPECT_LE(done + 10, begun);
+}
+
+// Small files hold little of the budget: what bounds the results waiting
+// for a slow writer is their number, a few for each worker, so that a run
+// of many small files takes no more memory than one of a few.
+TEST(FileJobs, ResultsOfSmallFilesWaitAFewPerWorker) {
+  const Jobs jobs(std::vector<std::uint64_t>(3000, 100));
+  std::atomic<std::uint64_t> outstanding = 0, most = 0;
+  std::atomic<int> begun = 0;
+  constexpr std::size_t kWorkers = 4;
+  FileJobs pool(jobs.jobs, kWorkers, padded(outstanding, most, begun), kBudget);
+  int mostAhead = 0;
+  for (std::size_t k = 0; k < jobs.jobs.size(); ++k) {
+    FileWork& work = pool.take(k);
+    ASSERT_FALSE(work.left) << k;
+    ASSERT_EQ(work.output.size(), 100u) << k;
+    outstanding -= 100;
+    // Time for the workers to run as far ahead as they may.
+    if (k % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mostAhead = std::max(mostAhead, begun - static_cast<int>(k));
+    pool.done(k);
+  }
+  EXPECT_GT(mostAhead, static_cast<int>(kWorkers));  // they did run ahead
+  EXPECT_LE(mostAhead, static_cast<int>(16 * kWorkers));
 }
 
 }  // namespace

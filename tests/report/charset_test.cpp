@@ -149,5 +149,37 @@ TEST(Cp1252ToUtf8, HighBytesAtTheEdgesOfBlocks) {
   }
 }
 
+// Every high byte through the wide loop, where a form is stored as four
+// bytes and its last is stored over by what follows: at the first and the
+// last position of a block, and twice across the edge of two blocks. A few
+// forms are spelled out, so that the reference is not the table alone.
+TEST(Cp1252ToUtf8, EveryHighByteInTheWideLoop) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char high = static_cast<char>(b);
+    const std::string form = cp1252ToUtf8(std::string_view(&high, 1));
+    for (const std::size_t at : {0u, 31u, 32u, 63u}) {
+      std::string text(100, 'x');
+      text[at] = high;
+      if (at == 31 || at == 63) text[at + 1] = high;
+      std::string expected;
+      for (const char c : text) expected += c == high ? form : std::string(1, c);
+      EXPECT_EQ(cp1252ToUtf8(text), expected) << b << " at " << at;
+    }
+  }
+  struct Case {
+    char byte;
+    std::string_view utf8;
+  };
+  const Case spelled[] = {{'\x80', "\xe2\x82\xac"}, {'\x81', "\xc2\x81"}, {'\x9f', "\xc5\xb8"},
+                          {'\xa0', "\xc2\xa0"},     {'\xbf', "\xc2\xbf"}, {'\xc0', "\xc3\x80"},
+                          {'\xff', "\xc3\xbf"}};
+  for (const Case& c : spelled) {
+    std::string text(64, 'y');
+    text[31] = c.byte;
+    const std::string expected = std::string(31, 'y') + std::string(c.utf8) + std::string(32, 'y');
+    EXPECT_EQ(cp1252ToUtf8(text), expected) << static_cast<int>(static_cast<unsigned char>(c.byte));
+  }
+}
+
 }  // namespace
 }  // namespace fileclerk

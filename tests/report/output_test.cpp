@@ -62,14 +62,30 @@ std::string throughMemory(TextEncoding encoding, Calls calls) {
   return out;
 }
 
+// The same into memory through the sink's buffer, as a worker writes a
+// file's report; the target is whole once the sink is flushed.
+template <typename Calls>
+std::string throughBufferedMemory(TextEncoding encoding, Calls calls) {
+  std::string out;
+  OutputSink sink;
+  sink.toMemory(&out, true);
+  sink.setEncoding(encoding);
+  calls(sink);
+  EXPECT_TRUE(sink.flush());
+  return out;
+}
+
 TEST(OutputSinkText, KnownCharacters) {
   const std::string text = "a\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xE9\xFFz";
   const std::string expected = "a\u20AC\u0081\u008D\u008F\u0090\u009D\u0178\u00A0\u00E9\u00FFz";
   EXPECT_EQ(throughFile(TextEncoding::Utf8, [&](OutputSink& s) { s.text(text); }), expected);
   EXPECT_EQ(throughMemory(TextEncoding::Utf8, [&](OutputSink& s) { s.text(text); }), expected);
+  EXPECT_EQ(throughBufferedMemory(TextEncoding::Utf8, [&](OutputSink& s) { s.text(text); }),
+            expected);
   // The other two encodings write the bytes as they are.
   EXPECT_EQ(throughFile(TextEncoding::Cp437, [&](OutputSink& s) { s.text(text); }), text);
   EXPECT_EQ(throughMemory(TextEncoding::Ansi, [&](OutputSink& s) { s.text(text); }), text);
+  EXPECT_EQ(throughBufferedMemory(TextEncoding::Cp437, [&](OutputSink& s) { s.text(text); }), text);
 }
 
 TEST(OutputSinkText, EveryAlignmentOfHighBytes) {
@@ -88,6 +104,7 @@ TEST(OutputSinkText, EveryAlignmentOfHighBytes) {
         };
         ASSERT_EQ(throughFile(TextEncoding::Utf8, calls), expected) << length << " " << at;
         ASSERT_EQ(throughMemory(TextEncoding::Utf8, calls), expected) << length << " " << at;
+        ASSERT_EQ(throughBufferedMemory(TextEncoding::Utf8, calls), expected) << length << " " << at;
       }
     }
   }
@@ -118,6 +135,8 @@ TEST(OutputSinkText, LongRandomTextsAcrossTheBuffer) {
     const std::string viaFile = throughFile(TextEncoding::Utf8, calls);
     rng = replay;
     const std::string viaMemory = throughMemory(TextEncoding::Utf8, calls);
+    rng = replay;
+    const std::string viaBuffer = throughBufferedMemory(TextEncoding::Utf8, calls);
     // The same pieces, converted byte by byte.
     rng = replay;
     std::size_t at = 0;
@@ -129,6 +148,37 @@ TEST(OutputSinkText, LongRandomTextsAcrossTheBuffer) {
     }
     ASSERT_EQ(viaFile, expected) << "round " << round;
     ASSERT_EQ(viaMemory, expected) << "round " << round;
+    ASSERT_EQ(viaBuffer, expected) << "round " << round;
+  }
+}
+
+// A worker keeps one buffered sink for all its files: each output gets its
+// own bytes, whole when the sink is pointed at the next (or at nothing),
+// and a write larger than the buffer as well as glyphs, blanks and numbers
+// go through the buffer as they go to a file.
+TEST(OutputSinkText, ABufferedSinkPointedAtOneOutputAfterAnother) {
+  const std::string big(200000, '\xe9');
+  auto calls = [&](OutputSink& s, std::size_t k) {
+    s.raw("file ");
+    s.format("%zu: ", k);
+    s.glyphs(Glyph::DoubleRule, 100 + k);
+    s.blanks(40);
+    s.text(std::string_view(big).substr(0, 30000 * k));
+    s.raw(std::string(70000 * (k % 2), '-'));
+    s.raw("\n");
+  };
+  std::string outputs[4];
+  OutputSink sink;
+  for (std::size_t k = 0; k < 4; ++k) {
+    sink.toMemory(&outputs[k], true);
+    calls(sink, k);
+  }
+  sink.toMemory(nullptr);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(outputs[k], throughFile(TextEncoding::Utf8, [&](OutputSink& s) { calls(s, k); }))
+        << k;
+    EXPECT_EQ(outputs[k], throughMemory(TextEncoding::Utf8, [&](OutputSink& s) { calls(s, k); }))
+        << k;
   }
 }
 
