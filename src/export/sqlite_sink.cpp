@@ -144,7 +144,8 @@ SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notic
     : options_(options),
       notices_(notices),
       writtenBy_(writerStamp(options.storesTexts)),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      indexer_(SearchIndexBuilder::partsFor(platform::availableCores())) {}
 
 Refusal SqliteSink::open() {
   runThread_ = std::this_thread::get_id();
@@ -1086,12 +1087,10 @@ bool SqliteSink::finishFirstImport() {
   const bool built = indexer_.finish() && !rebuildIndex_;
   std::string reason;
   bool good = exec("BEGIN IMMEDIATE");
-  if (good && built) {
-    good = indexer_.copyInto(db_, reason);
-    if (!good) noteError(reason.c_str());
-  } else if (good) {
+  // An index that cannot be copied (its parts cannot be joined, say) is
+  // built from the rows instead: that writes it anew, whatever the copy left.
+  if (good && !(built && indexer_.copyInto(db_, reason)))
     good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
-  }
   // The builder's database and its cache go before the late indexes are
   // sorted; the sort takes as much memory as the page cache is given, so
   // the cache is made smaller for it (a sort runs on in temporary files).

@@ -147,9 +147,9 @@ TEST(SqliteFirstImport, AnIndexOfManySegmentsAnswersAsOneBuiltFromTheRows) {
   const std::string fresh = dir.file("fresh.db");
   auto r = runFileclerk({"*.MSG", "--sqlite=" + fresh}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  // The fixture is what it is meant to be: an index of more than a few
-  // segments.
-  EXPECT_GT(std::stoi(query(fresh, "SELECT count(DISTINCT segid) FROM messages_fts_idx")), 3);
+  // The fixture is what it is meant to be: an index of several segments
+  // (those of one part of the index, or one of each of several parts).
+  EXPECT_GT(std::stoi(query(fresh, "SELECT count(DISTINCT segid) FROM messages_fts_idx")), 1);
   const std::string rebuilt = dir.file("rebuilt.db");
   ASSERT_EQ(shell(fresh, "VACUUM INTO " + test::shellQuoted(rebuilt)), "");
   ASSERT_EQ(shell(rebuilt, "INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')"), "");
