@@ -268,6 +268,8 @@ bool SearchIndexBuilder::addPart() {
 bool SearchIndexBuilder::start() {
   close();
   stopping_ = false;
+  writerWaiting_ = false;
+  partsWaiting_ = 0;
   finished_ = false;
   good_ = true;
   waits_ = 0;
@@ -289,16 +291,24 @@ void SearchIndexBuilder::add(std::shared_ptr<const void> keeper, std::vector<Ent
     if (!addPart()) maxParts_ = parts_.size();
     lock.lock();
   }
-  changed_.wait(lock, roomy);
+  if (!roomy()) {
+    writerWaiting_ = true;
+    room_.wait(lock, roomy);
+    writerWaiting_ = false;
+  }
   queuedBytes_ += work.weight;
   queue_.push_back(std::move(work));
-  changed_.notify_all();
+  if (partsWaiting_ > 0) work_.notify_one();
 }
 
 void SearchIndexBuilder::loop(Part& part) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty() && !stopping_) {
+      ++partsWaiting_;
+      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+      --partsWaiting_;
+    }
     if (queue_.empty()) break;
     Work work = std::move(queue_.front());
     queue_.pop_front();
@@ -310,7 +320,8 @@ void SearchIndexBuilder::loop(Part& part) {
     lock.lock();
     good_ = good_ && indexed;
     queuedBytes_ -= weight;
-    changed_.notify_all();
+    // The writer wakes once half the room is free, not for every batch.
+    if (writerWaiting_ && (queuedBytes_ <= kQueueBytes / 2 || queue_.empty())) room_.notify_one();
   }
   // No part starts once the builder stops: their number is known. The
   // index of a part that has others beside it is merged into one segment
@@ -347,7 +358,7 @@ bool SearchIndexBuilder::finish() {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (const auto& part : parts_)
       if (part->thread.joinable()) part->thread.join();
     finished_ = true;

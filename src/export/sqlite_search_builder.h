@@ -94,7 +94,10 @@ class SearchIndexBuilder {
   std::vector<std::unique_ptr<Part>> parts_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the parts wait for work
+  std::condition_variable room_;  // the writer waits for room
+  int partsWaiting_ = 0;
+  bool writerWaiting_ = false;
   std::deque<Work> queue_;
   std::size_t queuedBytes_ = 0;
   bool stopping_ = false;

@@ -33,10 +33,16 @@ constexpr std::size_t kCommitFiles = 2000;
 constexpr std::size_t kChunkBytes = 256u << 10;
 // How much the run may hand over before it waits for the writer.
 constexpr std::size_t kQueueBytes = 512u << 10;
+// The chunks that wake a writer waiting for work (or a quarter of the room).
+constexpr std::size_t kWakeChunks = 64;
 // The page cache while the late indexes of a first import are sorted.
 constexpr const char* kEndCacheSql = "PRAGMA cache_size = -1536";
 // What a file and a message cost in memory besides their text.
 constexpr std::size_t kFileWeight = 512;
+// The messages handed to the search index at once: those of the files
+// written since the last, up to this much text or this many.
+constexpr std::size_t kIndexBatchBytes = 256u << 10;
+constexpr std::size_t kIndexBatchEntries = 1024;
 
 // Text that is no cabinet text (made by the program, or the platform's own
 // bytes), bound as it is.
@@ -686,14 +692,22 @@ void SqliteSink::handOver(bool last) {
   }
   const std::size_t weight = chunk->weight();
   std::unique_lock<std::mutex> lock(mutex_);
-  // While it waits for room, the run tells what the writer waits for.
-  while (!changed_.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); })) {
-    if (waitingNoticed_ && !toldWaiting_) {
-      lock.unlock();
-      tellWaiting();
-      lock.lock();
+  // While it waits for room, the run tells what the writer waits for. The
+  // writer wakes it once half the room is free again, not for every file
+  // it takes: with many small files, waking each other for each of them
+  // costs either thread more than the file.
+  const auto roomy = [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); };
+  const bool waited = !roomy();
+  if (waited) {
+    runWaiting_ = true;
+    while (!room_.wait_for(lock, std::chrono::milliseconds(100), roomy)) {
+      if (waitingNoticed_ && !toldWaiting_) {
+        lock.unlock();
+        tellWaiting();
+        lock.lock();
+      }
     }
+    runWaiting_ = false;
   }
   if (waitingNoticed_ && !toldWaiting_) {
     lock.unlock();
@@ -702,13 +716,15 @@ void SqliteSink::handOver(bool last) {
   }
   queuedBytes_ += weight;
   queue_.push_back(std::move(chunk));
-  idle_ = false;
-  changed_.notify_all();
+  // A writer that waits for work is woken once some has come together, or
+  // for a file that the run waited for room for.
+  if (writerWaiting_ && (queuedBytes_ >= kQueueBytes / 4 || queue_.size() >= kWakeChunks || waited))
+    work_.notify_one();
 }
 
 void SqliteSink::startWriter() {
   stopping_ = false;
-  idle_ = true;
+  writerWaiting_ = runWaiting_ = false;
   try {
     writer_ = std::thread([this] { writerLoop(); });
   } catch (const std::system_error&) {
@@ -722,23 +738,23 @@ void SqliteSink::stopWriter() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   writer_.join();
 }
 
 void SqliteSink::writerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (queue_.empty()) {
-      idle_ = true;
-      changed_.notify_all();
+    if (queue_.empty() && !stopping_) {
+      writerWaiting_ = true;
+      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+      writerWaiting_ = false;
     }
-    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;
     std::unique_ptr<Chunk> chunk = std::move(queue_.front());
     queue_.pop_front();
     queuedBytes_ -= chunk->weight();
-    changed_.notify_all();
+    if (runWaiting_ && (queuedBytes_ <= kQueueBytes / 2 || queue_.empty())) room_.notify_one();
     lock.unlock();
     take(std::move(chunk));
     lock.lock();
@@ -1006,7 +1022,7 @@ void SqliteSink::failBatch(const std::string& failing) {
   // Rows that the index being built holds are gone, and their ids may be
   // given to others.
   rebuildIndex_ = true;
-  indexEntries_.clear();
+  dropIndexEntries();
   pendingBytes_ = 0;
   pendingRowBytes_ = 0;
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
@@ -1072,10 +1088,31 @@ bool SqliteSink::commit() {
   return good;
 }
 
+// The messages of many small files go to the index together: handing over
+// each file's alone would wake a thread of the index for every file.
 void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
-  if (indexEntries_.empty()) return;
-  if (!rebuildIndex_) indexer_.add(chunk, std::move(indexEntries_));
+  if (rebuildIndex_) {
+    dropIndexEntries();
+    return;
+  }
+  if (chunk && indexEntries_.size() > entriesKept_) {
+    indexKeepers_.push_back(chunk);
+    indexBytes_ += chunk->text.size();
+    entriesKept_ = indexEntries_.size();
+  }
+  if (indexEntries_.empty() ||
+      (chunk && indexBytes_ < kIndexBatchBytes && indexEntries_.size() < kIndexBatchEntries))
+    return;
+  indexer_.add(std::make_shared<std::vector<std::shared_ptr<Chunk>>>(std::move(indexKeepers_)),
+               std::move(indexEntries_));
+  dropIndexEntries();
+}
+
+void SqliteSink::dropIndexEntries() {
   indexEntries_.clear();
+  indexKeepers_.clear();
+  indexBytes_ = 0;
+  entriesKept_ = 0;
 }
 
 // The end of a first import: the search index built beside it goes into the
@@ -1084,6 +1121,7 @@ void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
 // database is complete, and it is shared again with the write-ahead log.
 bool SqliteSink::finishFirstImport() {
   firstImport_ = false;
+  handToIndexer(nullptr);
   const bool built = indexer_.finish() && !rebuildIndex_;
   std::string reason;
   bool good = exec("BEGIN IMMEDIATE");
