@@ -1127,8 +1127,7 @@ bool SqliteSink::finishFirstImport() {
   bool good = exec("BEGIN IMMEDIATE");
   // An index that cannot be copied (its parts cannot be joined, say) is
   // built from the rows instead: that writes it anew, whatever the copy left.
-  if (good && !(built && indexer_.copyInto(db_, reason)))
-    good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
+  if (good && !(built && indexer_.copyInto(db_, reason))) good = indexStoredRows();
   // The builder's database and its cache go before the late indexes are
   // sorted; the sort takes as much memory as the page cache is given, so
   // the cache is made smaller for it (a sort runs on in temporary files).
@@ -1169,12 +1168,68 @@ bool SqliteSink::startReindexing() {
   return true;
 }
 
+// The search index built anew from the stored rows, inside the open
+// transaction. The rows are read in the order of their ids and tokenized by
+// the parts of a builder of the index, on threads of their own, rather than
+// one by one on this thread by SQLite's own 'rebuild' (which stays the way
+// when no builder can be had, or its index cannot be copied).
+bool SqliteSink::indexStoredRows() {
+  SearchIndexBuilder builder(SearchIndexBuilder::partsFor(platform::availableCores()));
+  bool built = builder.start();
+  while (built && builder.addPart()) {
+  }
+  Statement rows = built ? db_.prepare("SELECT id, subject, from_name, body FROM messages ORDER BY id")
+                         : Statement();
+  if (rows) {
+    // The texts of a batch are copied into one buffer, which the entries
+    // point into once it is complete.
+    struct Place {
+      std::int64_t id;
+      std::size_t at[3], size[3];
+      bool present[3];
+    };
+    std::string text;
+    std::vector<Place> places;
+    const auto handOver = [&] {
+      auto keeper = std::make_shared<std::string>(std::move(text));
+      std::vector<SearchIndexBuilder::Entry> entries;
+      entries.reserve(places.size());
+      const auto view = [&](const Place& p, int k) {
+        return p.present[k] ? std::string_view(keeper->data() + p.at[k], p.size[k])
+                            : std::string_view();
+      };
+      for (const Place& p : places) entries.push_back({p.id, view(p, 0), view(p, 1), view(p, 2)});
+      builder.add(keeper, std::move(entries));
+      text = std::string();
+      places.clear();
+    };
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+      Place p{rows.columnInt64(0), {}, {}, {}};
+      for (int k = 0; k < 3; ++k) {
+        const char* column = rows.columnText(k + 1);
+        p.present[k] = column != nullptr;
+        p.at[k] = text.size();
+        if (column != nullptr) text.append(column, rows.columnBytes(k + 1));
+        p.size[k] = text.size() - p.at[k];
+      }
+      places.push_back(p);
+      if (text.size() >= kIndexBatchBytes || places.size() >= kIndexBatchEntries) handOver();
+    }
+    if (!places.empty()) handOver();
+    built = rc == SQLITE_DONE;
+  }
+  rows = Statement();
+  std::string reason;
+  if (built && builder.finish() && builder.copyInto(db_, reason)) return true;
+  return exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
+}
+
 // The search index built from the stored rows, with its triggers, in one
 // transaction that also marks the database whole again.
 bool SqliteSink::buildIndexAgain() {
   const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  if (exec("BEGIN IMMEDIATE") &&
-      exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')") &&
+  if (exec("BEGIN IMMEDIATE") && indexStoredRows() &&
       schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT"))
     return true;
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");

@@ -204,6 +204,7 @@ class SqliteSink final : public Export {
   bool finishFirstImport();
   bool startReindexing();
   bool buildIndexAgain();
+  bool indexStoredRows();
   bool tidyIndex();
 
   DatabaseOptions options_;

@@ -268,14 +268,19 @@ TEST(SqliteReplacingMost, TheIndexIsBuiltOnceAndAfterAStopByTheNextRun) {
                       "INSERT INTO messages_fts(messages_fts) VALUES ('delete-all'); "
                       "PRAGMA user_version = " + std::to_string(kReindexVersion) + ";"),
             "");
+  // The next run builds the index before anything else, and then replaces
+  // the rows of a file through the index's triggers, on the same connection.
+  dir.write("M50.MSG", mailWith("Pine 50", "Message 50: the pine deck.\r\n"));
   auto next = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.err, "Database " + db + ": a run that replaced most of its messages stopped "
                       "before its end; its search index is built again.\n"
-                      "0 files and 0 messages written to the database.\n"
-                      "60 unchanged files left as stored (--refresh stores them again).\n");
-  EXPECT_EQ(shell(db, check), std::to_string(kSchemaVersion) + "\n2\n20\n39\n" +
-                                  std::to_string(40 + 7 + 4 - 2 - 1) + "\n");
+                      "1 file and 1 message written to the database.\n"
+                      "59 unchanged files left as stored (--refresh stores them again).\n");
+  // M50 held "teak" and "caf\xE9" (50 is a multiple of 5) and holds "pine".
+  EXPECT_EQ(shell(db, check + " SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'pine';"),
+            std::to_string(kSchemaVersion) + "\n2\n19\n39\n" +
+                std::to_string(40 + 7 + 4 - 2 - 1 - 1) + "\n1\n");
 }
 
 }  // namespace
