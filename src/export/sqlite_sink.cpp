@@ -151,7 +151,8 @@ SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notic
       notices_(notices),
       writtenBy_(writerStamp(options.storesTexts)),
       path_(std::move(path)),
-      indexer_(SearchIndexBuilder::partsFor(platform::availableCores())) {}
+      indexParts_(SearchIndexBuilder::partsFor(platform::availableCores())),
+      indexer_(indexParts_) {}
 
 Refusal SqliteSink::open() {
   runThread_ = std::this_thread::get_id();
@@ -871,7 +872,8 @@ bool SqliteSink::writeStart(const Chunk& c) {
     // are indexed first.
     if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
     if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
-    if (ok_ && !firstImport_ && !reindexing_ && messagesDeleted_ * 2 > messagesAtOpen_ &&
+    if (ok_ && !firstImport_ && !reindexing_ &&
+        messagesDeleted_ * 2 * static_cast<std::int64_t>(indexParts_) > messagesAtOpen_ &&
         messagesAtOpen_ > 0 && !startReindexing())
       return false;
     if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
@@ -1174,7 +1176,7 @@ bool SqliteSink::startReindexing() {
 // one by one on this thread by SQLite's own 'rebuild' (which stays the way
 // when no builder can be had, or its index cannot be copied).
 bool SqliteSink::indexStoredRows() {
-  SearchIndexBuilder builder(SearchIndexBuilder::partsFor(platform::availableCores()));
+  SearchIndexBuilder builder(indexParts_);
   bool built = builder.start();
   while (built && builder.addPart()) {
   }
