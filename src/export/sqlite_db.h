@@ -70,6 +70,10 @@ class Statement {
   const char* columnText(int column) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
   }
+  /// The bytes of the column as text, after columnText.
+  std::size_t columnBytes(int column) const {
+    return static_cast<std::size_t>(sqlite3_column_bytes(st_, column));
+  }
   /// The column's bytes as a BLOB; nullptr for NULL and for no bytes.
   std::string_view columnBlob(int column) const {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(st_, column));

@@ -1,9 +1,14 @@
-// The search index of a first import, built on a thread of its own: the
+// The search index of a first import, built on threads of its own: the
 // tokenizing of every subject, author and body is most of the work of
 // filling a new database, and the thread that writes the rows need not wait
-// for it. The index is built in a private temporary database of the
+// for it. The index is built in private temporary databases of the
 // builder's own (SQLite lets one connection write at a time per database),
-// and its tables are copied into the database's index when the import ends.
+// and their tables are copied into the database's index when the import
+// ends. One part takes the messages at first; while the writer hands over
+// more than it keeps up with, another part starts beside it, up to a few,
+// each building the index of the messages it takes. The parts' indexes are
+// joined into one as they are copied: each part's segments keep their pages
+// under segment numbers of their own, and one structure lists them all.
 #pragma once
 
 #include <condition_variable>
@@ -29,32 +34,45 @@ class SearchIndexBuilder {
     std::string_view subject, fromName, body;
   };
 
-  SearchIndexBuilder() = default;
+  /// At most parts threads build the index (at least one).
+  explicit SearchIndexBuilder(std::size_t parts = 1);
   ~SearchIndexBuilder();
   SearchIndexBuilder(const SearchIndexBuilder&) = delete;
   SearchIndexBuilder& operator=(const SearchIndexBuilder&) = delete;
 
-  /// Opens the private database with an index of the columns of
-  /// messages_fts and starts the thread. False when either cannot be had;
-  /// then the builder takes nothing.
-  bool start();
-  bool started() const { return thread_.joinable(); }
+  /// The most parts a builder of this machine starts: a core is left to the
+  /// writer and one to the run.
+  static std::size_t partsFor(int cores);
 
-  /// Hands over the entries of some messages; keeper owns the bytes they
-  /// point into until they are indexed. Waits while much is handed over and
-  /// not indexed yet, so that the memory it takes stays bounded.
+  /// Opens the first part's private database with an index of the columns
+  /// of messages_fts and starts its thread. False when either cannot be
+  /// had; then the builder takes nothing.
+  bool start();
+  bool started() const { return !parts_.empty(); }
+  /// The parts started so far.
+  std::size_t partsStarted() const { return parts_.size(); }
+  /// Starts another part now, beside those started (add() starts them as
+  /// the index falls behind); false when it cannot be had, or all are.
+  bool addPart();
+
+  /// Hands over the entries of some messages, in the order of their ids;
+  /// keeper owns the bytes they point into until they are indexed. Waits
+  /// while much is handed over and not indexed yet, so that the memory it
+  /// takes stays bounded.
   void add(std::shared_ptr<const void> keeper, std::vector<Entry> entries);
 
-  /// Indexes what is handed over and stops the thread. True when every
+  /// Indexes what is handed over and stops the threads. True when every
   /// entry handed over is in the index.
   bool finish();
 
   /// Replaces the rows of the search index messages_fts of db (its data,
   /// term and size tables) with those built, inside db's open transaction.
-  /// False, with SQLite's reason in error, when a row cannot be written.
+  /// False, with the reason in error, when a row cannot be written or the
+  /// parts' indexes cannot be joined (their structure is not one this
+  /// program knows); db's index is then to be built from its rows.
   bool copyInto(Connection& db, std::string& error);
 
-  /// Stops the thread and removes the private database.
+  /// Stops the threads and removes the private databases.
   void close();
 
  private:
@@ -63,19 +81,29 @@ class SearchIndexBuilder {
     std::vector<Entry> entries;
     std::size_t weight = 0;
   };
-  void loop();
-  bool index(const Work& work);
+  struct Part {
+    Connection db;
+    Statement insert;  // after db: the statement goes before the connection
+    std::thread thread;
+    bool good = true;  // every entry it took was indexed (under mutex_)
+  };
+  void loop(Part& part);
+  static bool index(Part& part, const Work& work);
 
-  Connection db_;
-  Statement insert_;  // after db_: the statement goes before the connection
+  std::size_t maxParts_;
+  std::vector<std::unique_ptr<Part>> parts_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the parts wait for work
+  std::condition_variable room_;  // the writer waits for room
+  int partsWaiting_ = 0;
+  bool writerWaiting_ = false;
   std::deque<Work> queue_;
   std::size_t queuedBytes_ = 0;
   bool stopping_ = false;
   bool good_ = true;  // every entry taken so far was indexed
-  std::thread thread_;
+  bool finished_ = false;
+  int waits_ = 0;  // times the writer found no room
 };
 
 }  // namespace fileclerk

@@ -33,10 +33,16 @@ constexpr std::size_t kCommitFiles = 2000;
 constexpr std::size_t kChunkBytes = 256u << 10;
 // How much the run may hand over before it waits for the writer.
 constexpr std::size_t kQueueBytes = 512u << 10;
+// The chunks that wake a writer waiting for work (or a quarter of the room).
+constexpr std::size_t kWakeChunks = 64;
 // The page cache while the late indexes of a first import are sorted.
 constexpr const char* kEndCacheSql = "PRAGMA cache_size = -1536";
 // What a file and a message cost in memory besides their text.
 constexpr std::size_t kFileWeight = 512;
+// The messages handed to the search index at once: those of the files
+// written since the last, up to this much text or this many.
+constexpr std::size_t kIndexBatchBytes = 256u << 10;
+constexpr std::size_t kIndexBatchEntries = 1024;
 
 // Text that is no cabinet text (made by the program, or the platform's own
 // bytes), bound as it is.
@@ -144,7 +150,9 @@ SqliteSink::SqliteSink(std::string path, DatabaseOptions options, Notices* notic
     : options_(options),
       notices_(notices),
       writtenBy_(writerStamp(options.storesTexts)),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      indexParts_(SearchIndexBuilder::partsFor(platform::availableCores())),
+      indexer_(indexParts_) {}
 
 Refusal SqliteSink::open() {
   runThread_ = std::this_thread::get_id();
@@ -685,14 +693,22 @@ void SqliteSink::handOver(bool last) {
   }
   const std::size_t weight = chunk->weight();
   std::unique_lock<std::mutex> lock(mutex_);
-  // While it waits for room, the run tells what the writer waits for.
-  while (!changed_.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); })) {
-    if (waitingNoticed_ && !toldWaiting_) {
-      lock.unlock();
-      tellWaiting();
-      lock.lock();
+  // While it waits for room, the run tells what the writer waits for. The
+  // writer wakes it once half the room is free again, not for every file
+  // it takes: with many small files, waking each other for each of them
+  // costs either thread more than the file.
+  const auto roomy = [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); };
+  const bool waited = !roomy();
+  if (waited) {
+    runWaiting_ = true;
+    while (!room_.wait_for(lock, std::chrono::milliseconds(100), roomy)) {
+      if (waitingNoticed_ && !toldWaiting_) {
+        lock.unlock();
+        tellWaiting();
+        lock.lock();
+      }
     }
+    runWaiting_ = false;
   }
   if (waitingNoticed_ && !toldWaiting_) {
     lock.unlock();
@@ -701,13 +717,15 @@ void SqliteSink::handOver(bool last) {
   }
   queuedBytes_ += weight;
   queue_.push_back(std::move(chunk));
-  idle_ = false;
-  changed_.notify_all();
+  // A writer that waits for work is woken once some has come together, or
+  // for a file that the run waited for room for.
+  if (writerWaiting_ && (queuedBytes_ >= kQueueBytes / 4 || queue_.size() >= kWakeChunks || waited))
+    work_.notify_one();
 }
 
 void SqliteSink::startWriter() {
   stopping_ = false;
-  idle_ = true;
+  writerWaiting_ = runWaiting_ = false;
   try {
     writer_ = std::thread([this] { writerLoop(); });
   } catch (const std::system_error&) {
@@ -721,23 +739,23 @@ void SqliteSink::stopWriter() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   writer_.join();
 }
 
 void SqliteSink::writerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (queue_.empty()) {
-      idle_ = true;
-      changed_.notify_all();
+    if (queue_.empty() && !stopping_) {
+      writerWaiting_ = true;
+      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+      writerWaiting_ = false;
     }
-    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;
     std::unique_ptr<Chunk> chunk = std::move(queue_.front());
     queue_.pop_front();
     queuedBytes_ -= chunk->weight();
-    changed_.notify_all();
+    if (runWaiting_ && (queuedBytes_ <= kQueueBytes / 2 || queue_.empty())) room_.notify_one();
     lock.unlock();
     take(std::move(chunk));
     lock.lock();
@@ -854,7 +872,8 @@ bool SqliteSink::writeStart(const Chunk& c) {
     // are indexed first.
     if (filesInBatch_.count(*known) != 0 && !indexPending()) return false;
     if (!c.facts.exists && knownStatus != STATUS_NOT_FOUND) ++pendingVanished_;
-    if (ok_ && !firstImport_ && !reindexing_ && messagesDeleted_ * 2 > messagesAtOpen_ &&
+    if (ok_ && !firstImport_ && !reindexing_ &&
+        messagesDeleted_ * 2 * static_cast<std::int64_t>(indexParts_) > messagesAtOpen_ &&
         messagesAtOpen_ > 0 && !startReindexing())
       return false;
     if (!handDownRows(*known) || !run(sql_.deleteMessages.bind(1, *known))) return false;
@@ -1005,7 +1024,7 @@ void SqliteSink::failBatch(const std::string& failing) {
   // Rows that the index being built holds are gone, and their ids may be
   // given to others.
   rebuildIndex_ = true;
-  indexEntries_.clear();
+  dropIndexEntries();
   pendingBytes_ = 0;
   pendingRowBytes_ = 0;
   pendingFiles_ = pendingMessages_ = pendingCopies_ = pendingVanished_ = 0;
@@ -1071,10 +1090,31 @@ bool SqliteSink::commit() {
   return good;
 }
 
+// The messages of many small files go to the index together: handing over
+// each file's alone would wake a thread of the index for every file.
 void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
-  if (indexEntries_.empty()) return;
-  if (!rebuildIndex_) indexer_.add(chunk, std::move(indexEntries_));
+  if (rebuildIndex_) {
+    dropIndexEntries();
+    return;
+  }
+  if (chunk && indexEntries_.size() > entriesKept_) {
+    indexKeepers_.push_back(chunk);
+    indexBytes_ += chunk->text.size();
+    entriesKept_ = indexEntries_.size();
+  }
+  if (indexEntries_.empty() ||
+      (chunk && indexBytes_ < kIndexBatchBytes && indexEntries_.size() < kIndexBatchEntries))
+    return;
+  indexer_.add(std::make_shared<std::vector<std::shared_ptr<Chunk>>>(std::move(indexKeepers_)),
+               std::move(indexEntries_));
+  dropIndexEntries();
+}
+
+void SqliteSink::dropIndexEntries() {
   indexEntries_.clear();
+  indexKeepers_.clear();
+  indexBytes_ = 0;
+  entriesKept_ = 0;
 }
 
 // The end of a first import: the search index built beside it goes into the
@@ -1083,15 +1123,13 @@ void SqliteSink::handToIndexer(const std::shared_ptr<Chunk>& chunk) {
 // database is complete, and it is shared again with the write-ahead log.
 bool SqliteSink::finishFirstImport() {
   firstImport_ = false;
+  handToIndexer(nullptr);
   const bool built = indexer_.finish() && !rebuildIndex_;
   std::string reason;
   bool good = exec("BEGIN IMMEDIATE");
-  if (good && built) {
-    good = indexer_.copyInto(db_, reason);
-    if (!good) noteError(reason.c_str());
-  } else if (good) {
-    good = exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
-  }
+  // An index that cannot be copied (its parts cannot be joined, say) is
+  // built from the rows instead: that writes it anew, whatever the copy left.
+  if (good && !(built && indexer_.copyInto(db_, reason))) good = indexStoredRows();
   // The builder's database and its cache go before the late indexes are
   // sorted; the sort takes as much memory as the page cache is given, so
   // the cache is made smaller for it (a sort runs on in temporary files).
@@ -1132,12 +1170,68 @@ bool SqliteSink::startReindexing() {
   return true;
 }
 
+// The search index built anew from the stored rows, inside the open
+// transaction. The rows are read in the order of their ids and tokenized by
+// the parts of a builder of the index, on threads of their own, rather than
+// one by one on this thread by SQLite's own 'rebuild' (which stays the way
+// when no builder can be had, or its index cannot be copied).
+bool SqliteSink::indexStoredRows() {
+  SearchIndexBuilder builder(indexParts_);
+  bool built = builder.start();
+  while (built && builder.addPart()) {
+  }
+  Statement rows = built ? db_.prepare("SELECT id, subject, from_name, body FROM messages ORDER BY id")
+                         : Statement();
+  if (rows) {
+    // The texts of a batch are copied into one buffer, which the entries
+    // point into once it is complete.
+    struct Place {
+      std::int64_t id;
+      std::size_t at[3], size[3];
+      bool present[3];
+    };
+    std::string text;
+    std::vector<Place> places;
+    const auto handOver = [&] {
+      auto keeper = std::make_shared<std::string>(std::move(text));
+      std::vector<SearchIndexBuilder::Entry> entries;
+      entries.reserve(places.size());
+      const auto view = [&](const Place& p, int k) {
+        return p.present[k] ? std::string_view(keeper->data() + p.at[k], p.size[k])
+                            : std::string_view();
+      };
+      for (const Place& p : places) entries.push_back({p.id, view(p, 0), view(p, 1), view(p, 2)});
+      builder.add(keeper, std::move(entries));
+      text = std::string();
+      places.clear();
+    };
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+      Place p{rows.columnInt64(0), {}, {}, {}};
+      for (int k = 0; k < 3; ++k) {
+        const char* column = rows.columnText(k + 1);
+        p.present[k] = column != nullptr;
+        p.at[k] = text.size();
+        if (column != nullptr) text.append(column, rows.columnBytes(k + 1));
+        p.size[k] = text.size() - p.at[k];
+      }
+      places.push_back(p);
+      if (text.size() >= kIndexBatchBytes || places.size() >= kIndexBatchEntries) handOver();
+    }
+    if (!places.empty()) handOver();
+    built = rc == SQLITE_DONE;
+  }
+  rows = Statement();
+  std::string reason;
+  if (built && builder.finish() && builder.copyInto(db_, reason)) return true;
+  return exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')");
+}
+
 // The search index built from the stored rows, with its triggers, in one
 // transaction that also marks the database whole again.
 bool SqliteSink::buildIndexAgain() {
   const std::string complete = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  if (exec("BEGIN IMMEDIATE") &&
-      exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')") &&
+  if (exec("BEGIN IMMEDIATE") && indexStoredRows() &&
       schemaStep(createIndexTriggers) && exec(complete.c_str()) && exec("COMMIT"))
     return true;
   if (db_.inTransaction()) db_.execQuietly("ROLLBACK");

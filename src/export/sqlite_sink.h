@@ -197,10 +197,14 @@ class SqliteSink final : public Export {
   void failBatch(const std::string& failing);
   bool commit();
   bool indexPending();
+  /// Hands the messages written for the index over once they are many;
+  /// all of them when chunk is null.
   void handToIndexer(const std::shared_ptr<Chunk>& chunk);
+  void dropIndexEntries();
   bool finishFirstImport();
   bool startReindexing();
   bool buildIndexAgain();
+  bool indexStoredRows();
   bool tidyIndex();
 
   DatabaseOptions options_;
@@ -235,11 +239,13 @@ class SqliteSink final : public Export {
 
   // Between the two threads.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the writer waits for a chunk
+  std::condition_variable room_;  // the run waits for room
   std::deque<std::unique_ptr<Chunk>> queue_;
   std::size_t queuedBytes_ = 0;
   bool stopping_ = false;
-  bool idle_ = true;
+  bool writerWaiting_ = false;
+  bool runWaiting_ = false;
   std::thread writer_;
   std::atomic<bool> ok_{true};
   std::vector<std::string> notStored_;  // under mutex_ while the writer runs
@@ -263,11 +269,20 @@ class SqliteSink final : public Export {
   // The search index of a first import, and the messages of the chunk being
   // written for it; once rows that it indexed are rolled back or replaced,
   // the index is built from the stored rows at the end instead.
+  // The threads that may build the search index. Building it anew from
+  // the rows is shared among them, and costs less than taking each of the
+  // rest out and putting each new one in once a run has deleted more than
+  // a half of the messages it found, divided by their number.
+  std::size_t indexParts_;
   SearchIndexBuilder indexer_;
   std::vector<SearchIndexBuilder::Entry> indexEntries_;
+  std::vector<std::shared_ptr<Chunk>> indexKeepers_;  // the chunks they point into
+  std::size_t indexBytes_ = 0;   // the text of those chunks
+  std::size_t entriesKept_ = 0;  // the entries whose chunk is kept
   bool rebuildIndex_ = false;
-  // Once most of the messages it held at the start are deleted, the run
-  // writes the rest without indexing them and builds the index at the end.
+  // Once many of the messages it held at the start are deleted (see
+  // indexParts_), the run writes the rest without indexing them and builds
+  // the index at the end.
   std::int64_t messagesAtOpen_ = 0;
   std::int64_t messagesDeleted_ = 0;
   bool reindexing_ = false;

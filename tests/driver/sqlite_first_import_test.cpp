@@ -147,9 +147,9 @@ TEST(SqliteFirstImport, AnIndexOfManySegmentsAnswersAsOneBuiltFromTheRows) {
   const std::string fresh = dir.file("fresh.db");
   auto r = runFileclerk({"*.MSG", "--sqlite=" + fresh}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  // The fixture is what it is meant to be: an index of more than a few
-  // segments.
-  EXPECT_GT(std::stoi(query(fresh, "SELECT count(DISTINCT segid) FROM messages_fts_idx")), 3);
+  // The fixture is what it is meant to be: an index of several segments
+  // (those of one part of the index, or one of each of several parts).
+  EXPECT_GT(std::stoi(query(fresh, "SELECT count(DISTINCT segid) FROM messages_fts_idx")), 1);
   const std::string rebuilt = dir.file("rebuilt.db");
   ASSERT_EQ(shell(fresh, "VACUUM INTO " + test::shellQuoted(rebuilt)), "");
   ASSERT_EQ(shell(rebuilt, "INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')"), "");
@@ -268,14 +268,19 @@ TEST(SqliteReplacingMost, TheIndexIsBuiltOnceAndAfterAStopByTheNextRun) {
                       "INSERT INTO messages_fts(messages_fts) VALUES ('delete-all'); "
                       "PRAGMA user_version = " + std::to_string(kReindexVersion) + ";"),
             "");
+  // The next run builds the index before anything else, and then replaces
+  // the rows of a file through the index's triggers, on the same connection.
+  dir.write("M50.MSG", mailWith("Pine 50", "Message 50: the pine deck.\r\n"));
   auto next = runFileclerk({"*.MSG", "--sqlite=" + db}, dir.path());
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.err, "Database " + db + ": a run that replaced most of its messages stopped "
                       "before its end; its search index is built again.\n"
-                      "0 files and 0 messages written to the database.\n"
-                      "60 unchanged files left as stored (--refresh stores them again).\n");
-  EXPECT_EQ(shell(db, check), std::to_string(kSchemaVersion) + "\n2\n20\n39\n" +
-                                  std::to_string(40 + 7 + 4 - 2 - 1) + "\n");
+                      "1 file and 1 message written to the database.\n"
+                      "59 unchanged files left as stored (--refresh stores them again).\n");
+  // M50 held "teak" and "caf\xE9" (50 is a multiple of 5) and holds "pine".
+  EXPECT_EQ(shell(db, check + " SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'pine';"),
+            std::to_string(kSchemaVersion) + "\n2\n19\n39\n" +
+                std::to_string(40 + 7 + 4 - 2 - 1 - 1) + "\n1\n");
 }
 
 }  // namespace
