@@ -91,7 +91,7 @@ HtmlFileView HtmlCatalogue::file(std::size_t index) const {
   const FileSlot& slot = files_[index];
   HtmlFileView view;
   view.page = texts_.text(slot.page, slot.pageLength);
-  view.path = texts_.text(slot.path, slot.pathLength);
+  view.name = texts_.text(slot.name, slot.nameLength);
   view.kind = slot.kind;
   view.forum = texts_.text(slot.forum, slot.forumLength);
   view.section = texts_.text(slot.section, slot.sectionLength);
@@ -112,7 +112,7 @@ HtmlFileEntry HtmlCatalogue::entry(std::size_t index) const {
   const HtmlFileView view = file(index);
   HtmlFileEntry entry;
   entry.page = std::string(view.page);
-  entry.path = std::string(view.path);
+  entry.path = std::string(view.name);
   entry.kind = view.kind;
   entry.forum = std::string(view.forum);
   entry.section = std::string(view.section);
@@ -133,8 +133,9 @@ void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType 
   FileSlot slot;
   slot.page = texts_.add(page);
   slot.pageLength = static_cast<std::uint32_t>(page.size());
-  slot.path = texts_.add(path);
-  slot.pathLength = static_cast<std::uint32_t>(path.size());
+  const std::string_view name = lastPathPart(path);
+  slot.name = texts_.add(name);
+  slot.nameLength = static_cast<std::uint32_t>(name.size());
   slot.kind = kind;
   slot.read = true;
   files_.push_back(slot);

@@ -41,7 +41,7 @@ struct HtmlFileEntry {
 /// store: valid while the catalogue is and takes no more texts.
 struct HtmlFileView {
   std::string_view page;
-  std::string_view path;
+  std::string_view name;  ///< the last part of its path, all that the indexes show
   FileType kind = FILE_NOT_CABINET;
   std::string_view forum;
   std::string_view section;
@@ -92,7 +92,8 @@ class HtmlCatalogue {
   /// Room for the entries of so many files, made at once: the vector
   /// would otherwise hold one and a half times as many while it grows.
   void reserve(std::size_t files) { files_.reserve(files); }
-  /// Starts the entry of the next file, read into the page named page.
+  /// Starts the entry of the next file, read into the page named page (of
+  /// its path, the last part is kept).
   void beginFile(std::string page, std::string_view path, FileType kind);
   /// Adds a message of the file begun last; returns its date key.
   std::uint64_t addMessage(const MessageRecord& m);
@@ -102,7 +103,8 @@ class HtmlCatalogue {
 
   FileList files() const { return FileList(this); }
   HtmlFileView file(std::size_t index) const;
-  /// A copy of a file's entry that owns its texts (for another thread).
+  /// A copy of a file's entry that owns its texts (for another thread); its
+  /// path is the last part only, as the catalogue keeps no more.
   HtmlFileEntry entry(std::size_t index) const;
   /// A deque: its entries are never copied as it grows.
   const std::deque<HtmlMessageEntry>& messages() const { return messages_; }
@@ -113,12 +115,12 @@ class HtmlCatalogue {
   /// An entry of a file, its texts in the store.
   struct FileSlot {
     std::uint32_t page = 0;
-    std::uint32_t path = 0;
+    std::uint32_t name = 0;  ///< the last part of its path
     std::uint32_t forum = 0;
     std::uint32_t section = 0;
     std::uint32_t subject = 0;
     std::uint32_t pageLength = 0;
-    std::uint32_t pathLength = 0;
+    std::uint32_t nameLength = 0;
     std::uint16_t forumLength = 0;
     std::uint16_t sectionLength = 0;
     std::uint16_t subjectLength = 0;

@@ -350,13 +350,35 @@ ArchiveFolder::File::~File() {
 
 bool ArchiveFolder::File::ok() const { return !stream_ || !stream_->failed; }
 
+namespace {
+
+// Names listed by hand.
+class NameList final : public NameSet {
+ public:
+  explicit NameList(const std::vector<std::string>& names) : names_(names.begin(), names.end()) {}
+  bool contains(std::string_view name) const override {
+    return names_.count(std::string(name)) != 0;
+  }
+
+ private:
+  std::set<std::string> names_;
+};
+
+}  // namespace
+
 FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
                                  const std::vector<std::string>& planned,
                                  const std::vector<std::string>& inputs, Notices* notices,
                                  int lockWaitMs) {
+  ownInputs_ = PathVector(inputs);
+  return check(dir, force, NameList(planned), ownInputs_, notices, lockWaitMs);
+}
+
+FolderCheck ArchiveFolder::check(const std::string& dir, bool force, const NameSet& planned,
+                                 const RunPaths& inputs, Notices* notices, int lockWaitMs) {
   dir_ = dir;
   force_ = force;
-  inputs_ = inputs;
+  inputs_ = &inputs;
   notices_ = notices;
   lockWaitMs_ = lockWaitMs;
   if (dir_.empty()) return FolderCheck::Unusable;
@@ -371,7 +393,7 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
   folder_ = platform::Folder::open(dir_);
   if (!folder_.isOpen()) return FolderCheck::Unusable;
   if (!lock(notices, lockWaitMs)) return FolderCheck::Busy;
-  return examine(force, planned, inputs);
+  return examine(force, planned, *inputs_);
 }
 
 bool ArchiveFolder::lock(Notices* notices, int waitMs) {
@@ -438,21 +460,18 @@ bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& in
   return digestOfFile(folder_, name) == hexDigits(record.digest);
 }
 
-FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
-                                   const std::vector<std::string>& inputs) {
+FolderCheck ArchiveFolder::examine(bool force, const NameSet& planned, const RunPaths& inputs) {
   previous_ = readManifest(folder_);
   leftovers_.clear();
   claimed_.clear();
 
-  // The files of the folder that the run replaces or removes: what the last
-  // run wrote, what this one writes, and temporary files.
-  std::set<std::string> touched;
-  previous_.forEach([&](std::string_view name, const ManifestRecord&) { touched.emplace(name); });
-  touched.insert(planned.begin(), planned.end());
+  // The files of the folder that the run replaces or removes (touched):
+  // what the last run wrote, what this one writes, and temporary files.
   bool foreign = false;
   platform::FolderReader listing(folder_);
   if (!listing.isOpen()) return FolderCheck::Unusable;
-  std::vector<std::string> present;
+  // The regular ones among the touched files, by their ids.
+  std::vector<platform::FileId> present;
   platform::FolderEntry entry;
   while (listing.next(entry)) {
     const std::string& name = entry.name;
@@ -464,26 +483,24 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;  // gone
     const bool mine = isOurs(name, info);
-    const bool isTouched = touched.count(name) != 0;
+    const bool isTouched = previous_.contains(name) || planned.contains(name);
     if (!mine) foreign = true;
     if (!mine && isTouched) claimed_.push_back(name);
-    if (isTouched) present.push_back(name);
+    if (isTouched && info.regular()) present.push_back(info.id);
   }
   std::sort(claimed_.begin(), claimed_.end());
 
   // An input that is also a file of the folder would be lost when the
   // folder's file is replaced or removed.
-  std::set<platform::FileId> inputFiles;
   if (!present.empty()) {
-    for (const std::string& input : inputs) {
+    std::sort(present.begin(), present.end());
+    std::string input;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      inputs.pathOf(i, input);
       platform::FileInfo in;
-      if (platform::statPath(input, in)) inputFiles.insert(in.id);
+      if (platform::statPath(input, in) && std::binary_search(present.begin(), present.end(), in.id))
+        return FolderCheck::HoldsInput;
     }
-  }
-  for (const std::string& name : present) {
-    platform::FileInfo out;
-    if (!folder_.statEntry(name, out, false) || !out.regular()) continue;
-    if (inputFiles.count(out.id) != 0) return FolderCheck::HoldsInput;
   }
   // A file that fileclerk did not write is never replaced or removed,
   // whatever --force says.
@@ -492,17 +509,21 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
   return FolderCheck::Ok;
 }
 
-bool ArchiveFolder::open(const std::vector<std::string>& planned) {
+bool ArchiveFolder::open(const std::vector<std::string>& planned) { return open(NameList(planned)); }
+
+bool ArchiveFolder::open(const NameSet& planned) {
   if (missing_) {
+    if (inputs_ == nullptr) return false;
     if (platform::makeFolder(dir_) != 0 && errno != EEXIST) return false;
     folder_ = platform::Folder::open(dir_);
     if (!folder_.isOpen() || !lock(notices_, lockWaitMs_)) return false;
     // Another run may have made it in the meantime.
-    if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
+    if (examine(force_, planned, *inputs_) != FolderCheck::Ok) return false;
   }
   if (!folder_.isOpen()) return false;
   // The inputs are looked at again only by plan(), which is given them.
-  std::vector<std::string>().swap(inputs_);
+  inputs_ = nullptr;
+  ownInputs_ = PathVector();
   for (const std::string& name : leftovers_) folder_.removeEntry(name);
   if (!writeManifest(previous_)) return false;
   journalFd_ = folder_.appendEntry(std::string(kArchiveManifest));
@@ -529,6 +550,10 @@ bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
 
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
                          const std::vector<std::string>& inputs) {
+  return plan(more, PathVector(inputs));
+}
+
+bool ArchiveFolder::plan(const std::vector<std::string>& more, const RunPaths& inputs) {
   if (!folder_.isOpen()) return false;
   drain();  // what the run wrote is in records_
   // Names that the run came to only at its end (the index pages of each
@@ -548,10 +573,13 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more,
   }
   if (!mine) return false;
   if (present.empty()) return true;
-  const std::set<platform::FileId> files(present.begin(), present.end());
-  for (const std::string& input : inputs) {
+  std::sort(present.begin(), present.end());
+  std::string input;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    inputs.pathOf(i, input);
     platform::FileInfo in;
-    if (platform::statPath(input, in) && files.count(in.id) != 0) return false;
+    if (platform::statPath(input, in) && std::binary_search(present.begin(), present.end(), in.id))
+      return false;
   }
   return true;
 }

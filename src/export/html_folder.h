@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "export/folder_lock.h"
+#include "export/run_paths.h"
 #include "export/text_store.h"
 #include "platform/platform.h"
 
@@ -110,6 +111,11 @@ class ArchiveFolder {
   /// fileclerk's when the manifest lists it with the size and digest it has;
   /// any other file is foreign, and one of them that bears a name the run
   /// would replace or remove refuses the run, --force or not.
+  /// inputs must last until open().
+  FolderCheck check(const std::string& dir, bool force, const NameSet& planned,
+                    const RunPaths& inputs, Notices* notices = nullptr,
+                    int lockWaitMs = kFolderLockWaitMs);
+  /// The same with lists of names and paths.
   FolderCheck check(const std::string& dir, bool force, const std::vector<std::string>& planned,
                     const std::vector<std::string>& inputs, Notices* notices = nullptr,
                     int lockWaitMs = kFolderLockWaitMs);
@@ -120,6 +126,7 @@ class ArchiveFolder {
   /// size and digest as it is put in place: a run that breaks off leaves a
   /// folder whose every file a new run recognises. After a successful check
   /// only.
+  bool open(const NameSet& planned);
   bool open(const std::vector<std::string>& planned);
 
   /// Looks at the names of files that the run knows only late (the pages of
@@ -127,6 +134,7 @@ class ArchiveFolder {
   /// already a file of the folder that fileclerk did not write (claimed()
   /// then names it) or that is one of inputs. Each is added to the manifest
   /// as it is put in place, like every other file.
+  bool plan(const std::vector<std::string>& more, const RunPaths& inputs);
   bool plan(const std::vector<std::string>& more, const std::vector<std::string>& inputs);
 
   /// A new file of the folder: written through text() and flush(), put in
@@ -181,8 +189,7 @@ class ArchiveFolder {
  private:
   std::string temporaryName();
   bool finish(const std::set<std::string>* written);  // all of records_ when null
-  FolderCheck examine(bool force, const std::vector<std::string>& planned,
-                      const std::vector<std::string>& inputs);
+  FolderCheck examine(bool force, const NameSet& planned, const RunPaths& inputs);
   bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
   /// The manifest of entries (those named in only, when it is given).
@@ -211,7 +218,8 @@ class ArchiveFolder {
   Notices* notices_ = nullptr;
   int lockWaitMs_ = kFolderLockWaitMs;
   bool force_ = false;
-  std::vector<std::string> inputs_;
+  const RunPaths* inputs_ = nullptr;  ///< until open()
+  PathVector ownInputs_;  ///< the inputs when check() was handed a list
   ManifestRecords previous_;  ///< the manifest found
   ManifestRecords records_;   ///< what this run wrote
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run

@@ -98,7 +98,7 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
         // The subject is what a reader looks for: it is the link, the file
         // name stands beside it.
         out.append("<td class=\"minor\">").append(htmlNumber(i + 1)).append("</td><td>");
-        appendHtmlEscaped(out, lastPathPart(file.path));
+        appendHtmlEscaped(out, file.name);
         out.append("</td><td><a href=\"").append(file.page).append("\">");
         if (file.subject.empty())
           out.append(isCabinetKind(file.kind) ? "(no subject)" : "(nothing read)");
@@ -683,7 +683,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
           }
         }
         out.append("</td><td>");
-        appendHtmlEscaped(out, lastPathPart(file.path));
+        appendHtmlEscaped(out, file.name);
         out.append("</td></tr>\n");
         page.flush();
       }
@@ -884,7 +884,7 @@ void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
                  const HtmlFileView file = files[m.file];
                  out.append("<li><a href=\"").append(file.page).append("#m");
                  out.append(htmlNumber(m.position)).append("\">");
-                 appendHtmlEscaped(out, lastPathPart(file.path));
+                 appendHtmlEscaped(out, file.name);
                  out.append("</a>");
                  if (end - row > 1) out.append(" (").append(htmlNumber(end - row)).append(")");
                  out.append("</li>\n");
