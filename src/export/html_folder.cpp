@@ -530,17 +530,19 @@ bool ArchiveFolder::open(const NameSet& planned) {
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
-                                  const std::set<std::string>* only) {
+bool ArchiveFolder::writeManifest(const ManifestRecords& entries) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
   // Written as it is made: the manifest of a large archive is megabytes.
   entries.forEach([&](std::string_view name, const ManifestRecord& record) {
-    if (only != nullptr && only->count(std::string(name)) == 0) return;
     manifest.text() += manifestLine(name, record);
     manifest.flush();
   });
+  return commitManifest(manifest);
+}
+
+bool ArchiveFolder::commitManifest(File& manifest) {
   drain();
   // The journal is the manifest that is replaced: closed first, as a file
   // still open cannot be replaced everywhere.
@@ -559,10 +561,18 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more, const RunPaths& i
   // Names that the run came to only at its end (the index pages of each
   // month, author and subject): a file of the folder under one of them is
   // replaced only when fileclerk wrote it, and never when it is an input.
+  const std::set<std::string_view> asked(more.begin(), more.end());
+  std::set<std::string> writtenNow;
+  if (!records_.forEach([&](std::string_view name, std::string_view) {
+        if (asked.count(name) != 0) writtenNow.emplace(name);
+      })) {
+    noteError(records_.error());
+    return false;
+  }
   std::vector<platform::FileId> present;
   bool mine = true;
   for (const std::string& name : more) {
-    if (records_.contains(name)) continue;
+    if (writtenNow.count(name) != 0) continue;
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;
     if (!isOurs(name, info)) {
@@ -683,7 +693,10 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
     return false;
   }
   const std::string line = manifestLine(name, record);
-  records_.set(name, record);
+  if (!records_.add(line)) {
+    noteError(records_.error());
+    return false;
+  }
   if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
   noteError(journalFd_ >= 0 ? errno : EBADF);
   return false;
@@ -707,16 +720,35 @@ bool ArchiveFolder::finish(const std::set<std::string>* written) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (commitFailed_) return false;
   }
-  previous_.forEach([&](std::string_view entry, const ManifestRecord&) {
-    const std::string name(entry);
-    if (written != nullptr ? written->count(name) != 0 : records_.contains(name)) return;
+  // The files of the last run that this one did not write are removed, by
+  // their names in order, as the names this run wrote are read in order to
+  // be listed in the new manifest.
+  const std::size_t previous = previous_.size();
+  std::size_t at = 0;
+  auto pass = [&](bool writtenNow) {
+    const std::string name(previous_.name(at++));
+    if (written != nullptr ? written->count(name) != 0 : writtenNow) return;
     platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
     if (!folder_.statEntry(name, info, false)) return;
     if (isOurs(name, info)) folder_.removeEntry(name);
+  };
+  drain();
+  File manifest;
+  if (!create(manifest)) return false;
+  const bool read = records_.forEach([&](std::string_view name, std::string_view line) {
+    while (at < previous && previous_.name(at) < name) pass(false);
+    if (at < previous && previous_.name(at) == name) pass(true);
+    if (written != nullptr && written->count(std::string(name)) == 0) return;
+    manifest.text().append(line);
+    manifest.flush();
   });
-  // What this run wrote and put in place, without a copy of the records.
-  return writeManifest(records_, written);
+  if (!read) {
+    noteError(records_.error());
+    return false;
+  }
+  while (at < previous) pass(false);
+  return commitManifest(manifest);
 }
 
 }  // namespace fileclerk

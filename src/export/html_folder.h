@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "export/folder_lock.h"
+#include "export/line_sorter.h"
 #include "export/run_paths.h"
 #include "export/text_store.h"
 #include "platform/platform.h"
@@ -79,6 +80,15 @@ class ManifestRecords {
     for (const std::uint32_t i : order_) take(nameOf(entries_[i]), entries_[i].record);
   }
   bool empty() const { return entries_.empty(); }
+  /// The number of names, and the index-th of them in order.
+  std::size_t size() const {
+    sort();
+    return order_.size();
+  }
+  std::string_view name(std::size_t index) const {
+    sort();
+    return nameOf(entries_[order_[index]]);
+  }
 
  private:
   struct Entry {
@@ -192,9 +202,10 @@ class ArchiveFolder {
   FolderCheck examine(bool force, const NameSet& planned, const RunPaths& inputs);
   bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
-  /// The manifest of entries (those named in only, when it is given).
-  bool writeManifest(const ManifestRecords& entries,
-                     const std::set<std::string>* only = nullptr);
+  /// The manifest of entries.
+  bool writeManifest(const ManifestRecords& entries);
+  /// Puts the manifest in place of the journal.
+  bool commitManifest(File& manifest);
   void noteError(int error);
   // The writing thread: the files' bytes are digested and written, and the
   // files put in place, in the order the run handed them on.
@@ -221,7 +232,10 @@ class ArchiveFolder {
   const RunPaths* inputs_ = nullptr;  ///< until open()
   PathVector ownInputs_;  ///< the inputs when check() was handed a list
   ManifestRecords previous_;  ///< the manifest found
-  ManifestRecords records_;   ///< what this run wrote
+  /// What this run wrote, as the lines of the manifest (on the writing
+  /// thread until it is drained): sorted through a scratch file, since a
+  /// large archive has a hundred thousand of them.
+  LineSorter records_{[this] { return folder_.createScratch(temporaryName()); }};
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
   std::atomic<unsigned long> serial_{0};  ///< files are created from more than one thread
