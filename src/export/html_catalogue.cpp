@@ -141,6 +141,18 @@ void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType 
   files_.push_back(slot);
 }
 
+std::uint32_t HtmlCatalogue::addShared(std::string_view text) {
+  // FNV-1a.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  Shared& slot = shared_[static_cast<std::size_t>(hash >> 32) % kSharedSlots];
+  if (slot.length == text.size() && !text.empty() && texts_.text(slot.at, slot.length) == text)
+    return slot.at;
+  const std::uint32_t at = texts_.add(text);
+  slot = Shared{at, static_cast<std::uint32_t>(text.size())};
+  return at;
+}
+
 std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
   FileSlot& file = files_.back();
   const std::uint64_t date = htmlDateKey(m.created);
@@ -148,9 +160,9 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
     const std::string_view forum = m.forum.substr(0, kForumKept);
     const std::string_view section = m.section.substr(0, kForumKept);
     const std::string_view subject = m.subject.substr(0, kSubjectKept);
-    file.forum = texts_.add(forum);
+    file.forum = addShared(forum);
     file.forumLength = static_cast<std::uint16_t>(forum.size());
-    file.section = texts_.add(section);
+    file.section = addShared(section);
     file.sectionLength = static_cast<std::uint16_t>(section.size());
     file.subject = texts_.add(subject);
     file.subjectLength = static_cast<std::uint16_t>(subject.size());
@@ -171,15 +183,18 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
   entry.parentId = m.parentId.value_or(0);
   const std::string_view author = m.fromName.substr(0, kAuthorKept);
   const std::string_view subject = m.subject.substr(0, kSubjectKept);
-  // A thread's messages share its subject: kept once.
-  if (!messages_.empty() && messages_.back().file == entry.file &&
-      this->subject(messages_.back()) == subject) {
+  // A thread's messages share its subject, and the file's first message
+  // has the file's: kept once.
+  if (file.messages == 1) {
+    entry.subject = file.subject;
+  } else if (!messages_.empty() && messages_.back().file == entry.file &&
+             this->subject(messages_.back()) == subject) {
     entry.subject = messages_.back().subject;
   } else {
     entry.subject = texts_.add(subject);
   }
   entry.subjectLength = static_cast<std::uint16_t>(subject.size());
-  entry.author = texts_.add(author);
+  entry.author = addShared(author);
   entry.authorLength = static_cast<std::uint16_t>(author.size());
   messages_.push_back(entry);
   return date;

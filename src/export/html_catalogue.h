@@ -136,9 +136,20 @@ class HtmlCatalogue {
     std::uint64_t unusualFindings = 0;
   };
 
+  /// Adds text to the store, or finds it there when it was added lately
+  /// (an author's name, a forum's, comes again and again): where it starts.
+  std::uint32_t addShared(std::string_view text);
+
   std::vector<FileSlot> files_;
   std::deque<HtmlMessageEntry> messages_;
   TextStore texts_;
+  /// Texts added lately, by their hash: where each starts and its length.
+  struct Shared {
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+  };
+  static constexpr std::size_t kSharedSlots = 1024;
+  std::vector<Shared> shared_ = std::vector<Shared>(kSharedSlots);
 };
 
 /// The date key of a valid date: the number YYYYMMDDhhmmss, which sorts as

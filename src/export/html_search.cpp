@@ -22,7 +22,9 @@ namespace fileclerk {
 namespace {
 
 constexpr std::size_t kLetters = 36;  // a-z, 0-9
-constexpr std::size_t kWaitingMost = 64 * 1024;
+// The words of a letter wait in memory up to this much before they are
+// written to its scratch file: 36 letters for each thread.
+constexpr std::size_t kWaitingMost = 16 * 1024;
 
 // What a byte of Windows-1252 is in a word: 0 for none, else the byte of
 // its lower case (below 0x80), or the second byte of its UTF-8 form after
@@ -203,7 +205,7 @@ void HtmlSearchIndex::work(Worker& worker) {
 }
 
 // A batch this big is handed to the threads; at most kBatchesWaiting wait.
-constexpr std::size_t kBatchSize = 1 << 20;
+constexpr std::size_t kBatchSize = 256 << 10;
 constexpr std::size_t kBatchesWaiting = 4;
 
 void HtmlSearchIndex::hand(std::string&& batch) {
@@ -404,7 +406,7 @@ constexpr std::size_t kLetterBlock = 1 << 20;
 // run of shards each, of at most about this many bytes: a letter of a large
 // archive (the words of every message that start with it) would otherwise
 // be in memory whole. A shard larger than this has a pass of its own.
-constexpr std::uint64_t kLetterPass = 2u << 20;
+constexpr std::uint64_t kLetterPass = 1u << 20;
 
 // The key a shard is sorted by: its two characters.
 std::uint16_t shardKey(std::string_view word) {
