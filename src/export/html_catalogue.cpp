@@ -91,7 +91,7 @@ HtmlFileView HtmlCatalogue::file(std::size_t index) const {
   const FileSlot& slot = files_[index];
   HtmlFileView view;
   view.page = texts_.text(slot.page, slot.pageLength);
-  view.name = texts_.text(slot.name, slot.nameLength);
+  view.name = texts_.text(slot.page + slot.pageLength, slot.nameLength);
   view.kind = slot.kind;
   view.forum = texts_.text(slot.forum, slot.forumLength);
   view.section = texts_.text(slot.section, slot.sectionLength);
@@ -101,8 +101,13 @@ HtmlFileView HtmlCatalogue::file(std::size_t index) const {
   view.lastDate = slot.lastDate;
   view.status = slot.status;
   view.read = slot.read;
-  view.damageFindings = slot.damageFindings;
-  view.unusualFindings = slot.unusualFindings;
+  const auto found = std::lower_bound(
+      findings_.begin(), findings_.end(), index,
+      [](const FileFindings& f, std::size_t i) { return f.file < i; });
+  if (found != findings_.end() && found->file == index) {
+    view.damageFindings = found->damage;
+    view.unusualFindings = found->unusual;
+  }
   view.readFailed = slot.readFailed;
   view.threadId = slot.threadId;
   return view;
@@ -131,11 +136,11 @@ HtmlFileEntry HtmlCatalogue::entry(std::size_t index) const {
 
 void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType kind) {
   FileSlot slot;
-  slot.page = texts_.add(page);
-  slot.pageLength = static_cast<std::uint32_t>(page.size());
   const std::string_view name = lastPathPart(path);
-  slot.name = texts_.add(name);
+  slot.pageLength = static_cast<std::uint16_t>(page.size());
   slot.nameLength = static_cast<std::uint32_t>(name.size());
+  page.append(name);
+  slot.page = texts_.add(page);
   slot.kind = kind;
   slot.read = true;
   files_.push_back(slot);
@@ -161,11 +166,11 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
     const std::string_view section = m.section.substr(0, kForumKept);
     const std::string_view subject = m.subject.substr(0, kSubjectKept);
     file.forum = addShared(forum);
-    file.forumLength = static_cast<std::uint16_t>(forum.size());
+    file.forumLength = static_cast<std::uint8_t>(forum.size());
     file.section = addShared(section);
-    file.sectionLength = static_cast<std::uint16_t>(section.size());
+    file.sectionLength = static_cast<std::uint8_t>(section.size());
     file.subject = texts_.add(subject);
-    file.subjectLength = static_cast<std::uint16_t>(subject.size());
+    file.subjectLength = static_cast<std::uint8_t>(subject.size());
     file.threadId = m.threadId.value_or(0);
   }
   ++file.messages;
@@ -204,9 +209,11 @@ void HtmlCatalogue::endFile(FileStatus status, const Findings* findings) {
   FileSlot& file = files_.back();
   file.status = status;
   if (findings != nullptr) {
-    file.damageFindings = findings->damageCount();
-    file.unusualFindings = findings->unusualCount();
     file.readFailed = findings->readFailed();
+    const auto index = static_cast<std::uint32_t>(files_.size() - 1);
+    if (!findings_.empty() && findings_.back().file == index) findings_.pop_back();
+    if (findings->damageCount() != 0 || findings->unusualCount() != 0)
+      findings_.push_back(FileFindings{index, findings->damageCount(), findings->unusualCount()});
   }
 }
 

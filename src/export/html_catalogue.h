@@ -112,18 +112,18 @@ class HtmlCatalogue {
   std::string_view subject(const HtmlMessageEntry& m) const;
 
  private:
-  /// An entry of a file, its texts in the store.
+  /// An entry of a file, its texts in the store; what its reading noticed
+  /// apart, as most files have nothing.
   struct FileSlot {
-    std::uint32_t page = 0;
-    std::uint32_t name = 0;  ///< the last part of its path
+    std::uint32_t page = 0;  ///< its page's name, then the last part of its path
     std::uint32_t forum = 0;
     std::uint32_t section = 0;
     std::uint32_t subject = 0;
-    std::uint32_t pageLength = 0;
     std::uint32_t nameLength = 0;
-    std::uint16_t forumLength = 0;
-    std::uint16_t sectionLength = 0;
-    std::uint16_t subjectLength = 0;
+    std::uint16_t pageLength = 0;
+    std::uint8_t forumLength = 0;    ///< at most kForumKept
+    std::uint8_t sectionLength = 0;  ///< at most kForumKept
+    std::uint8_t subjectLength = 0;  ///< at most kSubjectKept
     FileType kind = FILE_NOT_CABINET;
     bool read = false;
     bool readFailed = false;
@@ -132,8 +132,12 @@ class HtmlCatalogue {
     std::uint32_t threadId = 0;
     std::uint64_t firstDate = 0;
     std::uint64_t lastDate = 0;
-    std::uint64_t damageFindings = 0;
-    std::uint64_t unusualFindings = 0;
+  };
+  /// The counts of findings of a file that has any.
+  struct FileFindings {
+    std::uint32_t file = 0;
+    std::uint64_t damage = 0;
+    std::uint64_t unusual = 0;
   };
 
   /// Adds text to the store, or finds it there when it was added lately
@@ -141,6 +145,7 @@ class HtmlCatalogue {
   std::uint32_t addShared(std::string_view text);
 
   std::vector<FileSlot> files_;
+  std::vector<FileFindings> findings_;  ///< by file
   std::deque<HtmlMessageEntry> messages_;
   TextStore texts_;
   /// Texts added lately, by their hash: where each starts and its length.

@@ -443,7 +443,7 @@ void HtmlMessageIndexes::planSubjects() {
     const std::string_view key = keyAt(bySubject_[at]);
     std::size_t end = at;
     while (end < bySubject_.size() && keyAt(bySubject_[end]) == key) ++end;
-    subjects_.push_back(Span{at, end});
+    subjects_.push_back(Span{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end)});
     at = end;
   }
   for (std::string_view shelf : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
@@ -451,7 +451,8 @@ void HtmlMessageIndexes::planSubjects() {
                                  "0-9", "other"}) {
     const std::size_t first = subjectItems_.size();
     for (std::size_t s = 0; s < subjects_.size(); ++s) {
-      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf) subjectItems_.push_back(s);
+      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf)
+        subjectItems_.push_back(static_cast<std::uint32_t>(s));
     }
     if (subjectItems_.size() == first) continue;
     // A page holds at most so many subjects, each a row.
