@@ -110,41 +110,59 @@ ManifestRecords readManifest(const platform::Folder& folder) {
   ManifestRecords entries;
   const int fd = folder.openEntry(std::string(kArchiveManifest));
   if (fd < 0) return entries;
-  std::string bytes;
-  char block[8192];
-  // A manifest is a line per file; a huge one is nobody's manifest.
-  constexpr std::size_t kMaxManifest = 64u << 20;
-  for (;;) {
-    const std::int64_t n = platform::readSome(fd, block, sizeof block);
-    if (n <= 0 || bytes.size() > kMaxManifest) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  platform::closeFile(fd);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view line(bytes.data() + start, end - start);
-    start = end + 1;
+  const auto take = [&](std::string_view line) {
     const std::size_t first = line.find(' ');
     const std::string_view name = line.substr(0, first);
-    if (!isArchiveFileName(name)) continue;
+    if (!isArchiveFileName(name)) return;
     ManifestRecord record;
     if (first != std::string_view::npos) {
       const std::string_view rest = line.substr(first + 1);
       const std::size_t second = rest.find(' ');
       if (second == std::string_view::npos || !parseSize(rest.substr(0, second), record.size))
-        continue;
+        return;
       const std::string_view digest = rest.substr(second + 1, 64);
       const std::string_view stamp = rest.substr(std::min(rest.size(), second + 65));
       if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
-        continue;
+        return;
       record.recorded = true;
       record.digest = digestOfText(digest);
       if (!stamp.empty()) parseStamp(stamp.substr(1), record);
     }
     entries.set(name, record);
+  };
+  // Read a block at a time, a line after the other: the manifest of a large
+  // archive is megabytes. A line longer than any line of a manifest (a name
+  // of at most 100 bytes, a size, a digest and a stamp) counts for nothing,
+  // and is not kept while it lasts.
+  constexpr std::size_t kLongestLine = 4096;
+  // A manifest is a line per file; a huge one is nobody's manifest.
+  constexpr std::uint64_t kMaxManifest = 64u << 20;
+  std::uint64_t read = 0;
+  std::string line;
+  bool overlong = false;
+  char block[8192];
+  for (;;) {
+    const std::int64_t n = platform::readSome(fd, block, sizeof block);
+    if (n <= 0 || read > kMaxManifest) break;
+    read += static_cast<std::uint64_t>(n);
+    std::string_view rest(block, static_cast<std::size_t>(n));
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view part = rest.substr(0, end);
+      if (!overlong && line.size() + part.size() <= kLongestLine)
+        line.append(part);
+      else
+        overlong = true;
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+      if (!overlong) take(line);
+      line.clear();
+      overlong = false;
+    }
   }
+  platform::closeFile(fd);
+  // The last line, when the manifest does not end with a line's end.
+  if (!overlong && !line.empty()) take(line);
   return entries;
 }
 

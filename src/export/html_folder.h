@@ -55,13 +55,13 @@ enum class FolderCheck {
 /// thousand pages has as many records, twice over on a run over an earlier
 /// one.
 struct ManifestRecord {
-  bool recorded = false;
-  bool stamped = false;  ///< whether the inode and time below were had
   std::uint64_t size = 0;
   std::array<std::uint8_t, 32> digest{};  ///< SHA-256
   std::uint64_t inode = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
+  bool recorded = false;
+  bool stamped = false;  ///< whether the inode and time above were had
 };
 
 /// The records of a manifest by name, kept compact: the names in a store of

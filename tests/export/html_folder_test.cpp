@@ -372,5 +372,30 @@ TEST(ArchiveFolderOwnership, ALargeManifestIsSortedAndItsStaleFilesGo) {
   EXPECT_NE(manifest.find(name(14998) + " 6 "), std::string::npos);  // "again\n"
 }
 
+// The manifest is read a block at a time: a line longer than any record
+// counts for nothing however it falls across the blocks, and a last line
+// without its line end still counts.
+TEST(ArchiveFolderOwnership, TheManifestIsReadALineAtATime) {
+  TempDir dir;
+  const std::string thread = dir.write("T.THR", test::treeThread());
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+  const std::string full = readFile(site + "/.fileclerk-manifest");
+  // The user's file, "recorded" only in a line too long to be a record.
+  writer::saveFile(site + "/notes.html", "the user's own\n");
+  const std::string overlong =
+      "notes.html 15 " + std::string(64, 'a') + " " + std::string(9000, '1') + "\n";
+  // The page's line last, without its line end.
+  const std::size_t first = full.find('\n') + 1;
+  writer::saveFile(site + "/.fileclerk-manifest",
+                   full.substr(first) + overlong + full.substr(0, first - 1));
+  const test::RunOutcome again = runFileclerk({thread, "--html=" + site, "--force"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readFile(site + "/notes.html"), "the user's own\n");
+  const std::string after = readFile(site + "/.fileclerk-manifest");
+  EXPECT_EQ(after.find("notes.html"), std::string::npos);
+  EXPECT_EQ(after.substr(0, after.find(' ')), full.substr(0, full.find(' ')));
+}
+
 }  // namespace
 }  // namespace fileclerk
