@@ -13,8 +13,9 @@ namespace fileclerk {
 
 namespace {
 
-// What a run is read back with, a block at a time.
+// What a run is read back with and written with, a block at a time.
 constexpr std::size_t kReadBlock = 32 << 10;
+constexpr std::size_t kWriteBlock = 64 << 10;
 
 }  // namespace
 
@@ -39,6 +40,9 @@ bool LineSorter::fail(int error) {
 bool LineSorter::add(std::string_view line) {
   if (failed_) return false;
   if (!buffer_.empty() && buffer_.size() + line.size() > runBytes_ && !spill()) return false;
+  // Room for a whole run at once: grown by doubling, the buffer would
+  // take up to twice as much.
+  if (buffer_.capacity() < runBytes_) buffer_.reserve(runBytes_);
   starts_.push_back(static_cast<std::uint32_t>(buffer_.size()));
   buffer_.append(line);
   return true;
@@ -64,8 +68,21 @@ bool LineSorter::spill() {
     const std::string_view y = lineKey(lineAt(b));
     return x != y ? x < y : a > b;
   });
-  std::string run;
-  run.reserve(buffer_.size());
+  // Written a block at a time.
+  std::string block;
+  block.reserve(kWriteBlock);
+  std::uint64_t at = fileSize_;
+  const auto write = [&] {
+    std::string_view rest = block;
+    while (!rest.empty()) {
+      const std::int64_t n = platform::writeAt(fd_, rest.data(), rest.size(), at);
+      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+      rest.remove_prefix(static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    block.clear();
+    return true;
+  };
   std::string_view last;
   bool first = true;
   for (const std::uint32_t i : order) {
@@ -74,17 +91,11 @@ bool LineSorter::spill() {
     if (!first && key == last) continue;
     first = false;
     last = key;
-    run.append(line);
+    if (block.size() + line.size() > kWriteBlock && !write()) return false;
+    block.append(line);
   }
-  std::string_view rest = run;
-  std::uint64_t at = fileSize_;
-  while (!rest.empty()) {
-    const std::int64_t n = platform::writeAt(fd_, rest.data(), rest.size(), at);
-    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-    rest.remove_prefix(static_cast<std::size_t>(n));
-    at += static_cast<std::uint64_t>(n);
-  }
-  runs_.push_back(Run{fileSize_, run.size()});
+  if (!write()) return false;
+  runs_.push_back(Run{fileSize_, at - fileSize_});
   fileSize_ = at;
   buffer_.clear();
   starts_.clear();
