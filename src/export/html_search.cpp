@@ -401,7 +401,9 @@ namespace {
 // What a letter's words are read from their scratch files with: a block at
 // a time, each entry (its length, the word, the number of its message)
 // handed on whole.
-constexpr std::size_t kLetterBlock = 1 << 20;
+constexpr std::size_t kLetterBlock = 256 << 10;
+// The longest entry: its length, a word of up to 255 bytes, its number.
+constexpr std::size_t kLongestEntry = 1 + 255 + 4;
 // The entries of a letter are gathered in passes over its scratch files, a
 // run of shards each, of at most about this many bytes: a letter of a large
 // archive (the words of every message that start with it) would otherwise
@@ -421,6 +423,9 @@ std::uint16_t shardKey(std::string_view word) {
 template <typename Take>
 bool forEachEntry(int fd, std::uint64_t size, std::string& block, Take&& take) {
   block.clear();
+  // A block and the start of an entry that the block before cut: room made
+  // at once, as growing would double it.
+  block.reserve(kLetterBlock + kLongestEntry);
   std::uint64_t offset = 0;
   std::size_t at = 0;
   for (;;) {
