@@ -408,7 +408,9 @@ constexpr std::size_t kLongestEntry = 1 + 255 + 4;
 // run of shards each, of at most about this many bytes: a letter of a large
 // archive (the words of every message that start with it) would otherwise
 // be in memory whole. A shard larger than this has a pass of its own.
-constexpr std::uint64_t kLetterPass = 1u << 20;
+// Passes of 1 MB took 3 MB less over 100,000 small files, but read the
+// large letters of the benchmark's archive twice as often.
+constexpr std::uint64_t kLetterPass = 2u << 20;
 
 // The key a shard is sorted by: its two characters.
 std::uint16_t shardKey(std::string_view word) {
