@@ -1,7 +1,9 @@
 // Which exports a run writes.
 #include "driver/exports.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "cabinet/common.h"
@@ -18,18 +20,37 @@ namespace fileclerk {
 
 namespace {
 
-// The files the run hands on, in order. A file the walk of a folder came
-// upon is left out when it is no filing-cabinet file, as the run leaves it
-// out.
-std::vector<std::string> handedOn(const FoundFiles& matches) {
-  std::vector<std::string> paths;
-  for (FoundFile file : matches.all()) {
-    if (file.unreadable) continue;
-    if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
-    paths.push_back(std::move(file.path));
+// The files the run hands on, in order, seen in the run's list. A file the
+// walk of a folder came upon is left out when it is no filing-cabinet file,
+// as the run leaves it out. Known when first asked for: the run takes files
+// out of its list after the exports are made, and before they are prepared.
+class HandedOn final : public RunPaths {
+ public:
+  explicit HandedOn(const FoundFiles& matches) : matches_(matches) {}
+  std::size_t size() const override { return files().size(); }
+  void pathOf(std::size_t index, std::string& path) const override {
+    matches_.pathOf(files()[index], path);
   }
-  return paths;
-}
+
+ private:
+  const std::vector<std::uint32_t>& files() const {
+    std::call_once(known_, [&] {
+      const FoundRange all = matches_.all();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const FoundFile file = all[i];
+        if (file.unreadable) continue;
+        if (file.walked && detectFileType(file.path) == FILE_NOT_CABINET) continue;
+        files_.push_back(static_cast<std::uint32_t>(i));
+      }
+      std::vector<std::uint32_t>(files_).swap(files_);
+    });
+    return files_;
+  }
+
+  const FoundFiles& matches_;
+  mutable std::once_flag known_;
+  mutable std::vector<std::uint32_t> files_;  ///< of the run's list
+};
 
 }  // namespace
 
@@ -40,8 +61,8 @@ std::vector<std::unique_ptr<Export>> buildExports(const RunSettings& settings,
   // The archive's pages are named after the files, in order.
   if (settings.htmlDir)
     exports.push_back(
-        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce, handedOn(matches),
-                                   &notices));
+        std::make_unique<HtmlSink>(*settings.htmlDir, settings.htmlForce,
+                                   std::make_unique<HandedOn>(matches), &notices));
   if (settings.database)
     exports.push_back(std::make_unique<SqliteSink>(
         *settings.database, DatabaseOptions{settings.databaseTexts, settings.refresh}, &notices));

@@ -91,7 +91,7 @@ HtmlFileView HtmlCatalogue::file(std::size_t index) const {
   const FileSlot& slot = files_[index];
   HtmlFileView view;
   view.page = texts_.text(slot.page, slot.pageLength);
-  view.path = texts_.text(slot.path, slot.pathLength);
+  view.name = texts_.text(slot.page + slot.pageLength, slot.nameLength);
   view.kind = slot.kind;
   view.forum = texts_.text(slot.forum, slot.forumLength);
   view.section = texts_.text(slot.section, slot.sectionLength);
@@ -101,8 +101,13 @@ HtmlFileView HtmlCatalogue::file(std::size_t index) const {
   view.lastDate = slot.lastDate;
   view.status = slot.status;
   view.read = slot.read;
-  view.damageFindings = slot.damageFindings;
-  view.unusualFindings = slot.unusualFindings;
+  const auto found = std::lower_bound(
+      findings_.begin(), findings_.end(), index,
+      [](const FileFindings& f, std::size_t i) { return f.file < i; });
+  if (found != findings_.end() && found->file == index) {
+    view.damageFindings = found->damage;
+    view.unusualFindings = found->unusual;
+  }
   view.readFailed = slot.readFailed;
   view.threadId = slot.threadId;
   return view;
@@ -112,7 +117,7 @@ HtmlFileEntry HtmlCatalogue::entry(std::size_t index) const {
   const HtmlFileView view = file(index);
   HtmlFileEntry entry;
   entry.page = std::string(view.page);
-  entry.path = std::string(view.path);
+  entry.path = std::string(view.name);
   entry.kind = view.kind;
   entry.forum = std::string(view.forum);
   entry.section = std::string(view.section);
@@ -131,13 +136,26 @@ HtmlFileEntry HtmlCatalogue::entry(std::size_t index) const {
 
 void HtmlCatalogue::beginFile(std::string page, std::string_view path, FileType kind) {
   FileSlot slot;
+  const std::string_view name = lastPathPart(path);
+  slot.pageLength = static_cast<std::uint16_t>(page.size());
+  slot.nameLength = static_cast<std::uint32_t>(name.size());
+  page.append(name);
   slot.page = texts_.add(page);
-  slot.pageLength = static_cast<std::uint32_t>(page.size());
-  slot.path = texts_.add(path);
-  slot.pathLength = static_cast<std::uint32_t>(path.size());
   slot.kind = kind;
   slot.read = true;
   files_.push_back(slot);
+}
+
+std::uint32_t HtmlCatalogue::addShared(std::string_view text) {
+  // FNV-1a.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  Shared& slot = shared_[static_cast<std::size_t>(hash >> 32) % kSharedSlots];
+  if (slot.length == text.size() && !text.empty() && texts_.text(slot.at, slot.length) == text)
+    return slot.at;
+  const std::uint32_t at = texts_.add(text);
+  slot = Shared{at, static_cast<std::uint32_t>(text.size())};
+  return at;
 }
 
 std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
@@ -147,12 +165,12 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
     const std::string_view forum = m.forum.substr(0, kForumKept);
     const std::string_view section = m.section.substr(0, kForumKept);
     const std::string_view subject = m.subject.substr(0, kSubjectKept);
-    file.forum = texts_.add(forum);
-    file.forumLength = static_cast<std::uint16_t>(forum.size());
-    file.section = texts_.add(section);
-    file.sectionLength = static_cast<std::uint16_t>(section.size());
+    file.forum = addShared(forum);
+    file.forumLength = static_cast<std::uint8_t>(forum.size());
+    file.section = addShared(section);
+    file.sectionLength = static_cast<std::uint8_t>(section.size());
     file.subject = texts_.add(subject);
-    file.subjectLength = static_cast<std::uint16_t>(subject.size());
+    file.subjectLength = static_cast<std::uint8_t>(subject.size());
     file.threadId = m.threadId.value_or(0);
   }
   ++file.messages;
@@ -170,15 +188,18 @@ std::uint64_t HtmlCatalogue::addMessage(const MessageRecord& m) {
   entry.parentId = m.parentId.value_or(0);
   const std::string_view author = m.fromName.substr(0, kAuthorKept);
   const std::string_view subject = m.subject.substr(0, kSubjectKept);
-  // A thread's messages share its subject: kept once.
-  if (!messages_.empty() && messages_.back().file == entry.file &&
-      this->subject(messages_.back()) == subject) {
+  // A thread's messages share its subject, and the file's first message
+  // has the file's: kept once.
+  if (file.messages == 1) {
+    entry.subject = file.subject;
+  } else if (!messages_.empty() && messages_.back().file == entry.file &&
+             this->subject(messages_.back()) == subject) {
     entry.subject = messages_.back().subject;
   } else {
     entry.subject = texts_.add(subject);
   }
   entry.subjectLength = static_cast<std::uint16_t>(subject.size());
-  entry.author = texts_.add(author);
+  entry.author = addShared(author);
   entry.authorLength = static_cast<std::uint16_t>(author.size());
   messages_.push_back(entry);
   return date;
@@ -188,9 +209,11 @@ void HtmlCatalogue::endFile(FileStatus status, const Findings* findings) {
   FileSlot& file = files_.back();
   file.status = status;
   if (findings != nullptr) {
-    file.damageFindings = findings->damageCount();
-    file.unusualFindings = findings->unusualCount();
     file.readFailed = findings->readFailed();
+    const auto index = static_cast<std::uint32_t>(files_.size() - 1);
+    if (!findings_.empty() && findings_.back().file == index) findings_.pop_back();
+    if (findings->damageCount() != 0 || findings->unusualCount() != 0)
+      findings_.push_back(FileFindings{index, findings->damageCount(), findings->unusualCount()});
   }
 }
 

@@ -41,7 +41,7 @@ struct HtmlFileEntry {
 /// store: valid while the catalogue is and takes no more texts.
 struct HtmlFileView {
   std::string_view page;
-  std::string_view path;
+  std::string_view name;  ///< the last part of its path, all that the indexes show
   FileType kind = FILE_NOT_CABINET;
   std::string_view forum;
   std::string_view section;
@@ -92,7 +92,8 @@ class HtmlCatalogue {
   /// Room for the entries of so many files, made at once: the vector
   /// would otherwise hold one and a half times as many while it grows.
   void reserve(std::size_t files) { files_.reserve(files); }
-  /// Starts the entry of the next file, read into the page named page.
+  /// Starts the entry of the next file, read into the page named page (of
+  /// its path, the last part is kept).
   void beginFile(std::string page, std::string_view path, FileType kind);
   /// Adds a message of the file begun last; returns its date key.
   std::uint64_t addMessage(const MessageRecord& m);
@@ -102,7 +103,8 @@ class HtmlCatalogue {
 
   FileList files() const { return FileList(this); }
   HtmlFileView file(std::size_t index) const;
-  /// A copy of a file's entry that owns its texts (for another thread).
+  /// A copy of a file's entry that owns its texts (for another thread); its
+  /// path is the last part only, as the catalogue keeps no more.
   HtmlFileEntry entry(std::size_t index) const;
   /// A deque: its entries are never copied as it grows.
   const std::deque<HtmlMessageEntry>& messages() const { return messages_; }
@@ -110,18 +112,18 @@ class HtmlCatalogue {
   std::string_view subject(const HtmlMessageEntry& m) const;
 
  private:
-  /// An entry of a file, its texts in the store.
+  /// An entry of a file, its texts in the store; what its reading noticed
+  /// apart, as most files have nothing.
   struct FileSlot {
-    std::uint32_t page = 0;
-    std::uint32_t path = 0;
+    std::uint32_t page = 0;  ///< its page's name, then the last part of its path
     std::uint32_t forum = 0;
     std::uint32_t section = 0;
     std::uint32_t subject = 0;
-    std::uint32_t pageLength = 0;
-    std::uint32_t pathLength = 0;
-    std::uint16_t forumLength = 0;
-    std::uint16_t sectionLength = 0;
-    std::uint16_t subjectLength = 0;
+    std::uint32_t nameLength = 0;
+    std::uint16_t pageLength = 0;
+    std::uint8_t forumLength = 0;    ///< at most kForumKept
+    std::uint8_t sectionLength = 0;  ///< at most kForumKept
+    std::uint8_t subjectLength = 0;  ///< at most kSubjectKept
     FileType kind = FILE_NOT_CABINET;
     bool read = false;
     bool readFailed = false;
@@ -130,13 +132,29 @@ class HtmlCatalogue {
     std::uint32_t threadId = 0;
     std::uint64_t firstDate = 0;
     std::uint64_t lastDate = 0;
-    std::uint64_t damageFindings = 0;
-    std::uint64_t unusualFindings = 0;
+  };
+  /// The counts of findings of a file that has any.
+  struct FileFindings {
+    std::uint32_t file = 0;
+    std::uint64_t damage = 0;
+    std::uint64_t unusual = 0;
   };
 
+  /// Adds text to the store, or finds it there when it was added lately
+  /// (an author's name, a forum's, comes again and again): where it starts.
+  std::uint32_t addShared(std::string_view text);
+
   std::vector<FileSlot> files_;
+  std::vector<FileFindings> findings_;  ///< by file
   std::deque<HtmlMessageEntry> messages_;
   TextStore texts_;
+  /// Texts added lately, by their hash: where each starts and its length.
+  struct Shared {
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+  };
+  static constexpr std::size_t kSharedSlots = 1024;
+  std::vector<Shared> shared_ = std::vector<Shared>(kSharedSlots);
 };
 
 /// The date key of a valid date: the number YYYYMMDDhhmmss, which sorts as

@@ -110,41 +110,59 @@ ManifestRecords readManifest(const platform::Folder& folder) {
   ManifestRecords entries;
   const int fd = folder.openEntry(std::string(kArchiveManifest));
   if (fd < 0) return entries;
-  std::string bytes;
-  char block[8192];
-  // A manifest is a line per file; a huge one is nobody's manifest.
-  constexpr std::size_t kMaxManifest = 64u << 20;
-  for (;;) {
-    const std::int64_t n = platform::readSome(fd, block, sizeof block);
-    if (n <= 0 || bytes.size() > kMaxManifest) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  platform::closeFile(fd);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view line(bytes.data() + start, end - start);
-    start = end + 1;
+  const auto take = [&](std::string_view line) {
     const std::size_t first = line.find(' ');
     const std::string_view name = line.substr(0, first);
-    if (!isArchiveFileName(name)) continue;
+    if (!isArchiveFileName(name)) return;
     ManifestRecord record;
     if (first != std::string_view::npos) {
       const std::string_view rest = line.substr(first + 1);
       const std::size_t second = rest.find(' ');
       if (second == std::string_view::npos || !parseSize(rest.substr(0, second), record.size))
-        continue;
+        return;
       const std::string_view digest = rest.substr(second + 1, 64);
       const std::string_view stamp = rest.substr(std::min(rest.size(), second + 65));
       if (!isDigestText(digest) || (!stamp.empty() && (stamp[0] != ' ' || stamp.size() > 64)))
-        continue;
+        return;
       record.recorded = true;
       record.digest = digestOfText(digest);
       if (!stamp.empty()) parseStamp(stamp.substr(1), record);
     }
     entries.set(name, record);
+  };
+  // Read a block at a time, a line after the other: the manifest of a large
+  // archive is megabytes. A line longer than any line of a manifest (a name
+  // of at most 100 bytes, a size, a digest and a stamp) counts for nothing,
+  // and is not kept while it lasts.
+  constexpr std::size_t kLongestLine = 4096;
+  // A manifest is a line per file; a huge one is nobody's manifest.
+  constexpr std::uint64_t kMaxManifest = 64u << 20;
+  std::uint64_t read = 0;
+  std::string line;
+  bool overlong = false;
+  char block[8192];
+  for (;;) {
+    const std::int64_t n = platform::readSome(fd, block, sizeof block);
+    if (n <= 0 || read > kMaxManifest) break;
+    read += static_cast<std::uint64_t>(n);
+    std::string_view rest(block, static_cast<std::size_t>(n));
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view part = rest.substr(0, end);
+      if (!overlong && line.size() + part.size() <= kLongestLine)
+        line.append(part);
+      else
+        overlong = true;
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+      if (!overlong) take(line);
+      line.clear();
+      overlong = false;
+    }
   }
+  platform::closeFile(fd);
+  // The last line, when the manifest does not end with a line's end.
+  if (!overlong && !line.empty()) take(line);
   return entries;
 }
 
@@ -350,13 +368,35 @@ ArchiveFolder::File::~File() {
 
 bool ArchiveFolder::File::ok() const { return !stream_ || !stream_->failed; }
 
+namespace {
+
+// Names listed by hand.
+class NameList final : public NameSet {
+ public:
+  explicit NameList(const std::vector<std::string>& names) : names_(names.begin(), names.end()) {}
+  bool contains(std::string_view name) const override {
+    return names_.count(std::string(name)) != 0;
+  }
+
+ private:
+  std::set<std::string> names_;
+};
+
+}  // namespace
+
 FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
                                  const std::vector<std::string>& planned,
                                  const std::vector<std::string>& inputs, Notices* notices,
                                  int lockWaitMs) {
+  ownInputs_ = PathVector(inputs);
+  return check(dir, force, NameList(planned), ownInputs_, notices, lockWaitMs);
+}
+
+FolderCheck ArchiveFolder::check(const std::string& dir, bool force, const NameSet& planned,
+                                 const RunPaths& inputs, Notices* notices, int lockWaitMs) {
   dir_ = dir;
   force_ = force;
-  inputs_ = inputs;
+  inputs_ = &inputs;
   notices_ = notices;
   lockWaitMs_ = lockWaitMs;
   if (dir_.empty()) return FolderCheck::Unusable;
@@ -371,7 +411,7 @@ FolderCheck ArchiveFolder::check(const std::string& dir, bool force,
   folder_ = platform::Folder::open(dir_);
   if (!folder_.isOpen()) return FolderCheck::Unusable;
   if (!lock(notices, lockWaitMs)) return FolderCheck::Busy;
-  return examine(force, planned, inputs);
+  return examine(force, planned, *inputs_);
 }
 
 bool ArchiveFolder::lock(Notices* notices, int waitMs) {
@@ -438,21 +478,18 @@ bool ArchiveFolder::isOurs(const std::string& name, const platform::FileInfo& in
   return digestOfFile(folder_, name) == hexDigits(record.digest);
 }
 
-FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& planned,
-                                   const std::vector<std::string>& inputs) {
+FolderCheck ArchiveFolder::examine(bool force, const NameSet& planned, const RunPaths& inputs) {
   previous_ = readManifest(folder_);
   leftovers_.clear();
   claimed_.clear();
 
-  // The files of the folder that the run replaces or removes: what the last
-  // run wrote, what this one writes, and temporary files.
-  std::set<std::string> touched;
-  previous_.forEach([&](std::string_view name, const ManifestRecord&) { touched.emplace(name); });
-  touched.insert(planned.begin(), planned.end());
+  // The files of the folder that the run replaces or removes (touched):
+  // what the last run wrote, what this one writes, and temporary files.
   bool foreign = false;
   platform::FolderReader listing(folder_);
   if (!listing.isOpen()) return FolderCheck::Unusable;
-  std::vector<std::string> present;
+  // The regular ones among the touched files, by their ids.
+  std::vector<platform::FileId> present;
   platform::FolderEntry entry;
   while (listing.next(entry)) {
     const std::string& name = entry.name;
@@ -464,26 +501,24 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;  // gone
     const bool mine = isOurs(name, info);
-    const bool isTouched = touched.count(name) != 0;
+    const bool isTouched = previous_.contains(name) || planned.contains(name);
     if (!mine) foreign = true;
     if (!mine && isTouched) claimed_.push_back(name);
-    if (isTouched) present.push_back(name);
+    if (isTouched && info.regular()) present.push_back(info.id);
   }
   std::sort(claimed_.begin(), claimed_.end());
 
   // An input that is also a file of the folder would be lost when the
   // folder's file is replaced or removed.
-  std::set<platform::FileId> inputFiles;
   if (!present.empty()) {
-    for (const std::string& input : inputs) {
+    std::sort(present.begin(), present.end());
+    std::string input;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      inputs.pathOf(i, input);
       platform::FileInfo in;
-      if (platform::statPath(input, in)) inputFiles.insert(in.id);
+      if (platform::statPath(input, in) && std::binary_search(present.begin(), present.end(), in.id))
+        return FolderCheck::HoldsInput;
     }
-  }
-  for (const std::string& name : present) {
-    platform::FileInfo out;
-    if (!folder_.statEntry(name, out, false) || !out.regular()) continue;
-    if (inputFiles.count(out.id) != 0) return FolderCheck::HoldsInput;
   }
   // A file that fileclerk did not write is never replaced or removed,
   // whatever --force says.
@@ -492,34 +527,40 @@ FolderCheck ArchiveFolder::examine(bool force, const std::vector<std::string>& p
   return FolderCheck::Ok;
 }
 
-bool ArchiveFolder::open(const std::vector<std::string>& planned) {
+bool ArchiveFolder::open(const std::vector<std::string>& planned) { return open(NameList(planned)); }
+
+bool ArchiveFolder::open(const NameSet& planned) {
   if (missing_) {
+    if (inputs_ == nullptr) return false;
     if (platform::makeFolder(dir_) != 0 && errno != EEXIST) return false;
     folder_ = platform::Folder::open(dir_);
     if (!folder_.isOpen() || !lock(notices_, lockWaitMs_)) return false;
     // Another run may have made it in the meantime.
-    if (examine(force_, planned, inputs_) != FolderCheck::Ok) return false;
+    if (examine(force_, planned, *inputs_) != FolderCheck::Ok) return false;
   }
   if (!folder_.isOpen()) return false;
   // The inputs are looked at again only by plan(), which is given them.
-  std::vector<std::string>().swap(inputs_);
+  inputs_ = nullptr;
+  ownInputs_ = PathVector();
   for (const std::string& name : leftovers_) folder_.removeEntry(name);
   if (!writeManifest(previous_)) return false;
   journalFd_ = folder_.appendEntry(std::string(kArchiveManifest));
   return journalFd_ >= 0;
 }
 
-bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
-                                  const std::set<std::string>* only) {
+bool ArchiveFolder::writeManifest(const ManifestRecords& entries) {
   drain();
   File manifest;
   if (!create(manifest)) return false;
   // Written as it is made: the manifest of a large archive is megabytes.
   entries.forEach([&](std::string_view name, const ManifestRecord& record) {
-    if (only != nullptr && only->count(std::string(name)) == 0) return;
     manifest.text() += manifestLine(name, record);
     manifest.flush();
   });
+  return commitManifest(manifest);
+}
+
+bool ArchiveFolder::commitManifest(File& manifest) {
   drain();
   // The journal is the manifest that is replaced: closed first, as a file
   // still open cannot be replaced everywhere.
@@ -529,15 +570,27 @@ bool ArchiveFolder::writeManifest(const ManifestRecords& entries,
 
 bool ArchiveFolder::plan(const std::vector<std::string>& more,
                          const std::vector<std::string>& inputs) {
+  return plan(more, PathVector(inputs));
+}
+
+bool ArchiveFolder::plan(const std::vector<std::string>& more, const RunPaths& inputs) {
   if (!folder_.isOpen()) return false;
   drain();  // what the run wrote is in records_
   // Names that the run came to only at its end (the index pages of each
   // month, author and subject): a file of the folder under one of them is
   // replaced only when fileclerk wrote it, and never when it is an input.
+  const std::set<std::string_view> asked(more.begin(), more.end());
+  std::set<std::string> writtenNow;
+  if (!records_.forEach([&](std::string_view name, std::string_view) {
+        if (asked.count(name) != 0) writtenNow.emplace(name);
+      })) {
+    noteError(records_.error());
+    return false;
+  }
   std::vector<platform::FileId> present;
   bool mine = true;
   for (const std::string& name : more) {
-    if (records_.contains(name)) continue;
+    if (writtenNow.count(name) != 0) continue;
     platform::FileInfo info;
     if (!folder_.statEntry(name, info, false)) continue;
     if (!isOurs(name, info)) {
@@ -548,10 +601,13 @@ bool ArchiveFolder::plan(const std::vector<std::string>& more,
   }
   if (!mine) return false;
   if (present.empty()) return true;
-  const std::set<platform::FileId> files(present.begin(), present.end());
-  for (const std::string& input : inputs) {
+  std::sort(present.begin(), present.end());
+  std::string input;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    inputs.pathOf(i, input);
     platform::FileInfo in;
-    if (platform::statPath(input, in) && files.count(in.id) != 0) return false;
+    if (platform::statPath(input, in) && std::binary_search(present.begin(), present.end(), in.id))
+      return false;
   }
   return true;
 }
@@ -655,7 +711,10 @@ bool ArchiveFolder::commitNow(File::Stream& file, const std::string& name) {
     return false;
   }
   const std::string line = manifestLine(name, record);
-  records_.set(name, record);
+  if (!records_.add(line)) {
+    noteError(records_.error());
+    return false;
+  }
   if (journalFd_ >= 0 && writeAll(journalFd_, line)) return true;
   noteError(journalFd_ >= 0 ? errno : EBADF);
   return false;
@@ -679,16 +738,35 @@ bool ArchiveFolder::finish(const std::set<std::string>* written) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (commitFailed_) return false;
   }
-  previous_.forEach([&](std::string_view entry, const ManifestRecord&) {
-    const std::string name(entry);
-    if (written != nullptr ? written->count(name) != 0 : records_.contains(name)) return;
+  // The files of the last run that this one did not write are removed, by
+  // their names in order, as the names this run wrote are read in order to
+  // be listed in the new manifest.
+  const std::size_t previous = previous_.size();
+  std::size_t at = 0;
+  auto pass = [&](bool writtenNow) {
+    const std::string name(previous_.name(at++));
+    if (written != nullptr ? written->count(name) != 0 : writtenNow) return;
     platform::FileInfo info;
     // Only a file that is still the one fileclerk wrote is removed.
     if (!folder_.statEntry(name, info, false)) return;
     if (isOurs(name, info)) folder_.removeEntry(name);
+  };
+  drain();
+  File manifest;
+  if (!create(manifest)) return false;
+  const bool read = records_.forEach([&](std::string_view name, std::string_view line) {
+    while (at < previous && previous_.name(at) < name) pass(false);
+    if (at < previous && previous_.name(at) == name) pass(true);
+    if (written != nullptr && written->count(std::string(name)) == 0) return;
+    manifest.text().append(line);
+    manifest.flush();
   });
-  // What this run wrote and put in place, without a copy of the records.
-  return writeManifest(records_, written);
+  if (!read) {
+    noteError(records_.error());
+    return false;
+  }
+  while (at < previous) pass(false);
+  return commitManifest(manifest);
 }
 
 }  // namespace fileclerk

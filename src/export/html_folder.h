@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "export/folder_lock.h"
+#include "export/line_sorter.h"
+#include "export/run_paths.h"
 #include "export/text_store.h"
 #include "platform/platform.h"
 
@@ -53,13 +55,13 @@ enum class FolderCheck {
 /// thousand pages has as many records, twice over on a run over an earlier
 /// one.
 struct ManifestRecord {
-  bool recorded = false;
-  bool stamped = false;  ///< whether the inode and time below were had
   std::uint64_t size = 0;
   std::array<std::uint8_t, 32> digest{};  ///< SHA-256
   std::uint64_t inode = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
+  bool recorded = false;
+  bool stamped = false;  ///< whether the inode and time above were had
 };
 
 /// The records of a manifest by name, kept compact: the names in a store of
@@ -78,6 +80,15 @@ class ManifestRecords {
     for (const std::uint32_t i : order_) take(nameOf(entries_[i]), entries_[i].record);
   }
   bool empty() const { return entries_.empty(); }
+  /// The number of names, and the index-th of them in order.
+  std::size_t size() const {
+    sort();
+    return order_.size();
+  }
+  std::string_view name(std::size_t index) const {
+    sort();
+    return nameOf(entries_[order_[index]]);
+  }
 
  private:
   struct Entry {
@@ -110,6 +121,11 @@ class ArchiveFolder {
   /// fileclerk's when the manifest lists it with the size and digest it has;
   /// any other file is foreign, and one of them that bears a name the run
   /// would replace or remove refuses the run, --force or not.
+  /// inputs must last until open().
+  FolderCheck check(const std::string& dir, bool force, const NameSet& planned,
+                    const RunPaths& inputs, Notices* notices = nullptr,
+                    int lockWaitMs = kFolderLockWaitMs);
+  /// The same with lists of names and paths.
   FolderCheck check(const std::string& dir, bool force, const std::vector<std::string>& planned,
                     const std::vector<std::string>& inputs, Notices* notices = nullptr,
                     int lockWaitMs = kFolderLockWaitMs);
@@ -120,6 +136,7 @@ class ArchiveFolder {
   /// size and digest as it is put in place: a run that breaks off leaves a
   /// folder whose every file a new run recognises. After a successful check
   /// only.
+  bool open(const NameSet& planned);
   bool open(const std::vector<std::string>& planned);
 
   /// Looks at the names of files that the run knows only late (the pages of
@@ -127,6 +144,7 @@ class ArchiveFolder {
   /// already a file of the folder that fileclerk did not write (claimed()
   /// then names it) or that is one of inputs. Each is added to the manifest
   /// as it is put in place, like every other file.
+  bool plan(const std::vector<std::string>& more, const RunPaths& inputs);
   bool plan(const std::vector<std::string>& more, const std::vector<std::string>& inputs);
 
   /// A new file of the folder: written through text() and flush(), put in
@@ -181,13 +199,13 @@ class ArchiveFolder {
  private:
   std::string temporaryName();
   bool finish(const std::set<std::string>* written);  // all of records_ when null
-  FolderCheck examine(bool force, const std::vector<std::string>& planned,
-                      const std::vector<std::string>& inputs);
+  FolderCheck examine(bool force, const NameSet& planned, const RunPaths& inputs);
   bool isOurs(const std::string& name, const platform::FileInfo& info) const;
   bool lock(Notices* notices, int waitMs);
-  /// The manifest of entries (those named in only, when it is given).
-  bool writeManifest(const ManifestRecords& entries,
-                     const std::set<std::string>* only = nullptr);
+  /// The manifest of entries.
+  bool writeManifest(const ManifestRecords& entries);
+  /// Puts the manifest in place of the journal.
+  bool commitManifest(File& manifest);
   void noteError(int error);
   // The writing thread: the files' bytes are digested and written, and the
   // files put in place, in the order the run handed them on.
@@ -211,9 +229,13 @@ class ArchiveFolder {
   Notices* notices_ = nullptr;
   int lockWaitMs_ = kFolderLockWaitMs;
   bool force_ = false;
-  std::vector<std::string> inputs_;
+  const RunPaths* inputs_ = nullptr;  ///< until open()
+  PathVector ownInputs_;  ///< the inputs when check() was handed a list
   ManifestRecords previous_;  ///< the manifest found
-  ManifestRecords records_;   ///< what this run wrote
+  /// What this run wrote, as the lines of the manifest (on the writing
+  /// thread until it is drained): sorted through a scratch file, since a
+  /// large archive has a hundred thousand of them.
+  LineSorter records_{[this] { return folder_.createScratch(temporaryName()); }};
   std::vector<std::string> leftovers_;  ///< temporary files of a broken run
   std::vector<std::string> claimed_;
   std::atomic<unsigned long> serial_{0};  ///< files are created from more than one thread

@@ -98,7 +98,7 @@ void writeFileIndex(HtmlPage& page, const HtmlCatalogue& catalogue) {
         // The subject is what a reader looks for: it is the link, the file
         // name stands beside it.
         out.append("<td class=\"minor\">").append(htmlNumber(i + 1)).append("</td><td>");
-        appendHtmlEscaped(out, lastPathPart(file.path));
+        appendHtmlEscaped(out, file.name);
         out.append("</td><td><a href=\"").append(file.page).append("\">");
         if (file.subject.empty())
           out.append(isCabinetKind(file.kind) ? "(no subject)" : "(nothing read)");
@@ -443,7 +443,7 @@ void HtmlMessageIndexes::planSubjects() {
     const std::string_view key = keyAt(bySubject_[at]);
     std::size_t end = at;
     while (end < bySubject_.size() && keyAt(bySubject_[end]) == key) ++end;
-    subjects_.push_back(Span{at, end});
+    subjects_.push_back(Span{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end)});
     at = end;
   }
   for (std::string_view shelf : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
@@ -451,7 +451,8 @@ void HtmlMessageIndexes::planSubjects() {
                                  "0-9", "other"}) {
     const std::size_t first = subjectItems_.size();
     for (std::size_t s = 0; s < subjects_.size(); ++s) {
-      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf) subjectItems_.push_back(s);
+      if (shelfOf(keyAt(bySubject_[subjects_[s].begin])) == shelf)
+        subjectItems_.push_back(static_cast<std::uint32_t>(s));
     }
     if (subjectItems_.size() == first) continue;
     // A page holds at most so many subjects, each a row.
@@ -683,7 +684,7 @@ void HtmlMessageIndexes::writeThreads(const PageWriter& writer) const {
           }
         }
         out.append("</td><td>");
-        appendHtmlEscaped(out, lastPathPart(file.path));
+        appendHtmlEscaped(out, file.name);
         out.append("</td></tr>\n");
         page.flush();
       }
@@ -884,7 +885,7 @@ void HtmlMessageIndexes::writeSubjects(const PageWriter& writer) const {
                  const HtmlFileView file = files[m.file];
                  out.append("<li><a href=\"").append(file.page).append("#m");
                  out.append(htmlNumber(m.position)).append("\">");
-                 appendHtmlEscaped(out, lastPathPart(file.path));
+                 appendHtmlEscaped(out, file.name);
                  out.append("</a>");
                  if (end - row > 1) out.append(" (").append(htmlNumber(end - row)).append(")");
                  out.append("</li>\n");

@@ -71,10 +71,11 @@ class HtmlMessageIndexes {
     std::string page;  ///< the page that lists the group
   };
 
-  /// Messages of one subject: a run of bySubject_.
+  /// Messages of one subject: a run of bySubject_ (whose places fit 32
+  /// bits, as the catalogue numbers its messages in them).
   struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
   };
 
   void planDates();
@@ -95,7 +96,7 @@ class HtmlMessageIndexes {
   std::vector<Part> authorPages_;  ///< a page of one author: a run of byAuthor_; else of authorItems_
   std::vector<std::uint32_t> bySubject_;
   std::vector<Span> subjects_;
-  std::vector<std::size_t> subjectItems_;  ///< subjects_ by the page that lists them
+  std::vector<std::uint32_t> subjectItems_;  ///< subjects_ by the page that lists them
   std::vector<Part> subjectPages_;  ///< a run of subjectItems_
   std::vector<std::uint32_t> byThread_;  ///< messages of forum threads, a thread's together
   std::vector<Part> threads_;  ///< a run of byThread_ each

@@ -22,7 +22,9 @@ namespace fileclerk {
 namespace {
 
 constexpr std::size_t kLetters = 36;  // a-z, 0-9
-constexpr std::size_t kWaitingMost = 64 * 1024;
+// The words of a letter wait in memory up to this much before they are
+// written to its scratch file: 36 letters for each thread.
+constexpr std::size_t kWaitingMost = 16 * 1024;
 
 // What a byte of Windows-1252 is in a word: 0 for none, else the byte of
 // its lower case (below 0x80), or the second byte of its UTF-8 form after
@@ -203,7 +205,7 @@ void HtmlSearchIndex::work(Worker& worker) {
 }
 
 // A batch this big is handed to the threads; at most kBatchesWaiting wait.
-constexpr std::size_t kBatchSize = 1 << 20;
+constexpr std::size_t kBatchSize = 256 << 10;
 constexpr std::size_t kBatchesWaiting = 4;
 
 void HtmlSearchIndex::hand(std::string&& batch) {
@@ -399,11 +401,15 @@ namespace {
 // What a letter's words are read from their scratch files with: a block at
 // a time, each entry (its length, the word, the number of its message)
 // handed on whole.
-constexpr std::size_t kLetterBlock = 1 << 20;
+constexpr std::size_t kLetterBlock = 256 << 10;
+// The longest entry: its length, a word of up to 255 bytes, its number.
+constexpr std::size_t kLongestEntry = 1 + 255 + 4;
 // The entries of a letter are gathered in passes over its scratch files, a
 // run of shards each, of at most about this many bytes: a letter of a large
 // archive (the words of every message that start with it) would otherwise
 // be in memory whole. A shard larger than this has a pass of its own.
+// Passes of 1 MB took 3 MB less over 100,000 small files, but read the
+// large letters of the benchmark's archive twice as often.
 constexpr std::uint64_t kLetterPass = 2u << 20;
 
 // The key a shard is sorted by: its two characters.
@@ -419,6 +425,9 @@ std::uint16_t shardKey(std::string_view word) {
 template <typename Take>
 bool forEachEntry(int fd, std::uint64_t size, std::string& block, Take&& take) {
   block.clear();
+  // A block and the start of an entry that the block before cut: room made
+  // at once, as growing would double it.
+  block.reserve(kLetterBlock + kLongestEntry);
   std::uint64_t offset = 0;
   std::size_t at = 0;
   for (;;) {

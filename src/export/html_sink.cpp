@@ -17,6 +17,9 @@
 namespace fileclerk {
 
 HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, Notices* notices)
+    : HtmlSink(std::move(dir), force, std::make_unique<PathVector>(std::move(paths)), notices) {}
+
+HtmlSink::HtmlSink(std::string dir, bool force, std::unique_ptr<RunPaths> paths, Notices* notices)
     : dir_(std::move(dir)),
       force_(force),
       paths_(std::move(paths)),
@@ -29,28 +32,40 @@ HtmlSink::HtmlSink(std::string dir, bool force, std::vector<std::string> paths, 
           return writeFilePage(filePage, order);
         }));
   }
-  pageWritten_.assign(paths_.size(), 0);
-  catalogue_.reserve(paths_.size());
+}
+
+std::string HtmlSink::pathOf(std::size_t index) const {
+  std::string path;
+  paths_->pathOf(index, path);
+  return path;
 }
 
 std::string HtmlSink::plannedPage(std::size_t index) const {
-  return htmlPageName(index + 1, paths_[index]);
+  return htmlPageName(index + 1, pathOf(index));
 }
 
-std::vector<std::string> HtmlSink::plannedNames() const {
-  std::vector<std::string> planned;
-  planned.reserve(paths_.size() + 7);
-  for (std::size_t i = 0; i < paths_.size(); ++i) planned.push_back(plannedPage(i));
-  for (std::string_view name : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
-                                kSearchPageName, kSearchScript, kStylesheet})
-    planned.emplace_back(name);
-  return planned;
+bool HtmlSink::PlannedNames::contains(std::string_view name) const {
+  for (std::string_view fixed : {kIndexPage, kByDatePage, kByAuthorPage, kBySubjectPage,
+                                 kSearchPageName, kSearchScript, kStylesheet})
+    if (name == fixed) return true;
+  // A file's page: its number in the run, from 1, then a dash; it is the
+  // page planned for that file or none.
+  std::size_t digits = 0;
+  std::uint64_t number = 0;
+  while (digits < name.size() && digits < 19 && name[digits] >= '0' && name[digits] <= '9')
+    number = number * 10 + static_cast<std::uint64_t>(name[digits++] - '0');
+  if (digits < 4 || digits >= name.size() || name[digits] != '-') return false;
+  if (number == 0 || number > sink_.planned_) return false;
+  return sink_.plannedPage(static_cast<std::size_t>(number - 1)) == name;
 }
 
 HtmlSink::~HtmlSink() = default;
 
 Refusal HtmlSink::prepare() {
-  switch (folder_.check(dir_, force_, plannedNames(), paths_, notices_)) {
+  planned_ = paths_->size();
+  pageWritten_.assign(planned_, 0);
+  catalogue_.reserve(planned_);
+  switch (folder_.check(dir_, force_, plannedNames_, *paths_, notices_)) {
     case FolderCheck::Ok: break;
     case FolderCheck::Unusable: return Refusal::FolderUnusable;
     case FolderCheck::Foreign: return Refusal::FolderForeign;
@@ -70,13 +85,13 @@ Refusal HtmlSink::prepare() {
 }
 
 Refusal HtmlSink::open() {
-  opened_ = folder_.open(plannedNames());
+  opened_ = folder_.open(plannedNames_);
   return opened_ ? Refusal::None : Refusal::FolderUnusable;
 }
 
 std::string HtmlSink::pageOf(std::size_t index) const {
   if (index < catalogue_.files().size()) return std::string(catalogue_.file(index).page);
-  if (index < paths_.size()) return plannedPage(index);
+  if (index < planned_) return plannedPage(index);
   return {};
 }
 
@@ -93,7 +108,7 @@ void HtmlSink::beginFile(const FileRecord& file) {
   // The page named in the plan, when the file is the one planned there; the
   // planned page is then written as a placeholder, so that no link to it
   // breaks.
-  catalogue_.beginFile(index < paths_.size() && paths_[index] == file.path
+  catalogue_.beginFile(index < planned_ && pathOf(index) == file.path
                            ? plannedPage(index)
                            : htmlPageName(index + 1, file.path),
                        file.path, file.kind);
@@ -123,6 +138,7 @@ void HtmlSink::endFile(const FileRecord& record, FileStatus status) {
   HtmlPageOrder order;
   order.index = index;
   order.entry = catalogue_.entry(index);
+  order.entry.path = record.path;
   if (record.findings != nullptr) order.findings = *record.findings;
   if (index > 0) order.neighbours.previous = pageOf(index - 1);
   order.neighbours.next = pageOf(index + 1);
@@ -142,7 +158,7 @@ bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order)
   if (!filePage.write(page, entry, order.findings ? &*order.findings : nullptr)) ok_ = false;
   if (commit(page.end(), entry.page)) {
     ++filesWritten_;
-    if (order.index < paths_.size() && entry.page == plannedPage(order.index))
+    if (order.index < planned_ && entry.page == plannedPage(order.index))
       pageWritten_[order.index] = 1;
   }
   return ok_;
@@ -150,9 +166,9 @@ bool HtmlSink::writeFilePage(HtmlFilePage& filePage, const HtmlPageOrder& order)
 
 void HtmlSink::writePlaceholder(std::size_t index) {
   HtmlPage page;
-  if (!page.start(folder_, htmlFileTitle(index, paths_[index]),
+  if (!page.start(folder_, htmlFileTitle(index, pathOf(index)),
                   index > 0 ? plannedPage(index - 1) : std::string(),
-                  index + 1 < paths_.size() ? plannedPage(index + 1) : std::string())) {
+                  index + 1 < planned_ ? plannedPage(index + 1) : std::string())) {
     ok_ = false;
     return;
   }
@@ -241,7 +257,7 @@ bool HtmlSink::finishFolder() {
   if (!opened_) return false;
   // The planned pages of files the run stopped before (or handed on under
   // another name) keep the links of their neighbours working.
-  for (std::size_t i = 0; i < paths_.size(); ++i) {
+  for (std::size_t i = 0; i < planned_; ++i) {
     if (!pageWritten_[i]) writePlaceholder(i);
   }
   writeIndexPage(std::string(kIndexPage), "Archive", {},
@@ -253,7 +269,7 @@ bool HtmlSink::finishFolder() {
     std::vector<std::string> names = indexes.names();
     for (std::string& name : search_.names(catalogue_.messages().size()))
       names.push_back(std::move(name));
-    if (!folder_.plan(names, paths_)) {
+    if (!folder_.plan(names, *paths_)) {
       ok_ = false;
       if (notices_ != nullptr) {
         for (const std::string& name : folder_.claimed())

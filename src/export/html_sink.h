@@ -28,6 +28,7 @@
 #include "export/html_page.h"
 #include "export/html_page_thread.h"
 #include "export/html_search.h"
+#include "export/run_paths.h"
 #include "report/message_record.h"
 
 namespace fileclerk {
@@ -39,6 +40,10 @@ class HtmlSink final : public Export {
   /// read.
   /// notices: where it says that it waits for another run that writes the
   /// folder, and which files of the folder it will not write over.
+  /// paths are seen through until the sink is done, and only from
+  /// prepare() on (the run may still take files out of its list before).
+  HtmlSink(std::string dir, bool force, std::unique_ptr<RunPaths> paths,
+           Notices* notices = nullptr);
   HtmlSink(std::string dir, bool force, std::vector<std::string> paths,
            Notices* notices = nullptr);
   ~HtmlSink() override;
@@ -77,13 +82,25 @@ class HtmlSink final : public Export {
   std::string pageOf(std::size_t index) const;
   /// The page planned for the index-th file of paths_, named after it.
   std::string plannedPage(std::size_t index) const;
-  /// Every name the run plans to write.
-  std::vector<std::string> plannedNames() const;
+  std::string pathOf(std::size_t index) const;
+
+  /// Every name the run plans to write, known from the paths without a
+  /// list of them.
+  class PlannedNames final : public NameSet {
+   public:
+    explicit PlannedNames(const HtmlSink& sink) : sink_(sink) {}
+    bool contains(std::string_view name) const override;
+
+   private:
+    const HtmlSink& sink_;
+  };
 
   ArchiveFolder folder_;
   std::string dir_;
   bool force_;
-  std::vector<std::string> paths_;
+  std::unique_ptr<RunPaths> paths_;
+  std::size_t planned_ = 0;  ///< the number of paths, from prepare() on
+  PlannedNames plannedNames_{*this};
   Notices* notices_;
   /// Whether the page of each file of paths_ was written under its planned
   /// name (by the page threads, a byte each, read once they have settled).

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,83 @@ TEST(ArchiveFolderFull, TheFailureSaysWhyAndNothingClaimsTheArchive) {
       << run.err;
   EXPECT_EQ(run.err.substr(run.err.find("\nError:")),
             "\nError: Output could not be written (" + site + ": No space left on device).\n");
+}
+
+// A manifest of more records than are sorted in memory at once: the run
+// after it lists exactly what it wrote, each name once in order, and removes
+// exactly the files of the run before that it did not write again.
+TEST(ArchiveFolderOwnership, ALargeManifestIsSortedAndItsStaleFilesGo) {
+  TempDir dir;
+  const std::string site = dir.file("site");
+  // Numbers as names sort apart from the order they are written in.
+  const auto name = [](int n) { return std::to_string(n) + "-page.html"; };
+  const auto write = [&](const std::vector<int>& numbers) {
+    ArchiveFolder folder;
+    ASSERT_EQ(folder.check(site, false, {}, {}), FolderCheck::Ok);
+    ASSERT_TRUE(folder.open({}));
+    for (const int n : numbers) {
+      ArchiveFolder::File file;
+      ASSERT_TRUE(folder.create(file));
+      file.text() = "page " + std::to_string(n) + "\n";
+      ASSERT_TRUE(folder.commit(file, name(n)));
+    }
+    // One written twice: listed once.
+    ArchiveFolder::File again;
+    ASSERT_TRUE(folder.create(again));
+    again.text() = "again\n";
+    ASSERT_TRUE(folder.commit(again, name(numbers.front())));
+    ASSERT_TRUE(folder.finish());
+  };
+  std::vector<int> first;
+  for (int n = 0; n < 15000; ++n) first.push_back(n);
+  write(first);
+  // The even ones again, and new ones.
+  std::vector<int> second;
+  for (int n = 14998; n >= 0; n -= 2) second.push_back(n);
+  for (int n = 20000; n < 21000; ++n) second.push_back(n);
+  write(second);
+  std::set<std::string> expected;
+  for (const int n : second) expected.insert(name(n));
+  std::set<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(site)) {
+    const std::string file = entry.path().filename().string();
+    if (file != ".fileclerk-manifest") present.insert(file);
+  }
+  EXPECT_EQ(present, expected);
+  const std::string manifest = readFile(site + "/.fileclerk-manifest");
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; at < manifest.size();) {
+    const std::size_t end = manifest.find('\n', at);
+    listed.push_back(manifest.substr(at, manifest.find(' ', at) - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(listed, std::vector<std::string>(expected.begin(), expected.end()));
+  EXPECT_NE(manifest.find(name(14998) + " 6 "), std::string::npos);  // "again\n"
+}
+
+// The manifest is read a block at a time: a line longer than any record
+// counts for nothing however it falls across the blocks, and a last line
+// without its line end still counts.
+TEST(ArchiveFolderOwnership, TheManifestIsReadALineAtATime) {
+  TempDir dir;
+  const std::string thread = dir.write("T.THR", test::treeThread());
+  const std::string site = dir.file("site");
+  ASSERT_EQ(runFileclerk({thread, "--html=" + site}).status, 0);
+  const std::string full = readFile(site + "/.fileclerk-manifest");
+  // The user's file, "recorded" only in a line too long to be a record.
+  writer::saveFile(site + "/notes.html", "the user's own\n");
+  const std::string overlong =
+      "notes.html 15 " + std::string(64, 'a') + " " + std::string(9000, '1') + "\n";
+  // The page's line last, without its line end.
+  const std::size_t first = full.find('\n') + 1;
+  writer::saveFile(site + "/.fileclerk-manifest",
+                   full.substr(first) + overlong + full.substr(0, first - 1));
+  const test::RunOutcome again = runFileclerk({thread, "--html=" + site, "--force"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readFile(site + "/notes.html"), "the user's own\n");
+  const std::string after = readFile(site + "/.fileclerk-manifest");
+  EXPECT_EQ(after.find("notes.html"), std::string::npos);
+  EXPECT_EQ(after.substr(0, after.find(' ')), full.substr(0, full.find(' ')));
 }
 
 }  // namespace
