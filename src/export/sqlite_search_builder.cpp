@@ -16,7 +16,6 @@ constexpr std::size_t kQueueBytes = 1u << 20;
 // How often the writer waits for room before another part starts: a part
 // takes memory of its own (its page cache and the terms it gathers), worth
 // it only while the index is behind for long.
-constexpr int kWaitsPerPart = 8;
 
 // The index is declared as the database's own (same columns, tokenizer and
 // detail), without content of its own: only the index tables are copied,
@@ -233,8 +232,8 @@ std::size_t SearchIndexBuilder::partsFor(int cores) {
 void SearchIndexBuilder::close() {
   finish();
   parts_.clear();
-  queue_.clear();
   queuedBytes_ = 0;
+  handedOver_ = 0;
 }
 
 bool SearchIndexBuilder::addPart() {
@@ -269,11 +268,15 @@ bool SearchIndexBuilder::start() {
   close();
   stopping_ = false;
   writerWaiting_ = false;
-  partsWaiting_ = 0;
   finished_ = false;
   good_ = true;
-  waits_ = 0;
-  return addPart();
+  // Every part starts now: which part indexes which messages depends on
+  // their order alone, never on how fast the threads run, so that the same
+  // files make the same database.
+  if (!addPart()) return false;
+  while (addPart()) {
+  }
+  return true;
 }
 
 void SearchIndexBuilder::add(std::shared_ptr<const void> keeper, std::vector<Entry> entries) {
@@ -282,36 +285,30 @@ void SearchIndexBuilder::add(std::shared_ptr<const void> keeper, std::vector<Ent
   for (const Entry& e : work.entries)
     work.weight += sizeof(Entry) + e.subject.size() + e.fromName.size() + e.body.size();
   std::unique_lock<std::mutex> lock(mutex_);
-  const auto roomy = [&] { return queuedBytes_ < kQueueBytes || queue_.empty(); };
-  if (!roomy() && parts_.size() < maxParts_ &&
-      ++waits_ >= kWaitsPerPart * static_cast<int>(parts_.size())) {
-    // The index is behind: another part takes its share from now on (the
-    // one that cannot be had leaves the others to it).
-    lock.unlock();
-    if (!addPart()) maxParts_ = parts_.size();
-    lock.lock();
-  }
+  // The batches go to the parts in turn.
+  Part& part = *parts_[handedOver_++ % parts_.size()];
+  const auto roomy = [&] { return queuedBytes_ < kQueueBytes || part.queue.empty(); };
   if (!roomy()) {
     writerWaiting_ = true;
     room_.wait(lock, roomy);
     writerWaiting_ = false;
   }
   queuedBytes_ += work.weight;
-  queue_.push_back(std::move(work));
-  if (partsWaiting_ > 0) work_.notify_one();
+  part.queue.push_back(std::move(work));
+  if (part.waiting) part.work.notify_one();
 }
 
 void SearchIndexBuilder::loop(Part& part) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (queue_.empty() && !stopping_) {
-      ++partsWaiting_;
-      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-      --partsWaiting_;
+    if (part.queue.empty() && !stopping_) {
+      part.waiting = true;
+      part.work.wait(lock, [&] { return !part.queue.empty() || stopping_; });
+      part.waiting = false;
     }
-    if (queue_.empty()) break;
-    Work work = std::move(queue_.front());
-    queue_.pop_front();
+    if (part.queue.empty()) break;
+    Work work = std::move(part.queue.front());
+    part.queue.pop_front();
     const bool go = good_;
     lock.unlock();
     const bool indexed = go && index(part, work);
@@ -321,7 +318,7 @@ void SearchIndexBuilder::loop(Part& part) {
     good_ = good_ && indexed;
     queuedBytes_ -= weight;
     // The writer wakes once half the room is free, not for every batch.
-    if (writerWaiting_ && (queuedBytes_ <= kQueueBytes / 2 || queue_.empty())) room_.notify_one();
+    if (writerWaiting_ && (queuedBytes_ <= kQueueBytes / 2 || part.queue.empty())) room_.notify_one();
   }
   // No part starts once the builder stops: their number is known. The
   // index of a part that has others beside it is merged into one segment
@@ -358,7 +355,7 @@ bool SearchIndexBuilder::finish() {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    work_.notify_all();
+    for (const auto& part : parts_) part->work.notify_one();
     for (const auto& part : parts_)
       if (part->thread.joinable()) part->thread.join();
     finished_ = true;

@@ -4,9 +4,9 @@
 // for it. The index is built in private temporary databases of the
 // builder's own (SQLite lets one connection write at a time per database),
 // and their tables are copied into the database's index when the import
-// ends. One part takes the messages at first; while the writer hands over
-// more than it keeps up with, another part starts beside it, up to a few,
-// each building the index of the messages it takes. The parts' indexes are
+// ends. A few parts, each on a thread of its own, take the batches of
+// messages in turn, each building the index of the batches it takes (the
+// same batches the same part, however fast each runs). The parts' indexes are
 // joined into one as they are copied: each part's segments keep their pages
 // under segment numbers of their own, and one structure lists them all.
 #pragma once
@@ -44,16 +44,14 @@ class SearchIndexBuilder {
   /// writer and one to the run.
   static std::size_t partsFor(int cores);
 
-  /// Opens the first part's private database with an index of the columns
-  /// of messages_fts and starts its thread. False when either cannot be
-  /// had; then the builder takes nothing.
+  /// Opens the parts' private databases with an index of the columns of
+  /// messages_fts and starts their threads, as many as can be had up to the
+  /// most given. False when not even one can be had; then the builder takes
+  /// nothing.
   bool start();
   bool started() const { return !parts_.empty(); }
   /// The parts started so far.
   std::size_t partsStarted() const { return parts_.size(); }
-  /// Starts another part now, beside those started (add() starts them as
-  /// the index falls behind); false when it cannot be had, or all are.
-  bool addPart();
 
   /// Hands over the entries of some messages, in the order of their ids;
   /// keeper owns the bytes they point into until they are indexed. Waits
@@ -85,8 +83,15 @@ class SearchIndexBuilder {
     Connection db;
     Statement insert;  // after db: the statement goes before the connection
     std::thread thread;
+    // Under mutex_: the batches handed to this part and not taken yet, and
+    // whether its thread waits for one.
+    std::deque<Work> queue;
+    std::condition_variable work;
+    bool waiting = false;
     bool good = true;  // every entry it took was indexed (under mutex_)
   };
+  /// Starts another part; false when it cannot be had, or all are.
+  bool addPart();
   void loop(Part& part);
   static bool index(Part& part, const Work& work);
 
@@ -94,16 +99,13 @@ class SearchIndexBuilder {
   std::vector<std::unique_ptr<Part>> parts_;
 
   std::mutex mutex_;
-  std::condition_variable work_;  // the parts wait for work
   std::condition_variable room_;  // the writer waits for room
-  int partsWaiting_ = 0;
   bool writerWaiting_ = false;
-  std::deque<Work> queue_;
+  std::size_t handedOver_ = 0;  // batches handed over so far
   std::size_t queuedBytes_ = 0;
   bool stopping_ = false;
   bool good_ = true;  // every entry taken so far was indexed
   bool finished_ = false;
-  int waits_ = 0;  // times the writer found no room
 };
 
 }  // namespace fileclerk

@@ -1178,8 +1178,6 @@ bool SqliteSink::startReindexing() {
 bool SqliteSink::indexStoredRows() {
   SearchIndexBuilder builder(indexParts_);
   bool built = builder.start();
-  while (built && builder.addPart()) {
-  }
   Statement rows = built ? db_.prepare("SELECT id, subject, from_name, body FROM messages ORDER BY id")
                          : Statement();
   if (rows) {

@@ -56,56 +56,58 @@ void fillMessages(Connection& db, int count, std::vector<std::string>& texts) {
   ASSERT_TRUE(db.exec("COMMIT", error)) << error;
 }
 
+// The index of messages handed over in batches by a builder of the parts
+// given, copied into db (which holds the messages).
+void buildIndex(Connection& db, std::size_t parts, int messages, const std::vector<std::string>& texts) {
+  SearchIndexBuilder builder(parts);
+  ASSERT_TRUE(builder.start());
+  EXPECT_EQ(builder.partsStarted(), parts);
+  // Batches of a few messages, in the order of their ids, as the writer
+  // hands them over.
+  for (int first = 1; first <= messages; first += 40) {
+    std::vector<SearchIndexBuilder::Entry> entries;
+    for (int i = first; i < first + 40 && i <= messages; ++i) {
+      const std::size_t at = 3 * static_cast<std::size_t>(i - 1);
+      const bool noAuthor = i % 5 == 0;
+      entries.push_back({i, texts[at], noAuthor ? std::string_view() : texts[at + 1], texts[at + 2]});
+    }
+    builder.add(nullptr, std::move(entries));
+  }
+  ASSERT_TRUE(builder.finish());
+  std::string error;
+  ASSERT_TRUE(db.exec("BEGIN", error));
+  ASSERT_TRUE(builder.copyInto(db, error)) << error;
+  ASSERT_TRUE(db.exec("COMMIT", error));
+}
+
 TEST(SearchIndexBuilder, PartsJoinedAnswerAsTheIndexBuiltFromTheRows) {
   struct Case {
-    std::size_t parts;       // started before the first entry
-    std::size_t lateParts;   // started half way
-    bool endsWithEmptyPart;  // one more started just before the end, empty
+    std::size_t parts;
+    int messages;  // 40 a batch: one batch leaves the other parts empty
   };
-  const Case cases[] = {{1, 0, false}, {2, 0, false}, {3, 0, false}, {1, 2, true}};
-  constexpr int kMessages = 2500;
+  const Case cases[] = {{1, 2500}, {2, 2500}, {3, 2500}, {3, 40}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("parts " + std::to_string(c.parts) + " + " + std::to_string(c.lateParts));
+    SCOPED_TRACE("parts " + std::to_string(c.parts) + ", messages " + std::to_string(c.messages));
+    const int kMessages = c.messages;
     test::TempDir dir;
-    Connection built, rebuilt;
+    Connection built, again, rebuilt;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     ASSERT_TRUE(built.open(dir.file("built.db"), flags));
+    ASSERT_TRUE(again.open(dir.file("again.db"), flags));
     ASSERT_TRUE(rebuilt.open(dir.file("rebuilt.db"), flags));
     std::vector<std::string> texts, unused;
     fillMessages(built, kMessages, texts);
+    fillMessages(again, kMessages, unused);
     fillMessages(rebuilt, kMessages, unused);
     std::string error;
     ASSERT_TRUE(rebuilt.exec("INSERT INTO messages_fts(messages_fts) VALUES ('rebuild')", error));
-
-    SearchIndexBuilder builder(c.parts + c.lateParts + (c.endsWithEmptyPart ? 1 : 0));
-    ASSERT_TRUE(builder.start());
-    // The builder starts parts of its own as it falls behind: the test's
-    // are those it has not started yet.
-    const auto partsUpTo = [&](std::size_t count) {
-      while (builder.partsStarted() < count) ASSERT_TRUE(builder.addPart());
-    };
-    partsUpTo(c.parts);
-    // Batches of a few messages, in the order of their ids, as the writer
-    // hands them over.
-    for (int first = 1; first <= kMessages; first += 40) {
-      if (first == 1201) partsUpTo(c.parts + c.lateParts);
-      std::vector<SearchIndexBuilder::Entry> entries;
-      for (int i = first; i < first + 40 && i <= kMessages; ++i) {
-        const std::size_t at = 3 * static_cast<std::size_t>(i - 1);
-        const bool noAuthor = i % 5 == 0;
-        entries.push_back({i, texts[at], noAuthor ? std::string_view() : texts[at + 1],
-                           texts[at + 2]});
-      }
-      builder.add(nullptr, std::move(entries));
-    }
-    if (c.endsWithEmptyPart) partsUpTo(c.parts + c.lateParts + 1);
-    EXPECT_EQ(builder.partsStarted(), c.parts + c.lateParts + (c.endsWithEmptyPart ? 1 : 0));
-    EXPECT_FALSE(builder.addPart());  // no more than it may
-    ASSERT_TRUE(builder.finish());
-    ASSERT_TRUE(built.exec("BEGIN", error));
-    ASSERT_TRUE(builder.copyInto(built, error)) << error;
-    ASSERT_TRUE(built.exec("COMMIT", error));
-    builder.close();
+    buildIndex(built, c.parts, kMessages, texts);
+    // However the threads ran, the same batches make the same index, byte
+    // for byte.
+    buildIndex(again, c.parts, kMessages, texts);
+    const char* const blocks = "SELECT group_concat(id || ':' || hex(block), ',') FROM "
+                               "(SELECT id, block FROM messages_fts_data ORDER BY id)";
+    EXPECT_EQ(queryText(built, blocks), queryText(again, blocks));
 
     EXPECT_TRUE(built.exec("INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1)",
                            error))
