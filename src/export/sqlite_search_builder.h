@@ -67,7 +67,12 @@ class SearchIndexBuilder {
   /// term and size tables) with those built, inside db's open transaction.
   /// False, with the reason in error, when a row cannot be written or the
   /// parts' indexes cannot be joined (their structure is not one this
-  /// program knows); db's index is then to be built from its rows.
+  /// program knows); db's index is then to be built from its rows. The
+  /// index is written as rows of its tables, behind the full-text module's
+  /// back, and the module may keep what it read of them on a connection
+  /// (newer SQLite keeps the list of segments across transactions): db
+  /// must not use messages_fts after the copy; another connection sees it
+  /// whole.
   bool copyInto(Connection& db, std::string& error);
 
   /// Stops the threads and removes the private databases.

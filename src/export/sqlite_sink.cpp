@@ -1331,7 +1331,14 @@ bool SqliteSink::commitRun() {
   if (waitingNoticed_) tellWaiting();
   if (!bigFile_.empty()) failBatch("");
   commit();
-  if (firstImport_) finishFirstImport();
+  if (firstImport_) {
+    // The index was just built whole from what the run stored: there is
+    // nothing to merge. (Nor may this connection use it again: it wrote
+    // the index's tables itself, and SQLite's full-text module may keep
+    // what it read of them before.)
+    finishFirstImport();
+    replaced_ = false;
+  }
   if (reindexing_) {
     // Built once from the rows, the index needs no merging of its own.
     reindexing_ = false;

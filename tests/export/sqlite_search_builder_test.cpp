@@ -108,6 +108,11 @@ TEST(SearchIndexBuilder, PartsJoinedAnswerAsTheIndexBuiltFromTheRows) {
     const char* const blocks = "SELECT group_concat(id || ':' || hex(block), ',') FROM "
                                "(SELECT id, block FROM messages_fts_data ORDER BY id)";
     EXPECT_EQ(queryText(built, blocks), queryText(again, blocks));
+    // The index is looked at as the next run would: on a connection of its
+    // own (the one that copied it may have kept the empty index's
+    // structure that it read when the schema was made).
+    built.close();
+    ASSERT_TRUE(built.open(dir.file("built.db"), flags));
 
     EXPECT_TRUE(built.exec("INSERT INTO messages_fts(messages_fts, rank) VALUES ('integrity-check', 1)",
                            error))
