@@ -97,12 +97,15 @@ TEST(PrepareMessageText, TextEndsAtItsFirstNul) {
   // The NUL is found by the scan of the special bytes, a block of 32 at a
   // time: at either side of a block's end, as the last byte, and right
   // behind a byte whose meaning depends on the one after it.
+  const std::string x15(15, 'x');
   const std::string x31(31, 'x');
   struct Case {
     std::string text;
     std::string joined;
     std::string kept;
   } cases[] = {
+      {x15 + std::string("\0y", 2), x15, x15},
+      {x15 + std::string("@\0y", 3), x15 + "@", x15 + "@"},
       {x31 + std::string("\0y", 2), x31, x31},
       {x31 + std::string("x\0y", 3), x31 + "x", x31 + "x"},
       {x31 + std::string("\n\0", 2), x31 + " ", x31 + "\n"},
