@@ -155,6 +155,30 @@ void addIfMatching(const Folder& dir, const FolderListing& listing, std::size_t 
   if (info.regular()) out.addFile(folder, listing.name(i), info.size, walked);
 }
 
+// What the look at an argument's path found: whether it names a folder (a
+// symbolic link to one included), and whether it names a regular file, of
+// what size. A shell's expansion names every file by its own name, and the
+// search takes this look for the one of the folder's entries that bears the
+// name as it is typed rather than looking at that entry again.
+struct NamedPath {
+  bool folder = false;
+  bool regular = false;
+  std::uint64_t size = 0;
+};
+
+// Looks at the argument's path when its last component has no wildcard.
+NamedPath lookAtArgument(const std::string& argument) {
+  NamedPath named;
+  if (argument.empty()) return named;
+  if (hasWildcard(fileNamePart(argument))) return named;
+  platform::FileInfo info;
+  if (!platform::statPath(argument, info, true)) return named;
+  named.folder = info.folder();
+  named.regular = info.regular();
+  named.size = info.size;
+  return named;
+}
+
 // The most folders of one walk that are held open at a time; the others
 // are opened again from the folder below them when the walk comes back.
 constexpr std::size_t kOpenLevels = 64;
@@ -168,7 +192,8 @@ constexpr std::size_t kOpenLevels = 64;
 // memory, never the call stack. Every subfolder is opened relative to the
 // folder above it, so the length of a path is no limit.
 void searchFolder(const Folder& top, std::uint32_t topFolder, FolderListing& listing,
-                  std::string_view pattern, bool descend, bool walked, FoundFiles& out) {
+                  std::string_view pattern, bool descend, bool walked, const NamedPath& named,
+                  FoundFiles& out) {
   struct Level {
     std::string name;  // its name in the folder above it
     Folder handle;     // closed when it is far below the top of the stack
@@ -215,10 +240,16 @@ void searchFolder(const Folder& top, std::uint32_t topFolder, FolderListing& lis
   if (!descend) {
     // Only the files of the top folder: for a name without wildcards, the
     // few that equal it but for case.
+    // The entry of the name as typed is the regular file that the look at
+    // the argument found, when it found one.
     const auto [first, last] = listing.candidates(pattern);
-    for (std::size_t k = first; k < last; ++k)
-      addIfMatching(top, listing, listing.candidate(pattern, k), pattern, topFolder, walked,
-                    out);
+    for (std::size_t k = first; k < last; ++k) {
+      const std::size_t i = listing.candidate(pattern, k);
+      if (named.regular && listing.name(i) == pattern)
+        out.addFile(topFolder, pattern, named.size, walked);
+      else
+        addIfMatching(top, listing, i, pattern, topFolder, walked, out);
+    }
     return;
   }
   std::size_t topNext = 0;
@@ -287,15 +318,6 @@ void searchUnreadable(const std::string& dirPart, std::uint32_t topFolder, int e
   if (name.empty()) name = ".";
   // Named from the start of its path.
   out.addFile(out.addTop(""), name, 0, folder, true);
-}
-
-// The argument itself names a folder (a symbolic link to one included): no
-// wildcard in its last component, and the path is a folder.
-bool namesFolder(const std::string& argument) {
-  if (argument.empty()) return false;
-  if (hasWildcard(fileNamePart(argument))) return false;
-  platform::FileInfo info;
-  return platform::statPath(argument, info, true) && info.folder();
 }
 
 }  // namespace
@@ -436,12 +458,12 @@ std::string dirPartOf(const std::string& argument, bool folder) {
 
 FoundFiles findFiles(const std::vector<std::string>& arguments, bool recursive) {
   // How many patterns still need the listing of each directory part.
-  std::vector<bool> folders;
-  folders.reserve(arguments.size());
+  std::vector<NamedPath> named;
+  named.reserve(arguments.size());
   std::unordered_map<std::string, std::size_t> usesLeft;
   for (const std::string& argument : arguments) {
-    const bool folder = namesFolder(argument);
-    folders.push_back(folder);
+    named.push_back(lookAtArgument(argument));
+    const bool folder = named.back().folder;
     if (!folder || recursive) ++usesLeft[dirPartOf(argument, folder)];
   }
 
@@ -469,25 +491,26 @@ FoundFiles findFiles(const std::vector<std::string>& arguments, bool recursive) 
   };
   FoundFiles results;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (folders[i] && !recursive) {
+    const bool folder = named[i].folder;
+    if (folder && !recursive) {
       results.endArgument(withoutTrailingSeparators(arguments[i]));
       continue;
     }
-    const std::string dirPart = dirPartOf(arguments[i], folders[i]);
+    const std::string dirPart = dirPartOf(arguments[i], folder);
     const std::string_view last =
-        folders[i] ? std::string_view("*") : std::string_view(arguments[i]).substr(dirPart.size());
+        folder ? std::string_view("*") : std::string_view(arguments[i]).substr(dirPart.size());
     auto listing = listings.find(dirPart);
     if (!last.empty()) {
       auto top = tops.find(dirPart);
       if (top == tops.end()) top = tops.emplace(dirPart, results.addTop(dirPart)).first;
       if (listing == listings.end())
         listing = listings.emplace(dirPart, listFolder(topFolderOf(dirPart))).first;
-      const bool descend = recursive && (folders[i] || hasWildcard(last));
+      const bool descend = recursive && (folder || hasWildcard(last));
       if (listing->second.readable)
-        searchFolder(topFolderOf(dirPart), top->second, listing->second, last, descend, folders[i],
-                     results);
+        searchFolder(topFolderOf(dirPart), top->second, listing->second, last, descend, folder,
+                     named[i], results);
       else
-        searchUnreadable(dirPart, top->second, listing->second.error, last, folders[i], results);
+        searchUnreadable(dirPart, top->second, listing->second.error, last, folder, results);
     }
     if (--usesLeft[dirPart] == 0 && listing != listings.end()) listings.erase(listing);
     results.endArgument({});

@@ -37,14 +37,18 @@ bool isBlankOrTab(char b) { return b == ' ' || b == TAB; }
 // bytes between the special ones move as whole spans.
 void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
   char* const t = text.data();
-  const void* nul = std::memchr(t, '\0', text.size());
-  const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t) : text.size();
-  // The first byte at or after p that the clean-up keeps; n when none.
+  // The first NUL is found by the scan for the special bytes, as one of
+  // them, rather than by a pass of its own: the text ends there. The looks
+  // ahead may pass over it unknowing, but each compares the byte it finds
+  // with a byte other than NUL and skips only end marks and CRs, so a NUL
+  // reads as the end of the text to them as well.
+  const std::size_t n = text.size();
+  // The first byte at or after p that the clean-up keeps; n (or a NUL) when none.
   const auto skip = [&](std::size_t p) {
     while (p < n && (t[p] == END_MARK || (t[p] == CR && p + 1 < n && t[p + 1] == LINE_END))) ++p;
     return p;
   };
-  ByteScan<ByteClass<false, LINE_END, '@', CR, END_MARK>> specials(t, n);
+  ByteScan<ByteClass<false, LINE_END, '@', CR, END_MARK, '\0'>> specials(t, n);
   std::size_t in = 0;
   std::size_t out = 0;
   // The last byte written, kept here rather than read back: a byte load
@@ -59,6 +63,7 @@ void cleanUpAndControls(WorkBuffer& text, bool joinLines) {
     in = stop;
     if (in == n) break;
     const char b = t[in];
+    if (b == '\0') break;
     if (b == END_MARK) {
       ++in;
       continue;

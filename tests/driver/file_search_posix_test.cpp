@@ -60,6 +60,47 @@ TEST(FindAllMatchingFiles, EachPatternAsAloneAcrossFolders) {
   EXPECT_TRUE(findAllMatchingFiles({}).empty());
 }
 
+TEST(FindFiles, NamedFilesCarryTheSizesOfWhatTheyName) {
+  // Named one by one, as a shell's expansion names them: a name in two
+  // cases finds both entries, each with its own size; a link the size of
+  // the file it leads to; a missing name and a folder no file.
+  test::TempDir dir;
+  dir.write("a.msg", "1");
+  dir.write("A.MSG", "22");
+  dir.write("b.msg", "4444");
+  ASSERT_EQ(::symlink("b.msg", dir.file("link.msg").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.file("sub.msg").c_str(), 0755), 0);
+  const std::string base = dir.path() + "/";
+  const FoundFiles found =
+      findFiles({base + "a.msg", base + "link.msg", base + "gone.msg", base + "sub.msg",
+                 base + "B.MSG"},
+                false);
+  ASSERT_EQ(found.size(), 5u);
+  struct Expected {
+    std::size_t argument;
+    std::size_t file;
+    std::string path;
+    std::uint64_t size;
+  } expected[] = {
+      {0, 0, base + "A.MSG", 2},
+      {0, 1, base + "a.msg", 1},
+      {1, 0, base + "link.msg", 4},
+      {4, 0, base + "b.msg", 4},
+  };
+  ASSERT_EQ(found[0].files.size(), 2u);
+  ASSERT_EQ(found[1].files.size(), 1u);
+  EXPECT_TRUE(found[2].files.empty());
+  EXPECT_TRUE(found[3].files.empty());
+  EXPECT_EQ(found[3].folder, base + "sub.msg");
+  ASSERT_EQ(found[4].files.size(), 1u);
+  for (const Expected& e : expected) {
+    const FoundFile file = found[e.argument].files[e.file];
+    EXPECT_EQ(file.path, e.path);
+    EXPECT_EQ(file.size, e.size) << e.path;
+    EXPECT_FALSE(file.walked) << e.path;
+  }
+}
+
 // A folder tree: files at two depths, a dot-folder, a symbolic link to a
 // folder and one back to the folder above (a loop), a link to a file, files
 // that are no filing-cabinet files, and an empty folder.

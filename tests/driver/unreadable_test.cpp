@@ -196,6 +196,38 @@ TEST(UnreadableFiles, ThereButNotOpenedIsAnErrorOpeningIt) {
   EXPECT_EQ(check.out, "SHUT.MSG: Error opening file\nLOOP.MSG: Error opening file\n");
 }
 
+// A shell's expansion names found files and others side by side: each keeps
+// its line at its place in the run, on one worker and on several, and the
+// names that are found are read whole.
+TEST(UnreadableFiles, AmongFoundFilesEachKeepsItsPlace) {
+  TempDir dir;
+  if (!openToOthers(dir.path())) GTEST_SKIP() << "the temporary folder is closed to others";
+  for (const char* name : {"A.MSG", "C.MSG", "E.MSG", "G.MSG"}) dir.write(name, forumMessage(name));
+  dir.write("SHUT.MSG", forumMessage("Shut"));
+  ASSERT_EQ(::chmod(dir.file("SHUT.MSG").c_str(), 0000), 0);
+  ASSERT_EQ(::symlink("C.MSG", dir.file("LINK.MSG").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE", dir.file("DANGLING.MSG").c_str()), 0);
+  const std::vector<std::string> names = {"A.MSG",    "GONE.MSG", "C.MSG",  "SHUT.MSG", "LINK.MSG",
+                                          "DANGLING.MSG", "e.msg", "G.MSG", "LAST.MSG"};
+  std::string out;
+  std::string err;
+  for (const std::string& name : names) {
+    const auto alone = runFileclerkAsUser({name}, dir.path());
+    out += alone.out;
+    err += alone.err;
+  }
+  ASSERT_NE(err.find("SHUT.MSG     - Error opening file\n"), std::string::npos);
+  ASSERT_NE(err.find("GONE.MSG     - Error: File not found\n"), std::string::npos);
+  for (const char* jobs : {"1", "4"}) {
+    std::vector<std::string> args = {"--jobs", jobs};
+    args.insert(args.end(), names.begin(), names.end());
+    const auto all = runFileclerkAsUser(args, dir.path());
+    EXPECT_EQ(all.status, 0) << jobs;
+    EXPECT_EQ(all.err, err) << jobs;
+    EXPECT_EQ(all.out, out) << jobs;
+  }
+}
+
 // A file name with control characters in it is written with them escaped
 // in the check lines, their findings and the status lines of walked files,
 // so that one file is always one line.

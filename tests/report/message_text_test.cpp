@@ -94,6 +94,37 @@ TEST(PrepareMessageText, CleanUpControlSequencesAndJoining) {
 
 TEST(PrepareMessageText, TextEndsAtItsFirstNul) {
   EXPECT_EQ(prepared(std::string("ab\0cd", 5), Preparation::Report, false), "ab");
+  // The NUL is found by the scan of the special bytes, a block of 32 at a
+  // time: at either side of a block's end, as the last byte, and right
+  // behind a byte whose meaning depends on the one after it.
+  const std::string x15(15, 'x');
+  const std::string x31(31, 'x');
+  struct Case {
+    std::string text;
+    std::string joined;
+    std::string kept;
+  } cases[] = {
+      {x15 + std::string("\0y", 2), x15, x15},
+      {x15 + std::string("@\0y", 3), x15 + "@", x15 + "@"},
+      {x31 + std::string("\0y", 2), x31, x31},
+      {x31 + std::string("x\0y", 3), x31 + "x", x31 + "x"},
+      {x31 + std::string("\n\0", 2), x31 + " ", x31 + "\n"},
+      {x31 + x31 + std::string("xx\0", 3), x31 + x31 + "xx", x31 + x31 + "xx"},
+      {std::string("\0", 1), "", ""},
+      {std::string("a\r\0\nb", 5), "a\r", "a\r"},
+      {std::string("a\x1a\0\nb", 5), "a", "a"},
+      {std::string("a@\0bc", 5), "a@", "a@"},
+      {std::string("a@b\0\nc", 6), "a\n", "a\n"},
+      {std::string("a\n\0 b", 5), "a ", "a\n"},
+      {std::string("a\n\x1a\0@bc", 7), "a ", "a\n"},
+      {std::string("a@\x1a\0@@", 6), "a@", "a@"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(prepared(c.text, Preparation::Report, true), c.joined)
+        << "joined: " << testing::PrintToString(c.text);
+    EXPECT_EQ(prepared(c.text, Preparation::Report, false), c.kept)
+        << "kept: " << testing::PrintToString(c.text);
+  }
 }
 
 TEST(PrepareMessageText, ExportExpandsTabsByColumnAndDoublesQuotes) {
