@@ -297,9 +297,11 @@ bool SqliteSink::openDatabase(const std::string& path) {
   // at all, and a file not stored is simply imported by the next run). The
   // cache stays small: a commit's pages are written to the log anyway.
   //
-  // A new database is filled without either, by the memory's journal (a
-  // batch that fails can still be rolled back) and without waiting for the
-  // disk: this writes every page once instead of twice. Meanwhile the run
+  // A new database is filled without either, by a rollback journal cut
+  // back at each commit (a batch that fails can still be rolled back; the
+  // pages a batch adds to the end of the file are not journalled) and
+  // without waiting for the disk: this writes most pages once instead of
+  // twice. Meanwhile the run
   // holds the lock throughout, so that no other program sees the database
   // half made, and its schema version says that it is not complete yet: a
   // database whose first import was killed is known and made anew.
