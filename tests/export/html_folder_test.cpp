@@ -330,8 +330,9 @@ TEST(ArchiveFolderOwnership, ALargeManifestIsSortedAndItsStaleFilesGo) {
   const auto name = [](int n) { return std::to_string(n) + "-page.html"; };
   const auto write = [&](const std::vector<int>& numbers) {
     ArchiveFolder folder;
-    ASSERT_EQ(folder.check(site, false, {}, {}), FolderCheck::Ok);
-    ASSERT_TRUE(folder.open({}));
+    const std::vector<std::string> none;
+    ASSERT_EQ(folder.check(site, false, none, none), FolderCheck::Ok);
+    ASSERT_TRUE(folder.open(none));
     for (const int n : numbers) {
       ArchiveFolder::File file;
       ASSERT_TRUE(folder.create(file));
