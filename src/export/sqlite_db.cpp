@@ -11,12 +11,14 @@ bool Connection::open(const std::string& path, int flags) {
 void Connection::close() {
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
+  lastExecFailure_ = 0;
 }
 
 bool Connection::exec(const char* sql, std::string& error) {
   if (db_ == nullptr) return false;
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  lastExecFailure_ = sqlite3_errcode(db_) & 0xFF;
   error = message != nullptr ? message : sqlite3_errmsg(db_);
   sqlite3_free(message);
   return false;

@@ -120,6 +120,10 @@ class Connection {
   const char* errorMessage() const { return sqlite3_errmsg(db_); }
   /// Its primary result code (the extended codes with their low byte).
   int errorCode() const { return sqlite3_errcode(db_) & 0xFF; }
+  /// The primary result code of the last exec() that failed since the
+  /// connection was opened (0: none), which a rollback after it does not
+  /// clear as it clears errorCode().
+  int lastExecFailure() const { return lastExecFailure_; }
   /// Whether a transaction is open.
   bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   std::int64_t lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
@@ -128,6 +132,7 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
+  int lastExecFailure_ = 0;
 };
 
 }  // namespace fileclerk

@@ -415,12 +415,19 @@ bool SqliteSink::openPath(const std::string& path) {
   platform::FileInfo info;
   bool existed = platform::statPath(path, info, false);
   bool madeAnew = false;
+  // The schema's steps roll back what they began when one fails, which
+  // clears the connection's last result: whether a step found the database
+  // locked is asked of the step itself too.
+  const auto lockedAtOpen = [&] {
+    const int code = db_.isOpen() ? db_.lastExecFailure() : 0;
+    return lockedOut() || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  };
   for (int attempt = 0;; ++attempt) {
     // While another program sets up or changes the database, SQLite may say
     // it is busy without waiting (where waiting could deadlock): then the
     // whole opening is tried again, with no lock held, until the time is up.
     const std::int64_t start = monotonicMs();
-    while (!openDatabase(path) && lockedOut()) {
+    while (!openDatabase(path) && lockedAtOpen()) {
       if (monotonicMs() - start >= options_.busyTimeoutMs) break;
       releaseHandle();
       tellWaiting();
@@ -447,7 +454,7 @@ bool SqliteSink::openPath(const std::string& path) {
   }
   if (leftUnfinished_ || openAgain_) noteError("its first import stopped before its end");
   if (notices_ != nullptr) notices_->tell("Error: Database " + path + ": " + error_ + "\n");
-  const bool locked = lockedOut();
+  const bool locked = lockedAtOpen();
   releaseHandle();
   // A database that this run made and could not even give its schema (a
   // full disk, say) is of no use to anyone.
@@ -1148,7 +1155,26 @@ bool SqliteSink::finishFirstImport() {
   // The lock goes with the next access in the normal mode.
   exec("PRAGMA locking_mode = NORMAL");
   queryValue(db_, "SELECT count(*) FROM sqlite_master", 0);
-  return exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = NORMAL");
+  return switchToWal() && exec("PRAGMA synchronous = NORMAL");
+}
+
+// The write-ahead log needs the database to itself for a moment: another
+// program that reads it just then (one that waited for this run's lock,
+// say) makes SQLite refuse at once, without waiting. The switch is tried
+// again, with short naps, for as long as a lock is waited for.
+bool SqliteSink::switchToWal() {
+  const std::int64_t start = monotonicMs();
+  std::string reason;
+  for (;;) {
+    if (db_.exec("PRAGMA journal_mode = WAL", reason)) return true;
+    const int code = db_.lastExecFailure();
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+        monotonicMs() - start >= options_.busyTimeoutMs) {
+      noteError(reason.c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // Most of the messages that the database held are gone: taking each of the

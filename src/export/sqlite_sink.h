@@ -202,6 +202,7 @@ class SqliteSink final : public Export {
   void handToIndexer(const std::shared_ptr<Chunk>& chunk);
   void dropIndexEntries();
   bool finishFirstImport();
+  bool switchToWal();
   bool startReindexing();
   bool buildIndexAgain();
   bool indexStoredRows();
